@@ -26,7 +26,7 @@ Result<std::string, VaultError> LocalKeyWrapper::unwrap_data_key(std::string_vie
   std::string key =
       RUK_TRY(open_sealed_value(master_, wrapped_key, data_key_associated_data(organisation_id)));
   if (key.size() != kAesKeyLength) {
-    return fail(VaultError{"a data key must be 32 bytes"});
+    return fail(VaultError{"a data key must be 32 bytes", std::nullopt});
   }
   return key;
 }

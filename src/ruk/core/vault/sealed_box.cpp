@@ -52,7 +52,7 @@ bool transform(EVP_CIPHER_CTX* ctx, std::string_view in, unsigned char* out) {
   return true;
 }
 
-VaultError error(std::string message) { return VaultError{std::move(message)}; }
+VaultError error(std::string message) { return VaultError{std::move(message), std::nullopt}; }
 
 }  // namespace
 
