@@ -28,7 +28,7 @@ EventEnvelope with_payload(Payload p) {
 Bytes encode(const EventEnvelope& e) {
   EncodedEnvelope bytes = encode_event_envelope(e);
   EXPECT_EQ(bytes.size(), encoded_event_envelope_len(e));
-  return bytes;
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 EventEnvelope decode_ok(const Bytes& bytes) {
@@ -226,6 +226,13 @@ TEST(EnvelopeDecoding, FollowsTheMergeAndSkipRules) {
     ASSERT_EQ(m->models_size(), 2);
     EXPECT_EQ(m->models(1), "m2");
     EXPECT_TRUE(m->active());
+  }
+  {  // a message type shared by two kinds: a new kind replaces, it does not merge
+    EventEnvelope e = decode_ok(cat({ld(426, ld(3, "read")), ld(427, ld(4, "write"))}));
+    ASSERT_EQ(e.payload->kind(), PayloadKind::workspace_connection_declined);
+    const auto* m = e.payload->get<PayloadKind::workspace_connection_declined>();
+    EXPECT_EQ(m->permission(), "");
+    EXPECT_EQ(m->previous_permission(), "write");
   }
   {  // nested timestamps merge; unknown fields of every wire type are dropped
     Bytes group = cat({key(7, 3), vi(1, 1), key(7, 4)});

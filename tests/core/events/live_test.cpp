@@ -155,7 +155,7 @@ TEST(LiveForwarder, SkipsUndecodableEventsAndUsesTheSubjectAsIs) {
   LiveEventBus bus;
   auto rx = bus.subscribe_subject("o1", "w1");
   auto spaceless = bus.subscribe_subject("o1", "");
-  forward_live_hints(std::vector<std::uint8_t>{0x0A, 0x05, 'a'}, bus);
+  forward_live_hints(std::string_view("\x0A\x05" "a"), bus);
   forward_live_hints(encode_event_envelope(event(Payload::empty(PayloadKind::workspace_updated))), bus);
   forward_live_hints(encode_event_envelope(event(Payload::empty(PayloadKind::workspace_updated), "")), bus);
   EXPECT_EQ(drain(rx), std::vector<LiveHint>{plain(LiveHintKind::workspace)});

@@ -207,8 +207,8 @@ std::size_t encoded_event_envelope_len(const EventEnvelope& envelope) { return l
 
 EncodedEnvelope encode_event_envelope(const EventEnvelope& e) {
   const Layout l = layout_of(e);
-  EncodedEnvelope bytes(l.total);
-  std::uint8_t* out = bytes.data();
+  EncodedEnvelope bytes(l.total, '\0');
+  auto* out = reinterpret_cast<std::uint8_t*>(bytes.data());
   out = write_string_field(out, f_id, e.id);
   if (e.occurred_at) {
     out = write_varint(out, wire::make_key(f_occurred_at, WireType::length_delimited));
@@ -262,6 +262,11 @@ Result<EventEnvelope, DecodeError> decode_event_envelope(std::span<const std::ui
     }
   }
   return e;
+}
+
+Result<EventEnvelope, DecodeError> decode_event_envelope(std::string_view bytes) {
+  return decode_event_envelope(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace ruk::events

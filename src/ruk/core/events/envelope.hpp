@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "ruk/base/result.hpp"
 #include "ruk/core/events/decode_error.hpp"
@@ -52,7 +52,8 @@ struct EventEnvelope {
   friend bool operator==(const EventEnvelope&, const EventEnvelope&) = default;
 };
 
-using EncodedEnvelope = std::vector<std::uint8_t>;
+// The encoded bytes, held in a string as the outbox keeps them.
+using EncodedEnvelope = std::string;
 
 // The exact number of bytes encode_event_envelope produces.
 std::size_t encoded_event_envelope_len(const EventEnvelope& envelope);
@@ -60,5 +61,6 @@ std::size_t encoded_event_envelope_len(const EventEnvelope& envelope);
 EncodedEnvelope encode_event_envelope(const EventEnvelope& envelope);
 
 Result<EventEnvelope, DecodeError> decode_event_envelope(std::span<const std::uint8_t> bytes);
+Result<EventEnvelope, DecodeError> decode_event_envelope(std::string_view bytes);
 
 }  // namespace ruk::events

@@ -180,7 +180,7 @@ void forward_live_hints(const EventEnvelope& envelope, LiveEventBus& bus) {
   bus.publish_hints(live_space_subject(envelope.organisation_id, envelope.workspace_id), hints);
 }
 
-void forward_live_hints(std::span<const std::uint8_t> encoded_envelope, LiveEventBus& bus) {
+void forward_live_hints(std::string_view encoded_envelope, LiveEventBus& bus) {
   auto envelope = decode_event_envelope(encoded_envelope);
   if (!envelope) return;
   forward_live_hints(*envelope, bus);

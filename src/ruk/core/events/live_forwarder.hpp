@@ -3,8 +3,7 @@
 // never fails: an event that does not decode is skipped. Safe from any thread.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <string_view>
 
 #include "ruk/core/events/live_event_bus.hpp"
 
@@ -13,7 +12,7 @@ namespace ruk::events {
 struct EventEnvelope;
 
 // Publishes what an event with this encoded envelope invalidates.
-void forward_live_hints(std::span<const std::uint8_t> encoded_envelope, LiveEventBus& bus);
+void forward_live_hints(std::string_view encoded_envelope, LiveEventBus& bus);
 
 // As above, for an envelope already decoded.
 void forward_live_hints(const EventEnvelope& envelope, LiveEventBus& bus);

@@ -4,7 +4,7 @@
 
 namespace ruk::events::wire {
 
-Result<std::uint64_t, DecodeError> Reader::varint() {
+Result<std::uint64_t, DecodeError> Reader::varint_slow() {
   std::uint64_t value = 0;
   for (int i = 0; i < 10; ++i) {
     if (pos_ == end_) return fail(DecodeError::invalid_varint());

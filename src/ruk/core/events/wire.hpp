@@ -30,7 +30,11 @@ class Reader {
   std::size_t remaining() const { return static_cast<std::size_t>(end_ - pos_); }
   const std::uint8_t* position() const { return pos_; }
 
-  Result<std::uint64_t, DecodeError> varint();
+  Result<std::uint64_t, DecodeError> varint() {
+    // Most keys, lengths and values fit in one byte.
+    if (pos_ != end_ && *pos_ < 0x80) return *pos_++;
+    return varint_slow();
+  }
   // A key, refused when above 32 bits, of wire type 6 or 7, or of field number 0.
   Result<Key, DecodeError> key();
   // A length and that many bytes; the length may not exceed what is left of the input.
@@ -43,6 +47,8 @@ class Reader {
   Result<void, DecodeError> skip(Key key, int budget);
 
  private:
+  Result<std::uint64_t, DecodeError> varint_slow();
+
   const std::uint8_t* pos_;
   const std::uint8_t* end_;
 };
