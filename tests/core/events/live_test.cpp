@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/events/v1/conversations.pb.h"
 #include "ruk/events/v1/flows.pb.h"
@@ -179,6 +181,41 @@ TEST(LiveEventBus, DropsDepartedSubscribersOnAnyPublish) {
   auto kept = bus.subscribe_user_events("o1", "u1");
   bus.send_user_text(live_user_subject("o1", "u1"), "hello");
   EXPECT_EQ(kept->try_recv(), "hello");
+}
+
+// Guards against lost hints or races while publishers and departing subscribers share the bus.
+TEST(LiveEventBus, DeliversEverythingWhileSubscribersComeAndGo) {
+  LiveEventBus bus;
+  auto steady = bus.subscribe_subject("o1", "w1");
+  constexpr int kPublishers = 4;
+  constexpr std::uint64_t kHints = 500;
+  std::vector<std::jthread> threads;
+  for (int p = 0; p < kPublishers; ++p) {
+    threads.emplace_back([&bus, p] {
+      for (std::uint64_t i = 0; i < kHints; ++i) {
+        LiveHint h;
+        h.kind = LiveHintKind::file;
+        h.revision = i;
+        h.file_id = std::to_string(p);
+        bus.publish_hints(live_space_subject("o1", "w1"), {h});
+      }
+    });
+  }
+  for (int c = 0; c < 2; ++c) {
+    threads.emplace_back([&bus] {
+      for (int i = 0; i < 200; ++i) {
+        auto rx = bus.subscribe_subject("o1", "w1");
+        if (i % 2) rx->close();
+      }
+    });
+  }
+  threads.clear();
+  std::vector<std::uint64_t> next(kPublishers, 0);
+  for (const LiveHint& h : drain(steady)) {
+    const int p = std::stoi(*h.file_id);
+    EXPECT_EQ(*h.revision, next[p]++);
+  }
+  EXPECT_EQ(next, std::vector<std::uint64_t>(kPublishers, kHints));
 }
 
 TEST(LiveEventBus, ClosesReceiversWhenItGoesAway) {
