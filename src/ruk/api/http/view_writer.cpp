@@ -31,7 +31,7 @@ ViewWriter& ViewWriter::flattened(std::string_view name, boost::json::value valu
   return *this;
 }
 
-boost::json::object ViewWriter::finish() && {
+boost::json::object ViewWriter::finish() {
   // Key order, and the member written later wins when two share a key.
   std::stable_sort(members_.begin(), members_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   boost::json::object out;

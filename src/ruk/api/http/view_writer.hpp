@@ -48,7 +48,7 @@ class ViewWriter {
   // without the alias cache.
   ViewWriter& flattened(std::string_view name, boost::json::value value);
 
-  [[nodiscard]] boost::json::object finish() &&;
+  [[nodiscard]] boost::json::object finish();
 
  private:
   std::vector<std::pair<std::string, boost::json::value>> members_;
