@@ -1,14 +1,11 @@
-// Why a job attempt or a job failed: a short lower-case code and a sentence for people.
+// Why a job attempt or a job failed: a short lower-case code and a sentence for people. The record
+// type is the job store's; the worker's fixed failures are built here.
 #pragma once
 
-#include <string>
+#include "ruk/core/store/records/job_record.hpp"
 
 namespace ruk::jobs {
 
-struct JobFailure {
-  std::string code;
-  std::string message;
-  friend bool operator==(const JobFailure&, const JobFailure&) = default;
-};
+using store::JobFailure;
 
 }  // namespace ruk::jobs

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "ruk/base/time.hpp"
+#include "ruk/core/store/records/job_record.hpp"
 
 namespace ruk::jobs {
 
-enum class JobPriority : std::uint8_t { kNormal = 0, kHigh = 1 };
+using store::JobPriority;  // kNormal, kHigh
 
 struct JobMessage {
   std::string id;
