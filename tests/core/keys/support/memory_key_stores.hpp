@@ -4,6 +4,8 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -26,6 +28,8 @@ class MemoryKeyStores final : public store::ServiceIdentityStore,
 
   // Every read and write fails with a transient error while set.
   bool unavailable = false;
+  // Runs once at the start of rotate_key, before the lock: lets a test revoke the key meanwhile.
+  std::function<void()> before_rotate;
 
   std::vector<store::OutboxEvent> outbox() {
     Lock l(mu_);
@@ -122,6 +126,7 @@ class MemoryKeyStores final : public store::ServiceIdentityStore,
   }
   R<bool> rotate_key(const store::ApiKeyRecord& new_key, const store::ApiKeyRecord& old_key,
                      std::span<const store::OutboxEvent> ev) override {
+    if (before_rotate) std::exchange(before_rotate, nullptr)();  // runs once
     Lock l(mu_);
     RUK_CHECK(check());
     if (!keys_.contains(old_key.id)) return false;
