@@ -28,9 +28,9 @@ EventEnvelope decoded(const store::OutboxEvent& event) {
 
 // Guards the record's fields against drifting from its envelope.
 TEST(OutboxBuilder, BuildsTheRecordFromTheEnvelope) {
-  const store::OutboxEvent event =
-      with_actor_context({"si1", "k1", std::nullopt, std::nullopt},
-                         [] { return build_event_envelope_at(std::nullopt, "abc", "w1", folder_created(), noonish()); });
+  const store::OutboxEvent event = with_actor_context({"si1", "k1", std::nullopt, std::nullopt}, [] {
+    return build_event_envelope_at(std::nullopt, "abc", "w1", folder_created(), noonish());
+  });
   EXPECT_EQ(event.subject, "ruk.events.v1.folder.created");
   EXPECT_EQ(event.shard, 8);
   EXPECT_EQ(event.organisation_id, "abc");
@@ -66,7 +66,9 @@ TEST(OutboxBuilder, RewritesTheConversationInPlace) {
   EXPECT_EQ(event, original);
 
   store::OutboxEvent broken = original;
-  broken.payload = "\x0A\x09" "short";
+  broken.payload =
+      "\x0A\x09"
+      "short";
   const store::OutboxEvent before = broken;
   set_envelope_conversation_id(broken, "c1");
   EXPECT_EQ(broken, before);

@@ -15,13 +15,15 @@
 namespace ruk::events {
 
 // A new event about `payload`, happening now.
-store::OutboxEvent build_event_envelope(std::optional<std::string_view> actor, std::string_view organisation_id,
-                                        std::optional<std::string_view> workspace_id, Payload payload);
+[[nodiscard]] store::OutboxEvent build_event_envelope(std::optional<std::string_view> actor,
+                                                      std::string_view organisation_id,
+                                                      std::optional<std::string_view> workspace_id, Payload payload);
 
 // As above, happening at `at` (truncated to the millisecond).
-store::OutboxEvent build_event_envelope_at(std::optional<std::string_view> actor, std::string_view organisation_id,
-                                           std::optional<std::string_view> workspace_id, Payload payload,
-                                           Instant at);
+[[nodiscard]] store::OutboxEvent build_event_envelope_at(std::optional<std::string_view> actor,
+                                                         std::string_view organisation_id,
+                                                         std::optional<std::string_view> workspace_id, Payload payload,
+                                                         Instant at);
 
 struct ConversationEventScope {
   std::string_view organisation_id;
@@ -30,8 +32,8 @@ struct ConversationEventScope {
 };
 
 // A new event about a conversation: built as above, then given the conversation.
-store::OutboxEvent conversation_event_envelope(std::optional<std::string_view> actor,
-                                               const ConversationEventScope& scope, Payload payload);
+[[nodiscard]] store::OutboxEvent conversation_event_envelope(std::optional<std::string_view> actor,
+                                                             const ConversationEventScope& scope, Payload payload);
 
 // Sets the conversation of a stored event's envelope in place (an empty text
 // clears it). An event whose envelope does not decode is left exactly as it was.
@@ -39,6 +41,6 @@ void set_envelope_conversation_id(store::OutboxEvent& event, std::string_view co
 
 // Gives a built event an id and a time fixed beforehand: the record's and,
 // when the envelope decodes, the envelope's. Subject, shard and organisation stay.
-store::OutboxEvent with_event_id_and_time(store::OutboxEvent event, std::string id, Instant at);
+[[nodiscard]] store::OutboxEvent with_event_id_and_time(store::OutboxEvent event, std::string id, Instant at);
 
 }  // namespace ruk::events
