@@ -1,6 +1,5 @@
-// The envelope of every domain event in memory, and its one byte encoding:
-// the fields in ascending number except that the payload precedes
-// `request_id`. Decoding follows the payload wire rules and names the failing
+// The envelope of every domain event in memory, and its byte encoding: the
+// fields in ascending number except that the payload precedes `request_id`. Decoding follows the payload wire rules and names the failing
 // field. Values and pure functions; safe from any thread.
 #pragma once
 
