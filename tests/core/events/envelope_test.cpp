@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -440,6 +441,25 @@ TEST(EnvelopeDecoding, NamesTheFailure) {
     ASSERT_FALSE(decoded.has_value()) << c.name;
     EXPECT_EQ(decoded.error().text(), c.text) << c.name;
     EXPECT_EQ(decoded.error().context(), c.context) << c.name;
+  }
+}
+
+// Guards against reads past the input or crashes on damaged bytes: every mutation either fails
+// cleanly or decodes to an envelope that survives another round trip unchanged.
+TEST(EnvelopeDecoding, SurvivesDamagedInput) {
+  const Bytes valid = encode(full_envelope());
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes damaged = valid;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < edits; ++i) damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
+    damaged.resize(rng() % (damaged.size() + 1));
+    auto decoded = decode_event_envelope(damaged);
+    if (!decoded) continue;
+    const EncodedEnvelope again = encode_event_envelope(*decoded);
+    auto second = decode_event_envelope(again);
+    ASSERT_TRUE(second.has_value()) << hex(damaged);
+    EXPECT_EQ(*second, *decoded) << hex(damaged);
   }
 }
 
