@@ -1,4 +1,4 @@
-#include "ruk/core/keys/outbox.hpp"
+#include "ruk/core/events/outbox_builder.hpp"
 
 #include "ruk/base/time.hpp"
 #include "ruk/core/events/event_builder.hpp"
@@ -18,7 +18,7 @@ store::OutboxEvent outbox_event(const events::EventEnvelope& envelope) {
   return row;
 }
 
-store::OutboxEvent new_outbox_event(std::optional<std::string_view> actor, std::string_view organisation_id,
+store::OutboxEvent events::build_event_envelope(std::optional<std::string_view> actor, std::string_view organisation_id,
                                     std::optional<std::string_view> workspace_id, events::Payload payload) {
   return outbox_event(events::make_event_envelope(actor, organisation_id, workspace_id, std::move(payload), ruk::now()));
 }

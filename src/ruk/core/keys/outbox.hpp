@@ -14,7 +14,7 @@ namespace ruk::keys {
 [[nodiscard]] store::OutboxEvent outbox_event(const events::EventEnvelope& envelope);
 
 // Builds the envelope (actor, organisation, optional space, payload, now) and its outbox row.
-[[nodiscard]] store::OutboxEvent new_outbox_event(std::optional<std::string_view> actor,
+[[nodiscard]] store::OutboxEvent events::build_event_envelope(std::optional<std::string_view> actor,
                                                   std::string_view organisation_id,
                                                   std::optional<std::string_view> workspace_id,
                                                   events::Payload payload);
