@@ -13,10 +13,7 @@
 #include <string>
 
 #include "ruk/api/http/rate_limiter.hpp"
-
-namespace ruk::store {
-struct Stores;
-}
+#include "ruk/core/store/stores.hpp"
 
 namespace ruk::api {
 
@@ -55,7 +52,7 @@ struct ServerConfig {
 // What domain code and the organisation's background work need as well.
 struct CoreState {
   std::shared_ptr<const ServerConfig> config;
-  std::shared_ptr<const store::Stores> stores;
+  store::Stores stores;
   // The sign-in layer: resolves native session tokens (implemented by the identity area).
   std::shared_ptr<SessionResolver> sessions;
   // Verifies signed bearer tokens of the configured identity issuer.
