@@ -104,8 +104,6 @@ std::string row_id(int n) { return fmt::format("{:08d}", n); }
 class EventRelayTest : public ::testing::Test {
  protected:
   EventRelayTest() {
-    dir_ = std::filesystem::temp_directory_path() / ("ruk-relay-" + std::to_string(::getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     for (int i = 0; i < 150; ++i) organisations_.push_back(fmt::format("org{:03d}", i));
   }
@@ -135,7 +133,10 @@ class EventRelayTest : public ::testing::Test {
   }
   void write_checkpoint(std::string_view text) { std::ofstream(dir_ / "checkpoint") << text; }
 
-  std::filesystem::path dir_;
+  // Declared first: the index below is built on it.
+  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
+                               ("ruk-relay-" + std::to_string(::getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::vector<std::string> organisations_;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<TestOutbox> outbox = std::make_shared<TestOutbox>();
@@ -144,7 +145,6 @@ class EventRelayTest : public ::testing::Test {
 };
 
 TEST_F(EventRelayTest, BackfillRunsOncePerDataDirectory) {
-  index = std::make_shared<FakeIndex>(dir_);
   EXPECT_EQ(EventRelay(settings(true)).backfill(), BackfillOutcome::kCompleted);
   EXPECT_EQ(index->backfilled, organisations_);
   EXPECT_EQ(index->commits, 150);
