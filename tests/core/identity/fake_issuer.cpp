@@ -39,7 +39,7 @@ FakeIssuer::FakeIssuer() : server_(std::make_unique<httplib::Server>()) {
     send(res, FakeReply{200, json::write(boost::json::object{{"keys", keys}})});
   });
   server_->Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
-    CapturedTokenRequest captured{form_urldecode(req.body), req.get_header_value("Authorization")};
+    CapturedTokenRequest captured{parse_form_urlencoded(req.body), req.get_header_value("Authorization")};
     std::function<FakeReply(const CapturedTokenRequest&)> handler;
     {
       std::lock_guard lock(mutex_);

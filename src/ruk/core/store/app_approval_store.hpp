@@ -1,0 +1,14 @@
+// App approvals and approval requests: the store interface.
+// Implementations are shared by every handler thread: each operation is safe to call from any
+// thread and completes before it returns.
+#pragma once
+
+namespace ruk::store {
+
+// Operations are declared here as the area is built; both stores implement them.
+class AppApprovalStore {
+ public:
+  virtual ~AppApprovalStore() = default;
+};
+
+}  // namespace ruk::store

@@ -1,0 +1,14 @@
+// The file tree of a space: folders, files, versions, claims, trash, scans: the store interface.
+// Implementations are shared by every handler thread: each operation is safe to call from any
+// thread and completes before it returns.
+#pragma once
+
+namespace ruk::store {
+
+// Operations are declared here as the area is built; both stores implement them.
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+};
+
+}  // namespace ruk::store

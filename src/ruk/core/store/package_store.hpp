@@ -1,0 +1,14 @@
+// Packages, public spaces and space installs: the store interface.
+// Implementations are shared by every handler thread: each operation is safe to call from any
+// thread and completes before it returns.
+#pragma once
+
+namespace ruk::store {
+
+// Operations are declared here as the area is built; both stores implement them.
+class PackageStore {
+ public:
+  virtual ~PackageStore() = default;
+};
+
+}  // namespace ruk::store

@@ -1,0 +1,36 @@
+// One entry of an organisation's audit log. Value types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ruk/base/time.hpp"
+
+namespace ruk::store {
+
+// How long an entry is kept after it is written; zero keeps it without expiry.
+struct RetentionSpan {
+  std::uint64_t secs = 0;
+  std::uint32_t nanos = 0;
+  [[nodiscard]] bool is_zero() const { return secs == 0 && nanos == 0; }
+  friend bool operator==(const RetentionSpan&, const RetentionSpan&) = default;
+};
+
+struct AuditRecord {
+  std::string organisation_id;
+  Instant occurred_at;
+  std::string event_id;
+  std::string subject;
+  std::string actor_type;  // "unspecified", "user", "agent", "api_key", ...; not checked
+  std::optional<std::string> actor_user_id;
+  std::optional<std::string> workspace_id;
+  std::optional<std::string> conversation_id;
+  std::string target_type;  // only the exact "user" means something to the store
+  std::string target_id;
+  std::string envelope;  // the encoded event envelope, as bytes; empty in listings
+  RetentionSpan retention;
+  friend bool operator==(const AuditRecord&, const AuditRecord&) = default;
+};
+
+}  // namespace ruk::store

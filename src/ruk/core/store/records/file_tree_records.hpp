@@ -1,0 +1,91 @@
+// The file tree of a space: folders, files and the listing rows of a folder. Value types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ruk/base/time.hpp"
+#include "ruk/core/store/records/entry_kind.hpp"
+#include "ruk/core/store/records/enum_words.hpp"
+#include "ruk/core/store/records/scan_status.hpp"
+
+namespace ruk::store {
+
+enum class FileStatus { kActive, kTrashed };
+RUK_STORE_ENUM_WORDS(FileStatus, std::string_view("active"), std::string_view("trashed"));
+
+struct FolderRecord {
+  std::string organisation_id;
+  std::string workspace_id;
+  std::string id;
+  std::string parent_id;  // "root" at the top of the space
+  std::string name;
+  std::string source;     // "ruk" or "connector"
+  std::optional<std::string> connection_id;
+  FileStatus status = FileStatus::kActive;
+  std::optional<Instant> trashed_at;
+  std::optional<std::string> trashed_by;
+  std::uint64_t revision = 1;
+  std::string created_by;
+  Instant created_at;
+  Instant updated_at;
+  friend bool operator==(const FolderRecord&, const FolderRecord&) = default;
+};
+
+struct FileRecord {
+  std::string organisation_id;
+  std::string workspace_id;
+  std::string id;
+  std::string parent_id;
+  std::string name;
+  FileStatus status = FileStatus::kActive;
+  std::int32_t current_version = 0;
+  std::string current_version_id;
+  std::optional<std::int32_t> served_version;
+  std::optional<std::string> served_version_id;
+  std::uint64_t size_bytes = 0;
+  std::string content_type;
+  ScanStatus scan_status = ScanStatus::kScanning;
+  std::uint64_t revision = 1;
+  std::optional<Instant> trashed_at;
+  std::optional<std::string> trashed_by;
+  std::string created_by;
+  Instant created_at;
+  Instant updated_at;
+  std::string updated_by;
+  friend bool operator==(const FileRecord&, const FileRecord&) = default;
+};
+
+// What a folder listing shows of an entry; the file-only fields are absent for a folder.
+struct EntryRow {
+  std::string organisation_id;
+  std::string workspace_id;
+  std::string parent_id;
+  EntryKind kind = EntryKind::kFolder;
+  std::string name_key;
+  std::string id;
+  std::string name;
+  std::optional<std::uint64_t> size_bytes;
+  std::optional<std::string> content_type;
+  std::optional<ScanStatus> scan_status;
+  std::optional<bool> has_served_version;
+  std::optional<std::int32_t> current_version;
+  Instant updated_at;
+  std::optional<std::string> updated_by;
+  friend bool operator==(const EntryRow&, const EntryRow&) = default;
+};
+
+// The claim of an entry's name within its folder (kind 0 folder, 1 file).
+struct NameClaim {
+  std::string organisation_id;
+  std::string workspace_id;
+  std::string parent_id;
+  std::string name_key;
+  std::string entry_id;
+  EntryKind kind = EntryKind::kFolder;
+  friend bool operator==(const NameClaim&, const NameClaim&) = default;
+};
+
+}  // namespace ruk::store

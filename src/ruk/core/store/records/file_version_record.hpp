@@ -1,0 +1,52 @@
+// One stored version of a file. Value types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ruk/base/time.hpp"
+#include "ruk/core/store/records/enum_words.hpp"
+#include "ruk/core/store/records/scan_status.hpp"
+
+namespace ruk::store {
+
+enum class FileVersionSource { kUpload, kSave, kRestore, kAgent, kApp };
+RUK_STORE_ENUM_WORDS(FileVersionSource, std::string_view("upload"), std::string_view("save"),
+                     std::string_view("restore"), std::string_view("agent"), std::string_view("app"));
+
+enum class AuthorKind { kUser, kAgent, kSystem };
+RUK_STORE_ENUM_WORDS(AuthorKind, std::string_view("user"), std::string_view("agent"), std::string_view("system"));
+
+struct ImageDimensions {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const ImageDimensions&, const ImageDimensions&) = default;
+};
+
+struct FileVersionRecord {
+  std::string organisation_id;
+  std::string file_id;
+  std::int32_t version = 0;
+  std::string id;
+  std::string object_key;
+  std::uint64_t size_bytes = 0;
+  std::string sha256;
+  std::string content_type;
+  std::optional<std::string> declared_type;
+  FileVersionSource source = FileVersionSource::kUpload;
+  std::optional<std::string> source_app;
+  std::optional<std::int32_t> restored_from;
+  std::string author_id;
+  AuthorKind author_kind = AuthorKind::kUser;
+  ScanStatus scan_status = ScanStatus::kScanning;
+  std::optional<std::string> scan_detail;
+  std::optional<Instant> scanned_at;
+  std::optional<std::string> engine_version;
+  std::optional<ImageDimensions> dimensions;
+  Instant created_at;
+  friend bool operator==(const FileVersionRecord&, const FileVersionRecord&) = default;
+};
+
+}  // namespace ruk::store

@@ -1,0 +1,37 @@
+// A domain event stored in the outbox with its change, and the sealed e-mail it may carry.
+// Value types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ruk/base/time.hpp"
+
+namespace ruk::store {
+
+struct PendingEmail {
+  std::string id;
+  std::string sealed;  // sealed by the caller; opaque to the store
+  friend bool operator==(const PendingEmail&, const PendingEmail&) = default;
+};
+
+struct OutboxEvent {
+  std::string id;  // UUID v7
+  std::int32_t shard = 0;  // 0..15
+  std::string subject;
+  std::string organisation_id;
+  std::string payload;  // the encoded EventEnvelope, as bytes
+  Instant created_at;
+  std::optional<PendingEmail> email;
+  friend bool operator==(const OutboxEvent&, const OutboxEvent&) = default;
+};
+
+// One page of unpublished events and the id to continue after.
+struct OutboxPage {
+  std::vector<OutboxEvent> events;
+  std::optional<std::string> next_after;
+};
+
+}  // namespace ruk::store
