@@ -1,0 +1,17 @@
+// Everything the memory store keeps: one value per area and the fault switches. Owned by the
+// MemoryStore and reached only under its mutex.
+#pragma once
+
+#include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/outbox_state.hpp"
+#include "ruk/core/store/memory/state/turn_state.hpp"
+
+namespace ruk::store::memory {
+
+struct MemoryState {
+  OutboxState outbox;
+  TurnState turns;
+  FaultSwitches faults;
+};
+
+}  // namespace ruk::store::memory
