@@ -6,7 +6,9 @@
 #include "ruk/core/store/collection_store.hpp"
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
+#include "ruk/core/store/memory/memory_presence_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/model_credential_store.hpp"
@@ -59,7 +61,10 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.app_approval_store = view<EmptyView<AppApprovalStore>>(store);
   s.model_credential_store = view<EmptyView<ModelCredentialStore>>(store);
   s.connector_store = view<EmptyView<ConnectorStore>>(store);
+  s.chat_store = view<MemoryChatStore>(store);
+  s.release_gate_store = view<MemoryReleaseGateStore>(store);
   s.chat_mirror_store = view<EmptyView<ChatMirrorStore>>(store);
+  s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);
   s.workspace_graph_store = view<EmptyView<WorkspaceGraphStore>>(store);
   s.collection_store = view<EmptyView<CollectionStore>>(store);

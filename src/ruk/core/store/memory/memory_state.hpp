@@ -4,6 +4,7 @@
 
 #include "ruk/core/store/memory/fault_switches.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
+#include "ruk/core/store/memory/state/presence_state.hpp"
 #include "ruk/core/store/memory/state/turn_state.hpp"
 
 namespace ruk::store::memory {
@@ -11,6 +12,9 @@ namespace ruk::store::memory {
 struct MemoryState {
   OutboxState outbox;
   TurnState turns;
+  PresenceState presence;
+  ReleaseGateState release_gates;
+  ChatState chat;
   FaultSwitches faults;
 };
 
