@@ -7,10 +7,13 @@
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
+#include "ruk/core/store/memory/memory_ledger_store.hpp"
+#include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
+#include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/model_credential_store.hpp"
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/record_source_store.hpp"
@@ -46,9 +49,15 @@ std::shared_ptr<Area> view(const std::shared_ptr<MemoryStore>& store) {
 
 Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   Stores s;
+  s.organisation_store = view<MemoryOrganisationStore>(store);
+  s.user_store = view<MemoryUserStore>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);
+  s.workspace_store = view<MemoryWorkspaceStore>(store);
+  s.storage_usage_store = view<MemoryStorageUsageStore>(store);
+  s.audit_store = view<MemoryAuditStore>(store);
+  s.data_export_store = view<MemoryDataExportStore>(store);
   s.package_store = view<EmptyView<PackageStore>>(store);
   s.sandbox_store = view<EmptyView<SandboxStore>>(store);
   s.sandbox_environment_store = view<EmptyView<SandboxEnvironmentStore>>(store);

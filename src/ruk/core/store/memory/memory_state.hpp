@@ -3,13 +3,19 @@
 #pragma once
 
 #include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
 #include "ruk/core/store/memory/state/presence_state.hpp"
 #include "ruk/core/store/memory/state/turn_state.hpp"
+#include "ruk/core/store/memory/state/workspace_state.hpp"
 
 namespace ruk::store::memory {
 
 struct MemoryState {
+  OrganisationState organisations;
+  SignInState sign_in;
+  WorkspaceState workspaces;
+  LedgerState ledger;
   OutboxState outbox;
   TurnState turns;
   PresenceState presence;

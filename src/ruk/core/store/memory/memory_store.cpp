@@ -1,5 +1,7 @@
 #include "ruk/core/store/memory/memory_store.hpp"
 
+#include <algorithm>
+
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
 
@@ -22,6 +24,21 @@ void memory_append_outbox(MemoryState& state, std::span<const OutboxEvent> event
     if (event.email) state.outbox.pending_emails.insert_or_assign(event.email->id, event.email->sealed);
   state.outbox.outbox.reserve(state.outbox.outbox.size() + events.size());
   for (const auto& event : events) state.outbox.outbox.push_back(OutboxEntry{event, false});
+}
+
+}  // namespace ruk::store::memory
+
+namespace ruk::store::memory {
+
+void memory_append_new_outbox(MemoryState& state, std::span<const OutboxEvent> events) {
+  std::vector<OutboxEvent> fresh;
+  for (const auto& event : events) {
+    const auto& outbox = state.outbox.outbox;
+    const bool known = std::any_of(outbox.begin(), outbox.end(),
+                                   [&](const OutboxEntry& entry) { return entry.event.id == event.id; });
+    if (!known) fresh.push_back(event);
+  }
+  memory_append_outbox(state, fresh);
 }
 
 }  // namespace ruk::store::memory

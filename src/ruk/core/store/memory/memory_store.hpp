@@ -64,3 +64,11 @@ class MemoryStore : public std::enable_shared_from_this<MemoryStore> {
 void memory_append_outbox(MemoryState& state, std::span<const OutboxEvent> events);
 
 }  // namespace ruk::store::memory
+
+namespace ruk::store::memory {
+
+// As memory_append_outbox, for the events whose id is not in the outbox yet: finishing a step that
+// was cut short records each of its events once.
+void memory_append_new_outbox(MemoryState& state, std::span<const OutboxEvent> events);
+
+}  // namespace ruk::store::memory
