@@ -39,7 +39,7 @@ FakeIssuer::FakeIssuer() : server_(std::make_unique<httplib::Server>()) {
     send(res, FakeReply{200, json::write(boost::json::object{{"keys", keys}})});
   });
   server_->Post("/token", [this](const httplib::Request& req, httplib::Response& res) {
-    CapturedTokenRequest captured{form_urldecode(req.body), req.get_header_value("Authorization")};
+    CapturedTokenRequest captured{parse_form_urlencoded(req.body), req.get_header_value("Authorization")};
     std::function<FakeReply(const CapturedTokenRequest&)> handler;
     {
       std::lock_guard lock(mutex_);
@@ -61,6 +61,8 @@ FakeIssuer::FakeIssuer() : server_(std::make_unique<httplib::Server>()) {
   int port = server_->bind_to_any_port("127.0.0.1");
   issuer_ = "http://127.0.0.1:" + std::to_string(port);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() is a no-op until the accept loop runs, so wait for it before anyone can stop us.
+  while (!server_->is_running()) std::this_thread::yield();
 }
 
 FakeIssuer::~FakeIssuer() {

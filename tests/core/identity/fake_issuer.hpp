@@ -14,7 +14,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "ruk/core/identity/form_urlencoded.hpp"
+#include "ruk/base/form_urlencoded.hpp"
 
 namespace httplib {
 class Server;

@@ -4,7 +4,7 @@
 #include "ruk/api/http/auth_services.hpp"
 #include "ruk/api/http/cookies.hpp"
 #include "ruk/api/http/store_errors.hpp"
-#include "ruk/api/http/unicode_text.hpp"
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/service_identity_store.hpp"
 #include "ruk/core/store/user_store.hpp"
