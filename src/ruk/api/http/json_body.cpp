@@ -1,0 +1,152 @@
+#include "ruk/api/http/json_body.hpp"
+
+#include <fmt/format.h>
+
+#include "ruk/api/http/router.hpp"
+#include "ruk/base/json.hpp"
+
+namespace ruk::api {
+
+bool is_json_content_type(std::string_view content_type) {
+  auto semi = content_type.find(';');
+  std::string media = ascii_lower(trim_http_whitespace(content_type.substr(0, semi)));
+  if (media == "application/json") return true;
+  if (!media.starts_with("application/")) return false;
+  std::string_view subtype = std::string_view(media).substr(12);
+  return subtype.size() > 5 && subtype.ends_with("+json") && subtype.find('/') == std::string_view::npos;
+}
+
+Result<boost::json::value, ApiError> read_json_value(Request& request) {
+  auto ct = request.headers.get("content-type");
+  if (!ct || !is_visible_ascii(*ct) || !is_json_content_type(*ct)) {
+    return fail(new_api_error(415, "invalid_body", "Expected request with `Content-Type: application/json`"));
+  }
+  auto bytes = request.body.read_all(body_limit_for(request));
+  if (!bytes) {
+    const bool too_large = bytes.error().kind == BodyReadFailure::kTooLarge;
+    return fail(new_api_error(too_large ? 413 : 400, "invalid_body",
+                              "Failed to buffer the request body: " + bytes.error().text));
+  }
+  auto parsed = ruk::json::parse(*bytes);
+  if (!parsed) {
+    if (parsed.error().kind == ruk::json::JsonError::Kind::kDuplicateKey) {
+      return fail(json_type_error(fmt::format("duplicate field `{}`", parsed.error().key)));
+    }
+    return fail(new_api_error(400, "invalid_body", "Failed to parse the request body as JSON: " + parsed.error().message));
+  }
+  return std::move(*parsed);
+}
+
+ApiError json_type_error(std::string_view text) {
+  return new_api_error(422, "invalid_body", std::string(kJsonBodyTypeLeadIn) + std::string(text));
+}
+
+std::string describe_json_value(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null: return "null";
+    case boost::json::kind::bool_: return fmt::format("boolean `{}`", value.get_bool());
+    case boost::json::kind::int64: return fmt::format("integer `{}`", value.get_int64());
+    case boost::json::kind::uint64: return fmt::format("integer `{}`", value.get_uint64());
+    case boost::json::kind::double_: return fmt::format("floating point `{}`", value.get_double());
+    case boost::json::kind::string: return "string " + ruk::json::write(value);
+    case boost::json::kind::array: return "sequence";
+    case boost::json::kind::object: return "map";
+  }
+  return "value";
+}
+
+std::string invalid_type(const boost::json::value& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+}
+
+Result<ObjectReader, std::string> ObjectReader::open(const boost::json::value& value, std::string_view type_name,
+                                                     std::span<const std::string_view> fields, bool deny_unknown) {
+  const auto* object = value.if_object();
+  if (object == nullptr) return fail(invalid_type(value, type_name));
+  if (deny_unknown) {
+    for (const auto& member : *object) {
+      bool known = false;
+      for (auto f : fields) known = known || f == std::string_view(member.key());
+      if (known) continue;
+      std::string expected;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        expected += i == 0 ? "" : (i + 1 == fields.size() ? " or " : ", ");
+        expected += fmt::format("`{}`", fields[i]);
+      }
+      return fail(fmt::format("unknown field `{}`, expected {}", std::string_view(member.key()),
+                              fields.size() == 1 ? expected : "one of " + expected));
+    }
+  }
+  return ObjectReader(*object);
+}
+
+const boost::json::value* ObjectReader::raw(std::string_view name) const { return object_->if_contains(name); }
+
+Result<std::string, std::string> ObjectReader::required_string(std::string_view name) const {
+  const auto* v = raw(name);
+  if (v == nullptr) return fail(fmt::format("missing field `{}`", name));
+  if (!v->is_string()) return fail(invalid_type(*v, "a string"));
+  return std::string(v->get_string());
+}
+
+Result<std::optional<std::string>, std::string> ObjectReader::optional_string(std::string_view name) const {
+  const auto* v = raw(name);
+  if (v == nullptr || v->is_null()) return std::optional<std::string>();
+  if (!v->is_string()) return fail(invalid_type(*v, "a string"));
+  return std::optional<std::string>(std::string(v->get_string()));
+}
+
+Result<bool, std::string> ObjectReader::bool_or(std::string_view name, bool fallback) const {
+  const auto* v = raw(name);
+  if (v == nullptr) return fallback;
+  if (!v->is_bool()) return fail(invalid_type(*v, "a boolean"));
+  return v->get_bool();
+}
+
+Result<std::optional<bool>, std::string> ObjectReader::optional_bool(std::string_view name) const {
+  const auto* v = raw(name);
+  if (v == nullptr || v->is_null()) return std::optional<bool>();
+  if (!v->is_bool()) return fail(invalid_type(*v, "a boolean"));
+  return std::optional<bool>(v->get_bool());
+}
+
+Result<std::optional<std::int64_t>, std::string> ObjectReader::optional_i64(std::string_view name) const {
+  const auto* v = raw(name);
+  if (v == nullptr || v->is_null()) return std::optional<std::int64_t>();
+  if (v->is_int64()) return std::optional<std::int64_t>(v->get_int64());
+  if (v->is_uint64() && v->get_uint64() <= static_cast<std::uint64_t>(INT64_MAX)) {
+    return std::optional<std::int64_t>(static_cast<std::int64_t>(v->get_uint64()));
+  }
+  return fail(invalid_type(*v, "i64"));
+}
+
+Result<std::optional<std::uint64_t>, std::string> ObjectReader::optional_u64(std::string_view name) const {
+  const auto* v = raw(name);
+  if (v == nullptr || v->is_null()) return std::optional<std::uint64_t>();
+  if (v->is_uint64()) return std::optional<std::uint64_t>(v->get_uint64());
+  if (v->is_int64() && v->get_int64() >= 0) return std::optional<std::uint64_t>(static_cast<std::uint64_t>(v->get_int64()));
+  return fail(invalid_type(*v, "u64"));
+}
+
+Result<std::optional<std::vector<std::string>>, std::string> ObjectReader::optional_string_list(
+    std::string_view name) const {
+  const auto* v = raw(name);
+  if (v == nullptr || v->is_null()) return std::optional<std::vector<std::string>>();
+  if (!v->is_array()) return fail(invalid_type(*v, "a sequence"));
+  std::vector<std::string> out;
+  for (const auto& item : v->get_array()) {
+    if (!item.is_string()) return fail(invalid_type(item, "a string"));
+    out.emplace_back(item.get_string());
+  }
+  return std::optional<std::vector<std::string>>(std::move(out));
+}
+
+Result<std::vector<std::string>, std::string> ObjectReader::required_string_list(std::string_view name) const {
+  if (raw(name) == nullptr) return fail(fmt::format("missing field `{}`", name));
+  auto list = optional_string_list(name);
+  if (!list) return fail(std::move(list).error());
+  if (!*list) return fail(invalid_type(boost::json::value(nullptr), "a sequence"));
+  return std::move(**list);
+}
+
+}  // namespace ruk::api

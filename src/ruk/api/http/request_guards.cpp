@@ -1,0 +1,136 @@
+#include "ruk/api/http/request_guards.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+#include "ruk/api/http/api_error.hpp"
+#include "ruk/api/http/route_table.hpp"
+#include "ruk/base/runtime/timer.hpp"
+
+namespace ruk::api {
+
+namespace {
+
+struct ExemptPath {
+  bool prefix;
+  std::string_view path;
+};
+
+constexpr std::array<ExemptPath, 9> kExemptPaths{{
+    {false, "/v1/webhooks/zitadel"},
+    {true, "/v1/hooks/"},
+    {true, "/v1/webhooks/github/"},
+    {true, "/v1/share/"},
+    {false, "/v1/public/notifications/unsubscribe"},
+    {false, "/v1/integrations/slack/events"},
+    {false, "/v1/integrations/slack/interactions"},
+    {false, "/v1/integrations/teams/messages"},
+    {true, "/v1/integrations/fake/"},
+}};
+
+bool carries_bearer_token(const Headers& headers) {
+  auto auth = headers.get("authorization");
+  if (!auth || !is_visible_ascii(*auth) || !auth->starts_with("Bearer ")) return false;
+  return !trim_http_whitespace(auth->substr(7)).empty();
+}
+
+}  // namespace
+
+bool is_chat_integration_path(std::string_view path) {
+  return path == "/v1/integrations/slack/events" || path == "/v1/integrations/slack/interactions" ||
+         path == "/v1/integrations/teams/messages" || path.starts_with("/v1/integrations/fake/");
+}
+
+bool is_origin_exempt_path(std::string_view path) {
+  return std::any_of(kExemptPaths.begin(), kExemptPaths.end(),
+                     [&](const ExemptPath& e) { return e.prefix ? path.starts_with(e.path) : path == e.path; });
+}
+
+bool is_allowed_origin(std::optional<std::string_view> origin, const OriginRules& rules, bool request_has_no_cookie) {
+  if (!origin) return false;
+  if (*origin == rules.app_origin) return true;
+  if (!request_has_no_cookie) return false;
+  return std::find(rules.web_view_origins.begin(), rules.web_view_origins.end(), *origin) != rules.web_view_origins.end();
+}
+
+Stage check_request_origin_stage(OriginRules rules) {
+  return [rules = std::move(rules)](Request& request, const Next& next) {
+    const auto& m = request.method;
+    if (m == "GET" || m == "HEAD" || m == "OPTIONS") return next(request);
+    if (is_origin_exempt_path(request.path())) return next(request);
+    const bool no_cookie = !request.headers.contains("cookie");
+    if (no_cookie && carries_bearer_token(request.headers)) return next(request);
+    std::optional<std::string_view> origin = request.headers.get("origin");
+    if (origin && !is_visible_ascii(*origin)) origin.reset();
+    if (is_allowed_origin(origin, rules, no_cookie)) return next(request);
+    return error_body_response(new_api_error(403, "invalid_origin", "the request origin is not allowed"));
+  };
+}
+
+std::optional<std::chrono::milliseconds> request_timeout_for(std::string_view method,
+                                                             std::optional<std::string_view> route_template,
+                                                             const TimeoutRules& rules) {
+  if (route_template) {
+    if (method == "POST" && *route_template == "/v1/organisations/{organisation_id}/spaces/{space_id}/files") {
+      return std::nullopt;
+    }
+    if (method == "PUT" &&
+        *route_template == "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content") {
+      return std::nullopt;
+    }
+    if (method == "POST" &&
+        *route_template ==
+            "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images") {
+      return rules.image_generation;
+    }
+  }
+  return rules.standard;
+}
+
+Stage enforce_request_timeout_stage(std::shared_ptr<TimerQueue> timers, TimeoutRules rules) {
+  return [timers = std::move(timers), rules](Request& request, const Next& next) {
+    auto limit = request_timeout_for(request.method, request.route_template(), rules);
+    if (!limit) return next(request);
+    const auto deadline = std::chrono::steady_clock::now() + *limit;
+    std::stop_source deadline_source;
+    // The caller's cancellation still reaches the handler through the new token.
+    std::stop_callback forward_cancel(request.cancel, [deadline_source]() mutable { deadline_source.request_stop(); });
+    auto timer = timers->schedule_at(deadline, [deadline_source]() mutable { deadline_source.request_stop(); });
+    std::stop_token outer = std::exchange(request.cancel, deadline_source.get_token());
+    Response response = next(request);
+    const auto done = std::chrono::steady_clock::now();
+    timers->cancel(timer);
+    request.cancel = std::move(outer);
+    if (done <= deadline) return response;
+    // Whatever the handler managed after the deadline is dropped with its response.
+    return error_body_response(new_api_error(408, "request_timeout", "the request took too long"));
+  };
+}
+
+std::optional<std::string_view> path_param_value(std::string_view route_template, std::string_view path,
+                                                 std::string_view name) {
+  auto t = split_path(route_template);
+  auto p = split_path(path);
+  for (std::size_t i = 0; i < t.size() && i < p.size(); ++i) {
+    if (auto n = route_param_name(t[i]); n && *n == name) return p[i];
+  }
+  return std::nullopt;
+}
+
+Stage organisation_header_scope_stage() {
+  return [](Request& request, const Next& next) {
+    if (auto tmpl = request.route_template()) {
+      auto t = split_path(*tmpl);
+      auto p = split_path(request.path());
+      for (std::size_t i = 0; i < t.size() && i < p.size(); ++i) {
+        if (t[i] != "{organisation_id}") continue;
+        if (!p[i].empty() && is_valid_header_value(p[i])) request.headers.set("ruk-organisation", std::string(p[i]));
+        break;
+      }
+    }
+    return next(request);
+  };
+}
+
+}  // namespace ruk::api

@@ -1,0 +1,79 @@
+// The API router: the registry every area hands its route groups to, and the one in-process
+// entry point Router::handle(Request) -> Response. The route is matched once, before the
+// middleware, and travels with the request; the stages run in the fixed order of router.cpp.
+// Immutable once built; handle() may be called from any number of threads at once.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ruk/api/http/legacy_paths.hpp"
+#include "ruk/api/http/pipeline.hpp"
+#include "ruk/api/http/request_guards.hpp"
+#include "ruk/api/http/route.hpp"
+#include "ruk/api/http/route_table.hpp"
+
+namespace ruk::api {
+
+// The request body limit of routes that set none of their own.
+inline constexpr std::size_t kDefaultBodyLimit = 2 * 1024 * 1024;
+
+// The prefix under which the built-in fake chat platform is nested.
+inline constexpr std::string_view kFakePlatformPrefix = "/v1/integrations/fake";
+
+// Collects the route groups of the areas before the router is built.
+class RouteRegistry {
+ public:
+  // Registers a group of routes with their metadata in one call.
+  void add(RouteGroup group);
+  [[nodiscard]] std::vector<Route> take() && { return std::move(routes_); }
+
+ private:
+  std::vector<Route> routes_;
+};
+
+// Stages and services that other areas provide; an absent stage passes requests on.
+struct RouterHooks {
+  Stage scim_error_rewrite;
+  Stage app_token_auth;
+  Stage api_key_auth;
+  Stage via_space_scope;
+  // Nested under kFakePlatformPrefix when present; it answers its own unknown paths.
+  std::shared_ptr<const HttpService> fake_platform;
+};
+
+struct RouterSettings {
+  std::string app_origin;
+  std::vector<std::string> web_view_origins;
+  TimeoutRules timeouts;
+  // Runs the request deadlines; the router makes its own when none is given.
+  std::shared_ptr<TimerQueue> timers;
+};
+
+class Router final : public HttpService {
+ public:
+  // Ends the program on a route conflict: two routes with one method and template are a
+  // programming error that no request could work around.
+  Router(std::shared_ptr<const AppState> state, RouteRegistry routes, RouterSettings settings, RouterHooks hooks);
+
+  [[nodiscard]] Response handle(Request request) const override;
+
+  [[nodiscard]] const RouteTable& routes() const { return table_; }
+
+ private:
+  Response dispatch(Request& request) const;
+
+  std::shared_ptr<const AppState> state_;
+  RouteTable table_;
+  LegacyRouteTable legacy_;
+  RouterHooks hooks_;
+  std::shared_ptr<TimerQueue> timers_;
+  std::vector<Stage> stages_;
+};
+
+// The body limit of the matched route.
+[[nodiscard]] std::size_t body_limit_for(const Request& request);
+
+}  // namespace ruk::api

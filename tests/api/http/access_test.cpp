@@ -1,0 +1,84 @@
+// API scopes against the route requirement table, and the per-minute rate limiter.
+#include <gtest/gtest.h>
+
+#include "ruk/api/http/rate_limiter.hpp"
+#include "ruk/api/http/scopes.hpp"
+
+namespace ruk::api {
+namespace {
+
+constexpr std::string_view kS = "/v1/organisations/{organisation_id}/spaces/{space_id}";
+
+std::string s(std::string_view rest) { return std::string(kS) + std::string(rest); }
+
+TEST(Scopes, KeysAgainstRoutes) {
+  struct Case {
+    const char* method;
+    std::string path;
+    std::vector<ApiScope> held;
+    std::optional<std::string> refusal;  // message, or nothing when the key passes
+  } cases[] = {
+      {"GET", s("/entries"), {ApiScope::kFilesWrite}, std::nullopt},
+      {"POST", s("/folders"), {ApiScope::kFilesRead}, "this API key lacks the files:write scope"},
+      {"POST", s("/flows/{file_id}/runs"), {ApiScope::kWorkflowsWrite}, "this API key lacks the workflows:run scope"},
+      {"GET", s("/conversations"), {ApiScope::kConversationsWrite}, std::nullopt},
+      {"GET", s("/entries"), {ApiScope::kConversationsWrite}, "this API key lacks the files:read scope"},
+      {"GET", "/scim/v2/organisations/{organisation_id}/Users", {ApiScope::kFilesRead}, "only SCIM tokens can use SCIM"},
+      {"GET", "/v1/me", {ApiScope::kFilesRead}, "API keys can't use this endpoint"},
+      {"HEAD", s("/entries"), {ApiScope::kFilesRead}, "API keys can't use this endpoint"},
+      {"GET", "/v1/api-key", {ApiScope::kRecordsRead}, std::nullopt},
+      {"GET", s("/apps/{app_id}/instances/{instance_id}/secrets/{name}/token"), {}, "API keys can't use this endpoint"},
+  };
+  for (const auto& c : cases) {
+    auto result = check_route_scope(route_scope(c.method, c.path), c.held);
+    if (!c.refusal) {
+      EXPECT_TRUE(result) << c.method << " " << c.path;
+      continue;
+    }
+    ASSERT_FALSE(result) << c.method << " " << c.path;
+    EXPECT_EQ(result.error().status, 403);
+    EXPECT_EQ(result.error().code, "insufficient_scope");
+    EXPECT_EQ(result.error().message, *c.refusal);
+  }
+  auto lacking = check_route_scope(route_scope("POST", s("/folders")), std::vector<ApiScope>{ApiScope::kFilesRead});
+  EXPECT_EQ(lacking.error().details->at("required_scope"), "files:write");
+  EXPECT_EQ(route_scope("GET", std::string("/healthz"))->kind, RouteScope::Kind::kPublic);
+  EXPECT_EQ(route_scope("GET", std::nullopt), std::nullopt);
+}
+
+TEST(Scopes, NamesFamiliesAndStoredLists) {
+  EXPECT_EQ(scope_name(ApiScope::kCodeRunsWrite), "code_runs:write");
+  EXPECT_EQ(scope_family(ApiScope::kWorkflowsRun), "workflows");
+  const std::vector<std::string> stored{"records:write", "bogus", "files:read"};
+  EXPECT_EQ(key_scopes(stored), (std::vector<ApiScope>{ApiScope::kRecordsWrite, ApiScope::kFilesRead}));
+}
+
+TEST(RateLimiter, FixedMinuteWindows) {
+  RateLimiter limiter;
+  EXPECT_FALSE(limiter.check("k", 3, 120).limited);
+  EXPECT_FALSE(limiter.check("k", 3, 121).limited);
+  EXPECT_FALSE(limiter.check("k", 3, 179).limited);
+  auto refused = limiter.check("k", 3, 179);
+  EXPECT_TRUE(refused.limited);
+  EXPECT_EQ(refused.retry_after_seconds, 1);
+  EXPECT_FALSE(limiter.check("k", 3, 180).limited);
+
+  EXPECT_EQ(limiter.check("zero", 0, 120).retry_after_seconds, 60);
+  EXPECT_FALSE(limiter.check("neg", 1, -1).limited);
+  EXPECT_TRUE(limiter.check("neg", 1, -60).limited);   // still minute -1
+  EXPECT_FALSE(limiter.check("neg", 1, -61).limited);  // minute -2
+  EXPECT_EQ(address_allowance(60), 240u);
+  EXPECT_EQ(address_allowance(UINT32_MAX), UINT32_MAX);
+}
+
+TEST(RateLimiter, PrunesPastMinutesOnlyWhenLarge) {
+  RateLimiter limiter;
+  for (int i = 0; i < 10'000; ++i) (void)limiter.check("old" + std::to_string(i), 5, 0);
+  (void)limiter.check("current", 5, 60);
+  EXPECT_EQ(limiter.key_count(), 10'001u);
+  (void)limiter.check("another", 5, 61);
+  EXPECT_EQ(limiter.key_count(), 2u);
+}
+
+}  // namespace
+}  // namespace ruk::api

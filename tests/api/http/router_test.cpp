@@ -1,0 +1,125 @@
+// Requests through the whole router: matching, fallbacks, legacy paths, the organisation header,
+// handler errors and the nested fake platform.
+#include <gtest/gtest.h>
+
+#include "router_fixture.hpp"
+#include "ruk/api/http/cors.hpp"
+
+namespace ruk::api {
+namespace {
+
+using testing::body_json;
+using testing::body_text;
+using testing::make_request;
+using testing::route;
+
+constexpr const char* kSpaces = "/v1/organisations/{organisation_id}/spaces";
+constexpr const char* kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
+
+class FakePlatform final : public HttpService {
+ public:
+  Response handle(Request request) const override {
+    if (request.path() == "/outbox") return Response::json(200, R"({"fake":true})");
+    return Response::json(404, R"({"fake_fallback":")" + std::string(request.path()) + "\"}");
+  }
+};
+
+std::shared_ptr<Router> make_router(RouterHooks hooks = {}) {
+  RouteRegistry registry;
+  registry.add({
+      route("GET", kSpaces, testing::echo_path_handler()),
+      route("POST", kSpaces, testing::echo_path_handler()),
+      route("GET", kFiles, testing::echo_path_handler()),
+      route("GET", "/v1/conflict",
+            [](const AppState&, Request&) -> Result<Response, ApiError> {
+              return fail(new_api_error(409, "conflict", "space already exists"));
+            },
+            {404, 422}),
+      route("GET", "/v1/busy",
+            [](const AppState&, Request&) -> Result<Response, ApiError> { return fail(service_unavailable_error()); }),
+  });
+  RouterSettings settings;
+  settings.app_origin = "https://app.example";
+  settings.web_view_origins = web_view_origins("ruk");
+  return std::make_shared<Router>(testing::test_state(), std::move(registry), std::move(settings), std::move(hooks));
+}
+
+TEST(Router, UnknownPathIsRouteNotFoundWithRequestId) {
+  auto router = make_router();
+  auto response = router->handle(make_request("GET", "/v1/nothing/here"));
+  EXPECT_EQ(response.status, 404);
+  EXPECT_EQ(body_text(response), R"({"error":{"code":"not_found","message":"route not found"}})");
+  EXPECT_EQ(response.headers.get("x-request-id")->size(), 36u);
+}
+
+TEST(Router, WrongMethodIsErrorBody405KeepingAllow) {
+  auto router = make_router();
+  auto response = router->handle(make_request("DELETE", "/v1/organisations/o1/spaces", {{"authorization", "Bearer t"}}));
+  EXPECT_EQ(response.status, 405);
+  EXPECT_EQ(body_text(response), R"({"error":{"code":"method_not_allowed","message":"Method Not Allowed"}})");
+  EXPECT_EQ(response.headers.get("allow"), "GET,HEAD,POST");
+}
+
+TEST(Router, HeadIsServedByTheGetRouteWithoutBody) {
+  auto router = make_router();
+  auto response = router->handle(make_request("HEAD", "/v1/organisations/o1/spaces"));
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(body_text(response), "");
+}
+
+TEST(Router, OrganisationHeaderFollowsThePath) {
+  auto router = make_router();
+  auto response = router->handle(make_request("GET", "/v1/organisations/o1/spaces", {{"ruk-organisation", "o2"}}));
+  EXPECT_EQ(body_json(response).at("org"), "o1");
+}
+
+TEST(Router, LegacyPathReachesCurrentRouteWithDeprecationHeaders) {
+  auto router = make_router();
+  auto response = router->handle(make_request("GET", "/v1/organisations/o1/workspaces/s1/files?x=1"));
+  ASSERT_EQ(response.status, 200);
+  EXPECT_EQ(body_json(response).at("path"), "/v1/organisations/o1/spaces/s1/files");
+  EXPECT_EQ(response.headers.get("deprecation"), "@1795478400");
+  EXPECT_EQ(response.headers.get("sunset"), "Mon, 31 May 2027 00:00:00 GMT");
+  EXPECT_EQ(response.headers.get("link"), R"(<../../spaces/s1/files>; rel="successor-version")");
+
+  auto listing = router->handle(make_request("GET", "/v1/organisations/o1/workspaces"));
+  EXPECT_EQ(listing.headers.get("link"), R"(<spaces>; rel="successor-version")");
+}
+
+TEST(Router, ParameterNamedLikeAnOldWordIsNotRewritten) {
+  auto router = make_router();
+  auto response = router->handle(make_request("GET", "/v1/organisations/o1/spaces/workspaces/files"));
+  EXPECT_EQ(response.status, 200);
+  EXPECT_FALSE(response.headers.contains("deprecation"));
+}
+
+TEST(Router, UndeclaredConflictKeepsItsStatus) {
+  auto router = make_router();
+  auto response = router->handle(make_request("GET", "/v1/conflict"));
+  EXPECT_EQ(response.status, 409);
+  EXPECT_EQ(body_text(response), R"({"error":{"code":"conflict","message":"space already exists"}})");
+}
+
+TEST(Router, UnavailableBecomes503WithRetryAfter) {
+  auto router = make_router();
+  auto response = router->handle(make_request("GET", "/v1/busy"));
+  EXPECT_EQ(response.status, 503);
+  EXPECT_EQ(response.headers.get("retry-after"), "2");
+}
+
+TEST(Router, FakePlatformIsNestedWithItsOwnFallback) {
+  RouterHooks hooks;
+  hooks.fake_platform = std::make_shared<FakePlatform>();
+  auto served = make_router(std::move(hooks));
+  auto hit = served->handle(make_request("GET", "/v1/integrations/fake/outbox"));
+  EXPECT_EQ(body_text(hit), R"({"fake":true})");
+  auto miss = served->handle(make_request("GET", "/v1/integrations/fake/nope"));
+  EXPECT_EQ(body_text(miss), R"({"fake_fallback":"/nope"})");
+
+  auto plain = make_router();
+  auto not_served = plain->handle(make_request("GET", "/v1/integrations/fake/nope"));
+  EXPECT_EQ(body_text(not_served), R"({"error":{"code":"not_found","message":"route not found"}})");
+}
+
+}  // namespace
+}  // namespace ruk::api
