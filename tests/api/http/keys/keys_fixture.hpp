@@ -1,0 +1,44 @@
+// A router over a few routes with this area's layers installed, an organisation in the memory
+// store and the service-identity areas in the in-memory stand-in.
+#pragma once
+
+#include <memory>
+
+#include "router_fixture.hpp"
+#include "ruk/core/keys/service_identity_service.hpp"
+#include "ruk/core/store/memory/memory_bundle.hpp"
+#include "ruk/core/store/organisation_store.hpp"
+#include "ruk/core/store/memory/memory_store.hpp"
+#include "support/memory_key_stores.hpp"
+
+namespace ruk::api::keys::testing {
+
+struct KeysWorld {
+  std::shared_ptr<AppState> state = api::testing::test_state();
+  std::shared_ptr<ruk::keys::testing::MemoryKeyStores> key_stores =
+      std::make_shared<ruk::keys::testing::MemoryKeyStores>();
+  std::shared_ptr<store::memory::MemoryStore> memory =
+      std::make_shared<store::memory::MemoryStore>(store::memory::MemoryClocks::system());
+
+  KeysWorld() {
+    state->core.stores = store::memory::memory_bundle(memory);
+    state->core.stores.service_identity_store = key_stores;
+    state->core.stores.ai_settings_store = key_stores;
+    state->core.stores.model_credential_store = key_stores;
+    state->core.stores.vault_store = key_stores;
+    store::OrganisationRecord org;
+    org.id = "o1";
+    org.slug = "o1";
+    org.name = "Org";
+    (void)state->core.stores.organisation_store->create_organisation(org, {});
+  }
+
+  store::ServiceIdentityRecord identity(std::string org = "o1") {
+    return *ruk::keys::create_service_identity(*key_stores, "admin", org, "bot", std::nullopt);
+  }
+  std::string key_for(const store::ServiceIdentityRecord& si, std::vector<ruk::keys::ApiScope> scopes) {
+    return ruk::keys::create_api_key(*key_stores, "admin", si, {"k", std::move(scopes), std::nullopt})->text;
+  }
+};
+
+}  // namespace ruk::api::keys::testing
