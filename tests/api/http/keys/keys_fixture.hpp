@@ -2,9 +2,11 @@
 // store and the service-identity areas in the in-memory stand-in.
 #pragma once
 
+#include <map>
 #include <memory>
 
 #include "router_fixture.hpp"
+#include "ruk/api/http/auth_services.hpp"
 #include "ruk/core/keys/service_identity_service.hpp"
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/organisation_store.hpp"
@@ -13,6 +15,26 @@
 
 namespace ruk::api::keys::testing {
 
+// Sessions as the sign-in area resolves them: one known token per person.
+class KnownSessions final : public SessionResolver {
+ public:
+  std::map<std::string, Principal> sessions;
+  Result<Principal, ApiError> session_from_token(const AppState&, std::string_view token) override {
+    auto it = sessions.find(std::string(token));
+    if (it == sessions.end()) return fail(new_api_error(401, "unauthenticated", "a valid session is required"));
+    return it->second;
+  }
+};
+
+inline Principal person(std::string org, std::string user, store::Role role) {
+  Principal p;
+  p.user.id = std::move(user);
+  p.user.organisation_id = org;
+  p.user.role = role;
+  p.organisation.id = std::move(org);
+  return p;
+}
+
 struct KeysWorld {
   std::shared_ptr<AppState> state = api::testing::test_state();
   std::shared_ptr<ruk::keys::testing::MemoryKeyStores> key_stores =
@@ -20,7 +42,12 @@ struct KeysWorld {
   std::shared_ptr<store::memory::MemoryStore> memory =
       std::make_shared<store::memory::MemoryStore>(store::memory::MemoryClocks::system());
 
+  std::shared_ptr<KnownSessions> sessions = std::make_shared<KnownSessions>();
+
   KeysWorld() {
+    state->core.sessions = sessions;
+    sessions->sessions["owner"] = person("o1", "u-owner", store::Role::kOwner);
+    sessions->sessions["member"] = person("o1", "u-member", store::Role::kMember);
     state->core.stores = store::memory::memory_bundle(memory);
     state->core.stores.service_identity_store = key_stores;
     state->core.stores.ai_settings_store = key_stores;
