@@ -135,7 +135,7 @@ TEST_F(SqliteStoreTest, UnreadableBodiesFailTheOperation) {
 TEST(SqliteBusy, BusyDatabaseIsTransient) {
   TempDir dir;
   const auto path = dir.path() / sqlite::kDatabaseFileName;
-  ASSERT_TRUE(sqlite::open_database(path).has_value());
+  ASSERT_TRUE(sqlite::open_local_database(path).has_value());
   auto conn = Connection::open(path.string(), 20);
   ASSERT_TRUE(conn.has_value());
   sqlite::SqliteStore store(std::move(*conn), std::make_shared<ManualClock>());

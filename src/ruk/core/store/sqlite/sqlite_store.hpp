@@ -73,7 +73,7 @@ class SqliteStore final : public OrganisationStore,
                           public ChatMirrorStore,
                           public PushSubscriptionStore {
  public:
-  // Takes a connection opened and migrated by open_database(). The clock gives "now" for expiry.
+  // Takes a connection opened and migrated by open_local_database(). The clock gives "now" for expiry.
   SqliteStore(std::unique_ptr<Connection> conn, std::shared_ptr<const Clock> clock);
 
   // Deletes the expired rows of the eleven tables with an expiry in one transaction; answers how
