@@ -71,7 +71,9 @@ TEST(Fuzz, ParsersNeverCrashAndAnswerWithTheirErrors) {
     if (auto limit = query.optional_u32("limit"); !limit) {
       EXPECT_EQ(limit.error().code, "invalid_query");
     }
-    if (auto body = json_body<AnyBody>(request); !body) EXPECT_EQ(body.error().code, "invalid_body");
+    if (auto body = json_body<AnyBody>(request); !body) {
+      EXPECT_EQ(body.error().code, "invalid_body");
+    }
   }
 }
 
