@@ -133,3 +133,39 @@ TEST(ErasureHelpers, ErasePersonFromRecord) {
 
 }  // namespace
 }  // namespace ruk::api
+
+#include "ruk/api/http/scopes.hpp"
+#include "ruk/api/http/shared_checks.hpp"
+
+namespace ruk::api {
+namespace {
+
+struct Capabilities {
+  bool members = false;
+};
+struct TestProvider {
+  Capabilities caps;
+  Capabilities capabilities() const { return caps; }
+};
+
+TEST(SharedChecks, PeopleChannelsAndSecrets) {
+  EXPECT_EQ(require_people_adding(TestProvider{{false}}).error().message,
+            "adding people is not supported by this installation's identity provider");
+  EXPECT_EQ(require_people_adding(TestProvider{{false}}).error().status, 422);
+  EXPECT_TRUE(require_people_adding(TestProvider{{true}}));
+
+  Principal creator;
+  creator.user.id = "u1";
+  EXPECT_TRUE(may_change_channel(false, creator, "u1"));
+  EXPECT_FALSE(may_change_channel(false, creator, "u2"));
+  Principal identity = creator;
+  identity.service_identity = ServiceIdentityDetails{};
+  EXPECT_FALSE(may_change_channel(false, identity, "u1"));
+  EXPECT_TRUE(may_change_channel(true, identity, "u2"));
+
+  EXPECT_EQ(connection_secret_context("o", "s", "crm"), "ruk.connection-secret.v1|o|s|crm");
+  EXPECT_EQ(scope_area(ApiScope::kShareLinksWrite), "share_links");
+}
+
+}  // namespace
+}  // namespace ruk::api
