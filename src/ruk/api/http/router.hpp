@@ -58,6 +58,9 @@ class Router final : public HttpService {
   // Ends the program on a route conflict: two routes with one method and template are a
   // programming error that no request could work around.
   Router(std::shared_ptr<const AppState> state, RouteRegistry routes, RouterSettings settings, RouterHooks hooks);
+  // The last stage refers back to this router: it stays where it was built.
+  Router(const Router&) = delete;
+  Router& operator=(const Router&) = delete;
 
   [[nodiscard]] Response handle(Request request) const override;
 
