@@ -62,6 +62,32 @@ TEST(HandlerBuilders, ViewsRecordsAndActors) {
   EXPECT_EQ(channel_mirror_not_found().message, "channel mirror not found");
 }
 
+TEST(HandlerBuilders, LoginConfigView) {
+  store::LoginConfigRecord config;
+  store::IdpRecord oidc;
+  oidc.id = "p1";
+  oidc.kind = store::IdpKind::kOidc;
+  oidc.display_name = "Okta";
+  oidc.issuer_url = "https://okta.example";
+  store::IdpRecord saml;
+  saml.id = "p2";
+  saml.kind = store::IdpKind::kSaml;
+  saml.display_name = "ADFS";
+  config.identity_providers = {oidc, saml};
+  config.allowed_domains = {"b.org", "a.org"};
+  auto view = login_config_view("o1", config, std::nullopt);
+  EXPECT_FALSE(view.contains("idp_callback_url"));
+  EXPECT_EQ(view.at("session_ttl_minutes"), 720);
+  EXPECT_EQ(view.at("allowed_domains"), boost::json::parse(R"(["b.org","a.org"])"));
+  const auto& providers = view.at("identity_providers").as_array();
+  EXPECT_EQ(providers[0].at("client_secret_set"), true);
+  EXPECT_FALSE(providers[0].as_object().contains("tenant_id"));
+  EXPECT_FALSE(providers[0].as_object().contains("sp_metadata_url"));
+  EXPECT_EQ(providers[1].at("client_secret_set"), false);
+  EXPECT_EQ(providers[1].at("sp_metadata_url"), "/api/v1/organisations/o1/login-config/identity-providers/p2/saml-metadata");
+  EXPECT_EQ(login_config_view("o1", config, std::string("https://cb")).at("idp_callback_url"), "https://cb");
+}
+
 TEST(HandlerBuilders, CreateWorkspaceBody) {
   auto read = [](std::string body) {
     auto request = testing::make_request("POST", "/v1/x", {{"content-type", "application/json"}}, std::move(body));

@@ -74,6 +74,44 @@ boost::json::object egress_allow_list_view(std::string_view workspace_id, const 
       .finish();
 }
 
+boost::json::object identity_provider_info(std::string_view organisation_id, const store::IdpRecord& idp) {
+  const bool saml = idp.kind == store::IdpKind::kSaml;
+  std::optional<std::string> metadata;
+  if (saml) {
+    metadata = "/api/v1/organisations/" + std::string(organisation_id) + "/login-config/identity-providers/" + idp.id +
+               "/saml-metadata";
+  }
+  return ViewWriter()
+      .field("id", idp.id)
+      .field("kind", store::to_text(idp.kind))
+      .field("display_name", idp.display_name)
+      .field_if_present("issuer_url", idp.issuer_url)
+      .field_if_present("client_id", idp.client_id)
+      .field_if_present("tenant_id", idp.tenant_id)
+      .field("scopes", idp.scopes)
+      .field("client_secret_set", !saml)
+      .field_if_present("sp_metadata_url", metadata)
+      .finish();
+}
+
+boost::json::object login_config_view(std::string_view organisation_id, const store::LoginConfigRecord& config,
+                                      const std::optional<std::string>& idp_callback_url) {
+  boost::json::array providers;
+  for (const auto& idp : config.identity_providers) providers.push_back(identity_provider_info(organisation_id, idp));
+  return ViewWriter()
+      .field("password_enabled", config.password_enabled)
+      .field("magic_link_enabled", config.magic_link_enabled)
+      .field("passkey_enabled", config.passkey_enabled)
+      .field("mfa_required", config.mfa_required)
+      .field("sso_enforced", config.sso_enforced)
+      .field("jit_provisioning", config.jit_provisioning)
+      .field("session_ttl_minutes", config.session_ttl_minutes)
+      .field("allowed_domains", config.allowed_domains)
+      .field("identity_providers", boost::json::value(std::move(providers)))
+      .field_if_present("idp_callback_url", idp_callback_url)
+      .finish();
+}
+
 Result<CreateWorkspace, std::string> CreateWorkspace::from_json(const boost::json::value& value) {
   auto reader = ObjectReader::open(value, kTypeName, kFields);
   if (!reader) return fail(reader.error());

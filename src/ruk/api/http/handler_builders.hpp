@@ -17,6 +17,7 @@
 #include "ruk/base/time.hpp"
 #include "ruk/core/events/payload.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
+#include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/records/workspace_member_record.hpp"
 
@@ -48,6 +49,13 @@ struct ChannelScope {
 // Hosts in ascending byte order, each once.
 [[nodiscard]] boost::json::object egress_allow_list_view(std::string_view workspace_id, const std::set<std::string>& hosts,
                                                          Instant updated_at);
+
+// One identity provider of an organisation's login configuration, as administrators see it.
+[[nodiscard]] boost::json::object identity_provider_info(std::string_view organisation_id, const store::IdpRecord& idp);
+// The login configuration with its providers and, when the identity service reports one, the
+// address outside providers send their sign-in answers to.
+[[nodiscard]] boost::json::object login_config_view(std::string_view organisation_id, const store::LoginConfigRecord& config,
+                                                    const std::optional<std::string>& idp_callback_url);
 
 // --- the space-creation body ---
 struct CreateWorkspace {
