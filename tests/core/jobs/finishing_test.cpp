@@ -131,3 +131,30 @@ TEST_F(SettlingTest, RescheduleThatCannotBeSavedComesBackWithinTheStaleTime) {
 
 }  // namespace
 }  // namespace ruk::jobs::testing
+
+namespace ruk::jobs::testing {
+namespace {
+
+// Guards against a late time-out or shutdown rewriting why a job was stopped.
+TEST(StopReasons, FirstReasonWinsAndAnOlderRunCannotRemoveANewerEntry) {
+  RunningJobs running;
+  std::stop_source first_run;
+  auto first_cell = std::make_shared<StopCell>();
+  running.insert("job", RunningJob{first_run, first_cell, 1});
+  EXPECT_TRUE(running.stop("job", StopReason::kCancelled));
+  EXPECT_TRUE(running.stop("job", StopReason::kTimedOut));
+  EXPECT_EQ(first_cell->get(), StopReason::kCancelled);
+  EXPECT_TRUE(first_run.stop_requested());
+
+  std::stop_source second_run;
+  running.insert("job", RunningJob{second_run, std::make_shared<StopCell>(), 2});
+  running.remove("job", 1);  // the older run finishing late
+  ASSERT_TRUE(running.find("job"));
+  EXPECT_EQ(running.find("job")->run_id, 2u);
+  running.remove("job", 2);
+  EXPECT_FALSE(running.find("job"));
+  EXPECT_FALSE(running.stop("job", StopReason::kShutdown));
+}
+
+}  // namespace
+}  // namespace ruk::jobs::testing
