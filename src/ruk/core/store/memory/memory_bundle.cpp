@@ -64,12 +64,10 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.scim_store = view<EmptyView<ScimStore>>(store);
   s.trigger_store = view<EmptyView<TriggerStore>>(store);
   s.flow_store = view<EmptyView<FlowStore>>(store);
-  s.vault_store = view<EmptyView<VaultStore>>(store);
   s.sharing_store = view<EmptyView<SharingStore>>(store);
-  s.ai_settings_store = view<EmptyView<AiSettingsStore>>(store);
   s.app_approval_store = view<EmptyView<AppApprovalStore>>(store);
-  s.model_credential_store = view<EmptyView<ModelCredentialStore>>(store);
   s.connector_store = view<EmptyView<ConnectorStore>>(store);
+  // The vault, AI settings and model credential areas are not held in memory yet: their slots stay empty.
   s.chat_store = view<MemoryChatStore>(store);
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
   s.chat_mirror_store = view<EmptyView<ChatMirrorStore>>(store);

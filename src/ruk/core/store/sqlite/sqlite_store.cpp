@@ -77,6 +77,10 @@ StoreResult<std::optional<ServiceIdentityRecord>> SqliteStore::get_service_ident
 StoreResult<std::vector<ServiceIdentityRecord>> SqliteStore::list_service_identities(const std::string&) {
   return std::vector<ServiceIdentityRecord>{};
 }
+StoreResult<bool> SqliteStore::create_service_identity_within_limit(const ServiceIdentityRecord&, std::size_t,
+                                                                   std::span<const OutboxEvent>) {
+  return fail(StoreError::backend(kNoServiceIdentities));
+}
 StoreResult<void> SqliteStore::update_service_identity(const ServiceIdentityRecord&, std::span<const OutboxEvent>) {
   return fail(StoreError::backend(kNoServiceIdentities));
 }
@@ -91,6 +95,12 @@ StoreResult<std::vector<ApiKeyRecord>> SqliteStore::list_keys(const std::string&
   return std::vector<ApiKeyRecord>{};
 }
 StoreResult<void> SqliteStore::put_key(std::span<const ApiKeyRecord>, std::span<const OutboxEvent>) {
+  return fail(StoreError::backend(kNoServiceIdentities));
+}
+StoreResult<bool> SqliteStore::put_key_within_limit(const ApiKeyRecord&, std::size_t, std::span<const OutboxEvent>) {
+  return fail(StoreError::backend(kNoServiceIdentities));
+}
+StoreResult<bool> SqliteStore::rotate_key(const ApiKeyRecord&, const ApiKeyRecord&, std::span<const OutboxEvent>) {
   return fail(StoreError::backend(kNoServiceIdentities));
 }
 StoreResult<void> SqliteStore::revoke_key(const ApiKeyRecord&, std::span<const OutboxEvent>) {
