@@ -164,7 +164,9 @@ IdResult<std::string> ScriptedProvider::finish_auth_request(const LoginSession& 
                                                             const std::string& auth_request_id) {
   RUK_SCRIPTED_FAILURE("finish_auth_request");
   if (issuer == nullptr) return fail(IdentityError::unavailable("no issuer scripted"));
-  auto callback = issuer->complete_authorization(auth_request_id, session.subject);
+  auto state = sessions_.find(session.session_id);
+  if (state == sessions_.end()) return fail(unknown_session());
+  auto callback = issuer->complete_authorization(auth_request_id, state->second.subject);
   if (!callback) return fail(IdentityError::of(IdentityError::Kind::kNotFound));
   return *callback;
 }
