@@ -105,6 +105,18 @@ Result<void, api::ApiError> require_step_up_for_enrolment(const IdentityContext&
   return {};
 }
 
+StepUpCaller step_up_caller(const api::Principal& principal) {
+  return StepUpCaller{principal.session ? &*principal.session : nullptr, principal.user, principal.organisation};
+}
+
+Result<void, api::ApiError> require_step_up(const IdentityContext& ctx, const api::Principal& principal) {
+  return require_step_up(ctx, step_up_caller(principal));
+}
+
+Result<void, api::ApiError> require_step_up_for_enrolment(const IdentityContext& ctx, const api::Principal& principal) {
+  return require_step_up_for_enrolment(ctx, step_up_caller(principal));
+}
+
 Result<std::string, api::ApiError> require_step_up_session(const StepUpCaller& caller) {
   if (caller.session == nullptr) return fail(session_required_error());
   return caller.session->token_hash;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ruk/api/http/api_error.hpp"
+#include "ruk/api/http/principal.hpp"
 #include "ruk/base/result.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
@@ -30,13 +31,21 @@ struct StepUpCaller {
   const store::OrganisationRecord& organisation;
 };
 
+// The caller of a request as the step-up checks see it.
+[[nodiscard]] StepUpCaller step_up_caller(const api::Principal& principal);
+
 // Nothing when the operation may go ahead; else 403 "step_up_required" (details.methods) or
 // 403 "no_step_up_method" (details.setup).
 [[nodiscard]] Result<void, api::ApiError> require_step_up(const IdentityContext& ctx, const StepUpCaller& caller);
 
+[[nodiscard]] Result<void, api::ApiError> require_step_up(const IdentityContext& ctx, const api::Principal& principal);
+
 // As require_step_up, but a person with no way to confirm yet may enrol a first factor.
 [[nodiscard]] Result<void, api::ApiError> require_step_up_for_enrolment(const IdentityContext& ctx,
                                                                         const StepUpCaller& caller);
+
+[[nodiscard]] Result<void, api::ApiError> require_step_up_for_enrolment(const IdentityContext& ctx,
+                                                                        const api::Principal& principal);
 
 // The person's ways to confirm, in the order password, passkey, totp (or issuer alone).
 [[nodiscard]] std::vector<StepUpMethod> step_up_methods(const IdentityContext& ctx, const StepUpCaller& caller);
