@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ruk/core/store/store_error.hpp"
+#include "ruk/core/store/unsupported.hpp"
 
 namespace ruk::store {
 
@@ -23,12 +24,16 @@ class StorageUsageStore {
   virtual ~StorageUsageStore() = default;
 
   // Adds the deltas to the space's counters (created at 0); nothing keeps them from going negative.
-  [[nodiscard]] virtual StoreResult<void> add_storage_usage(const std::string& organisation_id,
-                                                            const std::string& workspace_id,
-                                                            std::int64_t bytes_delta, std::int64_t versions_delta) = 0;
+  [[nodiscard]] virtual StoreResult<void> add_storage_usage(const std::string& /*organisation_id*/,
+                                                            const std::string& /*workspace_id*/,
+                                                            std::int64_t /*bytes_delta*/, std::int64_t /*versions_delta*/) {
+    return fail(unsupported_operation("add_storage_usage"));
+  }
   // The spaces that were given a delta, by space id.
   [[nodiscard]] virtual StoreResult<std::vector<StorageUsage>> list_storage_usage(
-      const std::string& organisation_id) = 0;
+      const std::string& /*organisation_id*/) {
+    return fail(unsupported_operation("list_storage_usage"));
+  }
 };
 
 }  // namespace ruk::store
