@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "ruk/api/http/form_urlencoded.hpp"
+#include "ruk/base/form_urlencoded.hpp"
 #include "ruk/api/http/vocabulary.hpp"
 
 namespace ruk::api {

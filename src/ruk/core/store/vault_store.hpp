@@ -3,12 +3,15 @@
 // thread and completes before it returns.
 #pragma once
 
+#include "ruk/core/vault/data_key_store.hpp"
+
 namespace ruk::store {
 
-// Operations are declared here as the area is built; both stores implement them.
-class VaultStore {
+// The data-key operations are the vault's own interface (first writer of a version wins).
+// Further operations are declared here as their areas are built; both stores implement them.
+class VaultStore : public vault::DataKeyStore {
  public:
-  virtual ~VaultStore() = default;
+  ~VaultStore() override = default;
 };
 
 }  // namespace ruk::store
