@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "ruk/core/store/records/listing_key.hpp"
 #include "ruk/core/store/store_error.hpp"
 #include "ruk/core/store/unsupported.hpp"
 
 namespace ruk::store {
-
-struct StorageUsage {
-  std::string workspace_id;
-  std::int64_t bytes = 0;
-  std::int64_t versions = 0;
-  friend bool operator==(const StorageUsage&, const StorageUsage&) = default;
-};
 
 class StorageUsageStore {
  public:
@@ -30,7 +24,7 @@ class StorageUsageStore {
     return fail(unsupported_operation("add_storage_usage"));
   }
   // The spaces that were given a delta, by space id.
-  [[nodiscard]] virtual StoreResult<std::vector<StorageUsage>> list_storage_usage(
+  [[nodiscard]] virtual StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(
       const std::string& /*organisation_id*/) {
     return fail(unsupported_operation("list_storage_usage"));
   }
