@@ -9,6 +9,7 @@
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
+#include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
@@ -64,6 +65,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   Stores s;
   s.organisation_store = view<MemoryOrganisationStore>(store);
   s.user_store = view<MemoryUserStore>(store);
+  s.conversation_store = view<MemoryConversationStore>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);

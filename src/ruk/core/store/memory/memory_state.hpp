@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/conversation_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
 #include "ruk/core/store/memory/state/presence_state.hpp"
@@ -15,6 +16,7 @@ struct MemoryState {
   OrganisationState organisations;
   SignInState sign_in;
   WorkspaceState workspaces;
+  ConversationState conversations;
   LedgerState ledger;
   OutboxState outbox;
   TurnState turns;
