@@ -10,6 +10,7 @@
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
+#include "ruk/core/store/memory/memory_file_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
@@ -70,6 +71,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);
   s.workspace_store = view<MemoryWorkspaceStore>(store);
+  s.file_store = view<MemoryFileStore>(store);
   s.storage_usage_store = view<MemoryStorageUsageStore>(store);
   s.audit_store = view<MemoryAuditStore>(store);
   s.data_export_store = view<MemoryDataExportStore>(store);

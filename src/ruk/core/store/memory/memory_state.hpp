@@ -4,6 +4,7 @@
 
 #include "ruk/core/store/memory/fault_switches.hpp"
 #include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
 #include "ruk/core/store/memory/state/presence_state.hpp"
@@ -17,6 +18,7 @@ struct MemoryState {
   SignInState sign_in;
   WorkspaceState workspaces;
   ConversationState conversations;
+  FileState files;
   LedgerState ledger;
   OutboxState outbox;
   TurnState turns;
