@@ -139,3 +139,53 @@ TEST_F(ServiceIdentityRoutesTest, ValidationAndLimits) {
 
 }  // namespace
 }  // namespace ruk::api::keys
+
+#include "ruk/core/store/workspace_store.hpp"
+
+namespace ruk::api::keys {
+namespace {
+
+TEST_F(ServiceIdentityRoutesTest, SpaceRoles) {
+  for (auto [id, name] : {std::pair{"w1", "beta"}, std::pair{"w2", "Alpha"}}) {
+    store::WorkspaceRecord space;
+    space.organisation_id = "o1";
+    space.id = id;
+    space.name = name;
+    ASSERT_TRUE(world.state->core.stores.workspace_store->create_workspace(space, {}, {}).has_value());
+  }
+  auto created = call("POST", kBase, "owner", R"({"name":"bot"})");
+  const std::string identity_id(body_json(created).at("id").as_string());
+  const std::string one = std::string(kBase) + "/" + identity_id;
+  const std::size_t events_before = world.memory_outbox_size();
+
+  auto granted = call("PUT", one + "/spaces/w1", "owner", R"({"role":"viewer"})");
+  ASSERT_EQ(granted.status, 200) << body_text(granted);
+  const auto first = body_json(granted);
+  EXPECT_EQ(first.at("space_role").as_string(), "viewer");
+  ASSERT_EQ(call("PUT", one + "/spaces/w2", "owner", R"({"role":"admin"})").status, 200);
+  auto changed = call("PUT", one + "/spaces/w1", "owner", R"({"role":"editor"})");
+  EXPECT_EQ(body_json(changed).at("joined_at"), first.at("joined_at"));
+  const std::size_t after_changes = world.memory_outbox_size();
+  EXPECT_EQ(after_changes, events_before + 3);
+  EXPECT_EQ(call("PUT", one + "/spaces/w1", "owner", R"({"role":"editor"})").status, 200);
+  EXPECT_EQ(world.memory_outbox_size(), after_changes);  // the same role writes nothing
+
+  auto listed = call("GET", one + "/spaces", "owner");
+  const auto items = body_json(listed).at("items").as_array();
+  ASSERT_EQ(items.size(), 2U);
+  EXPECT_EQ(items[0].at("space_name").as_string(), "Alpha");
+
+  EXPECT_EQ(call("PUT", one + "/spaces/w1", "owner", R"({"role":"owner"})").status, 422);
+  EXPECT_EQ(call("PUT", one + "/spaces/nope", "owner", R"({"role":"viewer"})").status, 404);
+  EXPECT_EQ(call("DELETE", one + "/spaces/w1", "owner").status, 204);
+  auto gone = call("DELETE", one + "/spaces/w1", "owner");
+  EXPECT_EQ(gone.status, 404);
+  EXPECT_EQ(body_json(gone).at("error").at("message").as_string(), "space access not found");
+
+  // Deleting the identity takes it out of its remaining spaces.
+  EXPECT_EQ(call("DELETE", one, "owner").status, 204);
+  EXPECT_FALSE(world.state->core.stores.workspace_store->get_member("o1", "w2", identity_id)->has_value());
+}
+
+}  // namespace
+}  // namespace ruk::api::keys

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -173,6 +174,50 @@ Result<std::string, ApiError> display_name(const AppState& state, const ServiceI
   return core::service_identity_display_name(r, *space ? std::optional((*space)->name) : std::nullopt);
 }
 
+// The space when it exists and is not being deleted.
+Result<std::optional<store::WorkspaceRecord>, ApiError> live_space(const AppState& state, const std::string& org,
+                                                                   const std::string& space_id) {
+  auto space = read_with_store_retry([&] { return state.core.stores.workspace_store->get_workspace(org, space_id); });
+  if (!space) return fail(api_error_from_store_error(space.error()));
+  if (!*space || (*space)->deletion) return std::optional<store::WorkspaceRecord>();
+  return std::move(*space);
+}
+
+struct SetSpaceBody {
+  static constexpr std::string_view kTypeName = "struct SetServiceIdentityWorkspace";
+  static constexpr std::array<std::string_view, 1> kFields{"role"};
+  store::WorkspaceRole role = store::WorkspaceRole::kViewer;
+  static Result<SetSpaceBody, std::string> from_json(const boost::json::value& v) {
+    auto r = ObjectReader::open(v, kTypeName, kFields);
+    if (!r) return fail(r.error());
+    const std::string role = RUK_TRY(r->required_string("role"));
+    auto parsed = store::enum_from_text<store::WorkspaceRole>(role);
+    if (!parsed) return fail("role: unknown variant `" + role + "`, expected one of `viewer`, `editor`, `admin`");
+    SetSpaceBody b;
+    b.role = *parsed;
+    return b;
+  }
+};
+
+boost::json::object space_view(const std::string& space_id, const std::string& name, store::WorkspaceRole role,
+                               Instant joined_at) {
+  ViewWriter w;
+  w.field("workspace_id", space_id).field("workspace_name", name).field("workspace_role", store::to_text(role));
+  w.field("joined_at", joined_at);
+  return w.finish();
+}
+
+store::OutboxEvent access_changed(std::string_view actor, const std::string& org, const std::string& space_id,
+                                  const std::string& identity_id, std::string role, std::string previous) {
+  events::PayloadMessage<events::PayloadKind::service_identity_workspace_access_changed> msg;
+  msg.set_service_identity_id(identity_id);
+  msg.set_workspace_role(std::move(role));
+  msg.set_previous_workspace_role(std::move(previous));
+  return events::build_event_envelope(
+      actor, org, space_id,
+      events::Payload::of<events::PayloadKind::service_identity_workspace_access_changed>(std::move(msg)));
+}
+
 }  // namespace
 
 RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings) {
@@ -339,6 +384,87 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
     return json(200, boost::json::object{{"items", std::move(items)}});
   };
 
+  Handler list_spaces = [frame, ids](const AppState& state, Request& request) -> Result<Response, ApiError> {
+    Principal principal = RUK_TRY(principal_from_request(request, state));
+    const std::string org = param(request, "organisation_id");
+    RUK_CHECK(frame(principal, org));
+    ServiceIdentityRecord identity =
+        RUK_TRY(domain(core::require_service_identity(ids(state), org, param(request, "id"))));
+    auto memberships = state.core.stores.workspace_store->list_user_memberships(org, identity.id);
+    if (!memberships) return fail(api_error_from_store_error(memberships.error()));
+    std::vector<std::pair<std::string, boost::json::object>> items;
+    for (const store::WorkspaceMemberRecord& m : *memberships) {
+      auto space = RUK_TRY(live_space(state, org, m.workspace_id));
+      if (!space) continue;
+      items.emplace_back(space->name, space_view(m.workspace_id, space->name, m.workspace_role, m.joined_at));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    boost::json::array out;
+    for (auto& [name, view] : items) out.push_back(std::move(view));
+    return json(200, boost::json::object{{"items", std::move(out)}});
+  };
+  Handler set_space = [frame, ids](const AppState& state, Request& request) -> Result<Response, ApiError> {
+    Principal principal = RUK_TRY(principal_from_request(request, state));
+    const std::string org = param(request, "organisation_id");
+    SetSpaceBody body = RUK_TRY(json_body<SetSpaceBody>(request));
+    RUK_CHECK(frame(principal, org));
+    ServiceIdentityRecord identity =
+        RUK_TRY(domain(core::require_service_identity(ids(state), org, param(request, "id"))));
+    if (identity.workspace_id) {
+      return fail(new_api_error(409, "managed_identity", std::string(core::kManagedBySpaceMessage)));
+    }
+    const std::string space_id = param(request, "space_id");
+    auto space = RUK_TRY(live_space(state, org, space_id));
+    if (!space) return fail(new_api_error(404, "not_found", "space not found"));
+    auto& spaces = *state.core.stores.workspace_store;
+    auto stored = spaces.get_member(org, space_id, identity.id);
+    if (!stored) return fail(api_error_from_store_error(stored.error()));
+    if (*stored && (*stored)->workspace_role == body.role) {
+      return json(200, space_view(space_id, space->name, body.role, (*stored)->joined_at));
+    }
+    const Instant now = ruk::now_millis();
+    store::WorkspaceMemberRecord m;
+    if (*stored) {
+      m = **stored;
+    } else {
+      m.organisation_id = org;
+      m.workspace_id = space_id;
+      m.user_id = identity.id;
+      m.joined_via = store::JoinedVia::kAdded;
+      m.added_by = principal.user.id;
+      m.joined_at = now;
+    }
+    m.workspace_role = body.role;
+    m.updated_at = now;
+    m.member_type = store::MemberType::kServiceIdentity;
+    const std::string previous = *stored ? std::string(store::to_text((*stored)->workspace_role)) : std::string();
+    const auto ev = access_changed(principal.user.id, org, space_id, identity.id, std::string(store::to_text(body.role)),
+                                   previous);
+    auto written = spaces.put_member(std::span(&m, 1), std::span(&ev, 1), {});
+    if (!written) return fail(api_error_from_store_error(written.error()));
+    return json(200, space_view(space_id, space->name, body.role, m.joined_at));
+  };
+  Handler remove_space = [frame, ids](const AppState& state, Request& request) -> Result<Response, ApiError> {
+    Principal principal = RUK_TRY(principal_from_request(request, state));
+    const std::string org = param(request, "organisation_id");
+    RUK_CHECK(frame(principal, org));
+    ServiceIdentityRecord identity =
+        RUK_TRY(domain(core::require_service_identity(ids(state), org, param(request, "id"))));
+    if (identity.workspace_id) {
+      return fail(new_api_error(409, "managed_identity", std::string(core::kManagedBySpaceMessage)));
+    }
+    const std::string space_id = param(request, "space_id");
+    auto& spaces = *state.core.stores.workspace_store;
+    auto stored = spaces.get_member(org, space_id, identity.id);
+    if (!stored) return fail(api_error_from_store_error(stored.error()));
+    if (!*stored) return fail(new_api_error(404, "not_found", "space access not found"));
+    const auto ev = access_changed(principal.user.id, org, space_id, identity.id, std::string(),
+                                   std::string(store::to_text((*stored)->workspace_role)));
+    auto removed = spaces.remove_member(org, space_id, identity.id, std::span(&ev, 1));
+    if (!removed) return fail(api_error_from_store_error(removed.error()));
+    return Response::empty(204);
+  };
+
   const std::string base(kBase);
   const std::string one = base + "/{id}";
   const std::vector<std::string> tags = {"service-identities"};
@@ -371,6 +497,12 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
             writes, std::move(rotate_key)),
       route("GET", "/v1/api-key", "getApiKey", "Describes the calling API key.", {401, 403, 429},
             std::move(describe_key)),
+      route("GET", one + "/spaces", "listServiceIdentitySpaces", "The spaces a service identity is a member of.", reads,
+            std::move(list_spaces)),
+      route("PUT", one + "/spaces/{space_id}", "setServiceIdentitySpace",
+            "Gives a service identity a role in a space, or changes it.", writes, std::move(set_space)),
+      route("DELETE", one + "/spaces/{space_id}", "removeServiceIdentitySpace", "Removes a service identity from a space.",
+            writes, std::move(remove_space)),
       route("GET", one + "/activity", "listServiceIdentityActivity",
             "What a service identity did: the audit entries it is the actor of.", reads, std::move(activity)),
   };
