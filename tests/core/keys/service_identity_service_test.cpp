@@ -172,6 +172,18 @@ TEST_F(ServiceIdentityServiceTest, DeletionRemovesKeysLeavesATombstoneAndPublish
   EXPECT_EQ(refusal(delete_service_identity(stores, "admin", "org", si.id, hooks).error()).status, 404);
 }
 
+// Once the keys are gone and the identity is marked deleted, a later failure is not reported.
+TEST_F(ServiceIdentityServiceTest, DeletionCompletesPastAFailedSpaceRemoval) {
+  const ServiceIdentityRecord si = identity();
+  DeletionHooks hooks;
+  hooks.leave_spaces = [](const ServiceIdentityRecord&, std::string_view) -> store::StoreResult<void> {
+    return fail(store::StoreError::transient("busy"));
+  };
+  ASSERT_TRUE(delete_service_identity(stores, "admin", "org", si.id, hooks).has_value());
+  EXPECT_EQ((**stores.get_service_identity("org", si.id)).name, "");
+  EXPECT_EQ(subjects().back(), "ruk.events.v1.service_identity.deleted");
+}
+
 TEST_F(ServiceIdentityServiceTest, ManagedIdentitiesRefuseDeletion) {
   ServiceIdentityRecord link = identity();
   link.share_link_id = "l1";
