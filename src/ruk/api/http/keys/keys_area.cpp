@@ -1,9 +1,20 @@
 #include <boost/json/object.hpp>
 
+#include "ruk/api/http/keys/api_key_stage.hpp"
+#include "ruk/api/http/keys/app_token_stage.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/store_errors.hpp"
 
 namespace ruk::api::keys {
+
+void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_ptr<const AppState> state,
+                       std::shared_ptr<const KeysRouteSettings> settings) {
+  routes.add(ai_settings_routes(settings));
+  routes.add(model_credential_routes(settings));
+  routes.add(service_identity_routes(settings));
+  hooks.app_token_auth = app_token_stage(state);
+  hooks.api_key_auth = api_key_stage(std::move(state));
+}
 
 ApiError api_error_of(const ruk::keys::ValidationFailure& failure) {
   ApiError e = validation_error(failure.field, failure.reason, failure.message);
