@@ -1,11 +1,27 @@
 #include <boost/json/object.hpp>
 
+#include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/keys/api_key_stage.hpp"
+#include "ruk/core/jobs/job_queue.hpp"
+#include "ruk/core/store/job_store.hpp"
 #include "ruk/api/http/keys/app_token_stage.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/store_errors.hpp"
 
 namespace ruk::api::keys {
+
+ruk::keys::ActorWorkServices job_queue_actor_work(const AppState& state) {
+  ruk::keys::ActorWorkServices services;
+  std::shared_ptr<jobs::JobQueue> queue = state.core.jobs;
+  std::shared_ptr<store::JobStore> job_store = state.core.stores.job_store;
+  if (!queue || !job_store) return services;
+  services.list_jobs_by_creator = [job_store](const std::string& organisation_id, const std::string& actor_id,
+                                              std::uint64_t limit) {
+    return job_store->list_jobs_by_creator(organisation_id, actor_id, limit);
+  };
+  services.cancel_job = [queue](const std::string& job_id) { return jobs::cancel_job(*queue, job_id).has_value(); };
+  return services;
+}
 
 void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_ptr<const AppState> state,
                        std::shared_ptr<const KeysRouteSettings> settings) {
