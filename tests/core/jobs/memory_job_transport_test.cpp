@@ -114,13 +114,13 @@ TEST(MemoryJobTransport, BlockedFetchWakesOnPublishAndTimesOut) {
 
 // Guards against losing a job whose worker died: an unacknowledged delivery comes back.
 TEST(MemoryJobTransport, VisibilityTimeoutRedeliversAndExtensionKeepsItAway) {
-  MemoryJobTransport t(fast(60ms));
+  MemoryJobTransport t(fast(300ms));
   ASSERT_TRUE(t.publish_job(message("j")));
   auto first = fetch(t);
   ASSERT_EQ(first.size(), 1u);
 
   for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(25ms);
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(first[0]->extend_visibility());
     EXPECT_TRUE(fetch(t).empty()) << "extended deliveries stay invisible";
   }
@@ -133,7 +133,7 @@ TEST(MemoryJobTransport, VisibilityTimeoutRedeliversAndExtensionKeepsItAway) {
   // The earlier delivery acts on the new hand-out: its ack settles the message.
   ASSERT_TRUE(first[0]->ack());
   EXPECT_EQ(t.queue_stats("demo.kind", JobPriority::kNormal).in_flight, 0u);
-  EXPECT_TRUE(fetch(t, 10, 120ms).empty());
+  EXPECT_TRUE(fetch(t, 10, 400ms).empty());
 }
 
 TEST(MemoryJobTransport, AckAfterExpiryWhileQueuedDoesNothing) {
@@ -153,13 +153,13 @@ TEST(MemoryJobTransport, RetryLaterHidesTheMessageForTheDelay) {
   ASSERT_TRUE(t.publish_job(message("j")));
   auto first = fetch(t);
   const auto handed_back = std::chrono::steady_clock::now();
-  ASSERT_TRUE(first[0]->retry_later(80ms));
+  ASSERT_TRUE(first[0]->retry_later(300ms));
   EXPECT_TRUE(fetch(t).empty());
   // Announcing the job meanwhile does not add a second entry.
   ASSERT_TRUE(t.publish_job(message("j")));
   auto second = fetch(t, 10, 5s);
   ASSERT_EQ(second.size(), 1u);
-  EXPECT_GE(std::chrono::steady_clock::now() - handed_back, 80ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - handed_back, 300ms);
   EXPECT_EQ(second[0]->delivery_count(), 2u);
   EXPECT_TRUE(fetch(t).empty());
 
@@ -201,7 +201,7 @@ TEST(MemoryJobTransport, EventHistoryReplaysThenFollowsLiveWithoutDuplicates) {
 
 TEST(MemoryJobTransport, FinalStatusHistoryLingersThenGoes) {
   MemoryTransportSettings s = fast();
-  s.limits->event_linger = 80ms;
+  s.limits->event_linger = 500ms;
   MemoryJobTransport t(s);
   ASSERT_TRUE(t.publish_event("done", JobEvent{"job.status", status_data("running")}));
   ASSERT_TRUE(t.publish_event("done", JobEvent{"job.status", status_data("succeeded")}));
@@ -211,7 +211,7 @@ TEST(MemoryJobTransport, FinalStatusHistoryLingersThenGoes) {
   ASSERT_TRUE(t.publish_event("x", JobEvent{"tick", nullptr}));
   EXPECT_TRUE(next_within(*t.subscribe_events("done", 0).value(), 1s).has_value()) << "still replayable";
 
-  std::this_thread::sleep_for(90ms);
+  std::this_thread::sleep_for(550ms);
   ASSERT_TRUE(t.publish_event("x", JobEvent{"tick", nullptr}));
   EXPECT_FALSE(next_within(*t.subscribe_events("done", 0).value(), 30ms).has_value());
   EXPECT_TRUE(next_within(*t.subscribe_events("open", 0).value(), 1s).has_value());

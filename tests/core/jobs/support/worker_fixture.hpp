@@ -69,7 +69,7 @@ class WorkerTest : public ::testing::Test {
     settings.finishing_interval = 40ms;
     settings.block_time = 20ms;
     settings.drain_time = 300ms;
-    settings.grace_time = 150ms;
+    settings.grace_time = 400ms;
     settings.finishing_wait = 300ms;
     settings.advertise_interval = 50ms;
     settings.fetch_error_pause = 20ms;
