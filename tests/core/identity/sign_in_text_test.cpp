@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ruk/core/identity/unicode_text.hpp"
+#include "ruk/base/unicode_text.hpp"
 
 namespace ruk::identity {
 namespace {
@@ -22,8 +22,8 @@ TEST(NormaliseSlug, Table) {
 
 TEST(UnicodeText, TrimLowerAndCount) {
   EXPECT_EQ(normalise_identifier("\xe2\x80\x83 Jane@Example.COM\xc2\xa0"), "jane@example.com");
-  EXPECT_EQ(lower_unicode("\xc3\x89QUIPE"), "\xc3\xa9quipe");  // ÉQUIPE
-  EXPECT_EQ(count_scalars("\xc3\xa9\xc3\xa9"), 2u);
+  EXPECT_EQ(unicode_lower("\xc3\x89QUIPE"), "\xc3\xa9quipe");  // ÉQUIPE
+  EXPECT_EQ(count_code_points("\xc3\xa9\xc3\xa9"), 2u);
 }
 
 TEST(PasswordLength, CountsCharactersNotBytes) {

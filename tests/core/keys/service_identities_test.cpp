@@ -133,11 +133,64 @@ TEST(ServiceIdentityRecords, TombstoneAndVisibility) {
   EXPECT_TRUE(counts_towards_identity_cap(identity()));
 }
 
+TEST(ServiceIdentityListing, SortedByLowerCaseDisplayNameKeepingStoreOrderOnTies) {
+  auto named = [](std::string id, std::string name) {
+    ServiceIdentityRecord r = identity();
+    r.id = std::move(id);
+    r.name = std::move(name);
+    return r;
+  };
+  ServiceIdentityRecord research = named("0", "flows identity");
+  research.workspace_id = "w1";
+  ServiceIdentityRecord deleted = named("9", "aaa");
+  deleted.status = ServiceIdentityStatus::kDeleted;
+  const std::vector<ServiceIdentityRecord> records = {research, named("1", "beta"), named("2", "alpha"),
+                                                      named("3", "Alpha"), named("scim", "A"), deleted};
+  const auto listed = list_visible_identities(records, {{"w1", "Research"}});
+  std::vector<std::string> names;
+  for (const auto& item : listed) names.push_back(item.display_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Alpha", "beta", "Flows · Research"}));
+}
+
 TEST(ServiceIdentityActivity, EventNames) {
   EXPECT_EQ(activity_event_name("ruk.events.v1.file.trashed"), "file.trashed");
   EXPECT_EQ(activity_event_name("ruk.events.v1..x"), "x");
   EXPECT_EQ(activity_event_name("ruk.events.v1"), "");
   EXPECT_EQ(activity_event_name("file.trashed"), "file.trashed");
+}
+
+}  // namespace
+}  // namespace ruk::keys
+
+#include "ruk/core/events/envelope.hpp"
+#include "ruk/core/keys/identity_activity.hpp"
+
+namespace ruk::keys {
+namespace {
+
+TEST(ServiceIdentityActivity, KeyIdSurvivesAnEmptiedEnvelope) {
+  store::AuditRecord listed;
+  listed.event_id = "e1";
+  listed.subject = "ruk.events.v1.file.trashed";
+  listed.api_key_id = "AAAAAAAAAAAA";
+  listed.target_type = "file";
+  listed.target_id = "f1";
+  const ServiceIdentityActivity a = activity_entry(listed);
+  EXPECT_EQ(a.event, "file.trashed");
+  EXPECT_EQ(a.api_key_id, "AAAAAAAAAAAA");
+  EXPECT_FALSE(a.workspace_id.has_value());
+
+  store::AuditRecord with_envelope;
+  events::EventEnvelope envelope;
+  envelope.api_key_id = "BBBBBBBBBBBB";
+  with_envelope.envelope = events::encode_event_envelope(envelope);
+  EXPECT_EQ(activity_entry(with_envelope).api_key_id, "BBBBBBBBBBBB");
+
+  store::AuditRecord broken;
+  broken.envelope = "\xff\xff\xff";
+  broken.target_id = "t";
+  EXPECT_FALSE(activity_entry(broken).api_key_id.has_value());
+  EXPECT_EQ(activity_entry(broken).target_id, "t");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <boost/json/object.hpp>
 #include <fmt/format.h>
 
-#include "ruk/api/http/unicode_text.hpp"
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/base/json.hpp"
 
 namespace ruk::api {

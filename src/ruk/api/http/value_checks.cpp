@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include "ruk/api/http/unicode_text.hpp"
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/api/http/validation.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/base/tokens.hpp"

@@ -7,7 +7,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "ruk/api/http/form_urlencoded.hpp"
+#include "ruk/base/form_urlencoded.hpp"
 
 namespace ruk::api {
 

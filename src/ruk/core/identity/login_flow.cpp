@@ -3,8 +3,9 @@
 #include <boost/json.hpp>
 
 #include "ruk/base/json.hpp"
-#include "ruk/core/identity/form_urlencoded.hpp"
-#include "ruk/core/identity/unicode_text.hpp"
+#include "ruk/base/form_urlencoded.hpp"
+#include "ruk/base/unicode_text.hpp"
+#include "ruk/core/identity/sign_in_text.hpp"
 
 namespace ruk::identity {
 namespace {

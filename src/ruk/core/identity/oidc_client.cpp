@@ -198,7 +198,7 @@ Result<std::string, OidcError> OidcClient::authorize_url(const AuthRequest& requ
   boost::urls::url url(*parsed);
   std::string query(url.encoded_query());
   if (url.has_query() && !query.empty()) query += '&';
-  query += form_urlencode(pairs);
+  query += write_form_urlencoded(pairs);
   url.set_encoded_query(query);
   return std::string(url.buffer());
 }
@@ -243,7 +243,7 @@ Result<TokenSet, TokenError> OidcClient::token_request(const FormPairs& form) co
     request.headers.emplace_back("Authorization",
                                  "Basic " + base64_encode(config_.client_id + ":" + *config_.client_secret));
   }
-  request.body = form_urlencode(form);
+  request.body = write_form_urlencoded(form);
   auto answer = web_client_->fetch(request);
   if (!answer) return fail(TokenError{TokenError::Kind::kFailed, {}, "token endpoint: " + answer.error()});
   if (answer->status >= 200 && answer->status <= 299) {

@@ -19,7 +19,7 @@
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/identity/auth_request.hpp"
-#include "ruk/core/identity/form_urlencoded.hpp"
+#include "ruk/base/form_urlencoded.hpp"
 #include "ruk/core/identity/http_fetcher.hpp"
 
 namespace ruk::identity {

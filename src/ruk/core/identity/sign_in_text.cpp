@@ -7,10 +7,16 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url_view.hpp>
 
-#include "ruk/core/identity/form_urlencoded.hpp"
-#include "ruk/core/identity/unicode_text.hpp"
+#include "ruk/base/form_urlencoded.hpp"
+#include "ruk/base/unicode_text.hpp"
 
 namespace ruk::identity {
+
+std::string normalise_identifier(std::string_view text) { return unicode_lower(trim_unicode_whitespace(text)); }
+
+bool has_control_or_whitespace(std::string_view text) {
+  return !is_valid_utf8(text) || has_control_characters(text) || has_unicode_whitespace(text);
+}
 namespace {
 
 constexpr std::array<std::string_view, 50> kReservedSlugs = {
@@ -39,7 +45,7 @@ Result<std::string, SlugProblem> normalise_slug(std::string_view text) {
 }
 
 std::optional<PasswordLengthProblem> password_length_problem(std::string_view password) {
-  const auto n = count_scalars(password);
+  const auto n = count_code_points(password);
   if (n < kMinPasswordLength) return PasswordLengthProblem::kTooShort;
   if (n > kMaxPasswordLength) return PasswordLengthProblem::kTooLong;
   return std::nullopt;
@@ -73,7 +79,7 @@ std::string rewrite_otpauth_uri(std::string_view address, std::string_view organ
   if (!parsed) return std::string(address);
   FormPairs pairs;
   bool has_secret = false;
-  for (auto& [key, value] : form_urldecode(parsed->encoded_query())) {
+  for (auto& [key, value] : parse_form_urlencoded(parsed->encoded_query())) {
     if (key == "issuer") continue;
     if (key == "secret") has_secret = true;
     pairs.emplace_back(std::move(key), std::move(value));
@@ -96,7 +102,7 @@ std::optional<std::pair<std::string, std::string>> callback_code_and_state(std::
   if (!parsed) return std::nullopt;
   std::optional<std::string> code;
   std::optional<std::string> state;
-  for (auto& [key, value] : form_urldecode(parsed->encoded_query())) {
+  for (auto& [key, value] : parse_form_urlencoded(parsed->encoded_query())) {
     if (key == "code") code = std::move(value);
     if (key == "state") state = std::move(value);
   }

@@ -12,6 +12,12 @@
 
 namespace ruk::identity {
 
+// Trims Unicode white space, then lower-cases: how slugs and addresses of sign-in bodies compare.
+[[nodiscard]] std::string normalise_identifier(std::string_view text);
+
+// Whether text has invalid UTF-8, a control character (U+0000-U+001F, U+007F-U+009F) or white space.
+[[nodiscard]] bool has_control_or_whitespace(std::string_view text);
+
 enum class SlugProblem { kTaken, kReserved, kInvalid };
 
 // Trimmed and lower-cased; 3-40 of a-z, 0-9 and "-", not starting or ending with "-", and not

@@ -8,15 +8,10 @@
 #include <string_view>
 
 #include "ruk/base/result.hpp"
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/core/keys/validation_failure.hpp"
 
 namespace ruk::keys {
-
-// `text` without the Unicode White_Space characters at either end (UTF-8 in, UTF-8 out).
-[[nodiscard]] std::string_view trim_unicode_whitespace(std::string_view text);
-
-// The number of Unicode scalar values of UTF-8 text.
-[[nodiscard]] std::size_t scalar_count(std::string_view text);
 
 // The trimmed text, or: reason "required" when nothing is left; "too_long" (with `max`) beyond
 // `max_chars`; "control_characters" for a code point below 32 or from 127 to 159 inside.

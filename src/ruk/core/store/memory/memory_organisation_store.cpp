@@ -1,0 +1,302 @@
+#include "ruk/core/store/memory/memory_organisation_store.hpp"
+
+#include <algorithm>
+
+#include "ruk/core/store/memory/memory_workspace_store.hpp"
+#include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/text_keys.hpp"
+
+namespace ruk::store::memory {
+
+namespace {
+
+constexpr std::size_t kSearchTextLimit = 32;
+
+OrganisationRecord* find_organisation(MemoryState& state, const std::string& id) {
+  auto found = state.organisations.organisations.find(id);
+  return found == state.organisations.organisations.end() ? nullptr : &found->second;
+}
+
+StoreError organisation_missing() { return StoreError::backend("organisation missing"); }
+
+// Claims the slug and stores the organisation; Conflict "organisation slug" when the slug is taken.
+StoreResult<void> insert_organisation(MemoryState& state, const OrganisationRecord& record) {
+  auto& orgs = state.organisations;
+  if (orgs.slugs.contains(record.slug)) return fail(StoreError::conflict("organisation slug"));
+  orgs.slugs.emplace(record.slug, record.id);
+  orgs.organisations.insert_or_assign(record.id, record);
+  return {};
+}
+
+// Runs `change` on a stored organisation and records the events; "organisation missing" otherwise.
+template <class Change>
+StoreResult<void> change_organisation(MemoryStore& store, const std::string& id, std::span<const OutboxEvent> events,
+                                      Change change) {
+  return store.locked([&](MemoryState& state) -> StoreResult<void> {
+    OrganisationRecord* stored = find_organisation(state, id);
+    if (!stored) return fail(organisation_missing());
+    change(*stored);
+    memory_append_outbox(state, events);
+    return {};
+  });
+}
+
+void adjust_user_count(MemoryState& state, const std::string& organisation_id, int delta) {
+  OrganisationRecord* org = find_organisation(state, organisation_id);
+  if (!org || delta == 0) return;
+  if (delta > 0)
+    org->user_count += static_cast<std::uint64_t>(delta);
+  else
+    org->user_count -= std::min<std::uint64_t>(org->user_count, static_cast<std::uint64_t>(-delta));
+}
+
+bool is_deactivated(const UserRecord& user) { return user.status == UserStatus::kDeactivated; }
+
+}  // namespace
+
+StoreResult<void> MemoryOrganisationStore::create_organisation(const OrganisationRecord& record,
+                                                               std::span<const OutboxEvent> events) {
+  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
+    RUK_CHECK(insert_organisation(state, record));
+    memory_append_outbox(state, events);
+    return {};
+  });
+}
+
+StoreResult<void> MemoryOrganisationStore::create_organisation_with_owner(const OrganisationRecord& record,
+                                                                          const UserRecord& owner,
+                                                                          std::span<const OutboxEvent> events) {
+  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
+    RUK_CHECK(insert_organisation(state, record));
+    state.organisations.users[record.id].insert_or_assign(owner.id, owner);
+    memory_append_outbox(state, events);
+    return {};
+  });
+}
+
+StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::get_organisation(const std::string& id) {
+  return store_->locked([&](MemoryState& state) -> std::optional<OrganisationRecord> {
+    const OrganisationRecord* org = find_organisation(state, id);
+    if (!org) return std::nullopt;
+    return *org;
+  });
+}
+
+StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::get_organisation_by_slug(
+    const std::string& slug) {
+  return store_->locked([&](MemoryState& state) -> std::optional<OrganisationRecord> {
+    auto id = state.organisations.slugs.find(slug);
+    if (id == state.organisations.slugs.end()) return std::nullopt;
+    const OrganisationRecord* org = find_organisation(state, id->second);
+    if (!org) return std::nullopt;
+    return *org;
+  });
+}
+
+StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::find_organisation_by_issuer(
+    const std::string& issuer_org_id) {
+  return store_->locked([&](MemoryState& state) -> std::optional<OrganisationRecord> {
+    for (const auto& [id, org] : state.organisations.organisations)
+      if (org.issuer_org_id == issuer_org_id) return org;
+    return std::nullopt;
+  });
+}
+
+StoreResult<Page<OrganisationRecord>> MemoryOrganisationStore::list_organisations(const PageRequest& page) {
+  return store_->locked([&](MemoryState& state) {
+    const auto& slugs = state.organisations.slugs;
+    std::vector<OrganisationRecord> matches;
+    auto it = page.cursor ? slugs.upper_bound(*page.cursor) : slugs.begin();
+    for (; it != slugs.end() && !page_full(matches.size(), page.limit); ++it)
+      if (const OrganisationRecord* org = find_organisation(state, it->second)) matches.push_back(*org);
+    return cut_page(std::move(matches), page.limit, [](const OrganisationRecord& org) { return org.slug; });
+  });
+}
+
+StoreResult<void> MemoryOrganisationStore::update_organisation(const OrganisationRecord& record,
+                                                               std::span<const OutboxEvent> events) {
+  return change_organisation(*store_, record.id, events, [&](OrganisationRecord& stored) {
+    stored.name = record.name;
+    stored.brand_color = record.brand_color;
+    stored.issuer_org_id = record.issuer_org_id;
+    stored.updated_at = record.updated_at;
+    stored.members_create_workspaces = record.members_create_workspaces;
+    stored.default_locale = record.default_locale;
+  });
+}
+
+StoreResult<bool> MemoryOrganisationStore::swap_login_config(const std::string& organisation_id,
+                                                             const LoginConfigRecord& expected,
+                                                             const LoginConfigRecord& replacement, Instant at,
+                                                             std::span<const OutboxEvent> events) {
+  return store_->locked([&](MemoryState& state) -> StoreResult<bool> {
+    OrganisationRecord* stored = find_organisation(state, organisation_id);
+    if (!stored) return fail(organisation_missing());
+    if (!(stored->login_config == expected)) return false;
+    stored->login_config = replacement;
+    stored->updated_at = at;
+    memory_append_outbox(state, events);
+    return true;
+  });
+}
+
+StoreResult<void> MemoryOrganisationStore::set_organisation_logo(const std::string& organisation_id,
+                                                                 const std::optional<ImageName>& logo, Instant at,
+                                                                 std::span<const OutboxEvent> events) {
+  return change_organisation(*store_, organisation_id, events, [&](OrganisationRecord& stored) {
+    stored.logo = logo;
+    stored.updated_at = at;
+  });
+}
+
+StoreResult<void> MemoryOrganisationStore::set_app_approval(const std::string& organisation_id,
+                                                            AppApproval app_approval, Instant at,
+                                                            std::span<const OutboxEvent> events) {
+  return change_organisation(*store_, organisation_id, events, [&](OrganisationRecord& stored) {
+    stored.app_approval = app_approval;
+    stored.updated_at = at;
+  });
+}
+
+StoreResult<void> MemoryUserStore::create_user(const UserRecord& record, std::span<const OutboxEvent> events) {
+  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
+    auto& users = state.organisations.users[record.organisation_id];
+    for (const auto& [id, user] : users)
+      if (user.email_lower == record.email_lower) return fail(StoreError::conflict("user email"));
+    users.insert_or_assign(record.id, record);
+    if (!is_deactivated(record)) adjust_user_count(state, record.organisation_id, +1);
+    memory_append_outbox(state, events);
+    return {};
+  });
+}
+
+StoreResult<std::optional<UserRecord>> MemoryUserStore::get_user(const std::string& organisation_id,
+                                                                 const std::string& user_id) {
+  return store_->locked([&](MemoryState& state) -> std::optional<UserRecord> {
+    auto org = state.organisations.users.find(organisation_id);
+    if (org == state.organisations.users.end()) return std::nullopt;
+    auto user = org->second.find(user_id);
+    if (user == org->second.end()) return std::nullopt;
+    return user->second;
+  });
+}
+
+StoreResult<std::optional<UserRecord>> MemoryUserStore::find_user_by_email(const std::string& organisation_id,
+                                                                           const std::string& email_lower) {
+  return store_->locked([&](MemoryState& state) -> std::optional<UserRecord> {
+    auto org = state.organisations.users.find(organisation_id);
+    if (org == state.organisations.users.end()) return std::nullopt;
+    for (const auto& [id, user] : org->second)
+      if (user.email_lower == email_lower) return user;
+    return std::nullopt;
+  });
+}
+
+StoreResult<Page<UserRecord>> MemoryUserStore::list_users_after_email(const std::string& organisation_id,
+                                                                      const PageRequest& page,
+                                                                      const std::optional<std::string>& search) {
+  const std::optional<std::string> wanted =
+      search ? std::optional(search_key(*search, kSearchTextLimit)) : std::nullopt;
+  return store_->locked([&](MemoryState& state) {
+    std::vector<UserRecord> users;
+    if (auto org = state.organisations.users.find(organisation_id); org != state.organisations.users.end())
+      for (const auto& [id, user] : org->second) users.push_back(user);
+    std::stable_sort(users.begin(), users.end(),
+                     [](const UserRecord& a, const UserRecord& b) { return a.email_lower < b.email_lower; });
+    std::vector<UserRecord> matches;
+    for (auto& user : users) {
+      if (page_full(matches.size(), page.limit)) break;
+      if (wanted && std::find(user.search_prefixes.begin(), user.search_prefixes.end(), *wanted) ==
+                        user.search_prefixes.end())
+        continue;
+      if (page.cursor && !(user.email_lower > *page.cursor)) continue;
+      matches.push_back(std::move(user));
+    }
+    return cut_page(std::move(matches), page.limit, [](const UserRecord& u) { return u.email_lower; });
+  });
+}
+
+StoreResult<void> MemoryUserStore::update_user(const UserRecord& before, const UserRecord& after,
+                                               std::span<const OutboxEvent> events) {
+  if (after.organisation_id != before.organisation_id || after.id != before.id ||
+      after.email_lower != before.email_lower)
+    return fail(StoreError::backend("a user's organisation, id and email cannot change"));
+  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
+    auto org = state.organisations.users.find(before.organisation_id);
+    if (org == state.organisations.users.end()) return fail(StoreError::conflict("user changed"));
+    auto found = org->second.find(before.id);
+    if (found == org->second.end()) return fail(StoreError::conflict("user changed"));
+    UserRecord& stored = found->second;
+
+    const bool moved_on = stored.status != before.status ||
+                          (after.role != before.role && stored.role != before.role) ||
+                          (after.display_name != before.display_name && stored.display_name != before.display_name) ||
+                          (after.identity != before.identity && stored.identity != before.identity);
+    if (moved_on) return fail(StoreError::conflict("user changed"));
+
+    if (is_active_owner(before) && !is_active_owner(after)) {
+      const bool another_owner = std::any_of(org->second.begin(), org->second.end(), [&](const auto& item) {
+        return item.first != before.id && is_active_owner(item.second);
+      });
+      if (!another_owner) return fail(StoreError::conflict("last owner"));
+    }
+
+    // Three-way merge: only what the caller changed overrides the stored value.
+    UserRecord merged = stored;
+    auto take = [&](auto member) {
+      if (!(after.*member == before.*member)) merged.*member = after.*member;
+    };
+    take(&UserRecord::display_name);
+    take(&UserRecord::search_prefixes);
+    take(&UserRecord::role);
+    take(&UserRecord::status);
+    take(&UserRecord::platform_admin);
+    take(&UserRecord::avatar_url);
+    take(&UserRecord::avatar);
+    take(&UserRecord::last_login_at);
+    take(&UserRecord::updated_at);
+    take(&UserRecord::terms);
+    take(&UserRecord::identity);
+    take(&UserRecord::locale);
+    take(&UserRecord::invite_sent_at);
+    stored = std::move(merged);
+
+    adjust_user_count(state, before.organisation_id, (is_deactivated(before) ? 1 : 0) - (is_deactivated(after) ? 1 : 0));
+    memory_append_outbox(state, events);
+    return {};
+  });
+}
+
+StoreResult<std::uint64_t> MemoryUserStore::count_active_owners(const std::string& organisation_id) {
+  return store_->locked([&](MemoryState& state) -> std::uint64_t {
+    auto org = state.organisations.users.find(organisation_id);
+    if (org == state.organisations.users.end()) return 0;
+    return static_cast<std::uint64_t>(
+        std::count_if(org->second.begin(), org->second.end(), [](const auto& item) { return is_active_owner(item.second); }));
+  });
+}
+
+StoreResult<std::vector<UserRef>> MemoryUserStore::find_users_by_identity(const UserIdentity& identity) {
+  return store_->locked([&](MemoryState& state) {
+    std::vector<UserRef> found;
+    for (const auto& [organisation_id, users] : state.organisations.users)
+      for (const auto& [id, user] : users)
+        if (user.identity == identity) found.push_back(UserRef{organisation_id, id});
+    return found;
+  });
+}
+
+StoreResult<void> MemoryUserStore::delete_user(const UserRecord& record, std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& state) {
+    bool removed = false;
+    if (auto org = state.organisations.users.find(record.organisation_id); org != state.organisations.users.end())
+      removed = org->second.erase(record.id) > 0;
+    remove_user_memberships(state, record.organisation_id, record.id);
+    if (!removed) return;
+    if (!is_deactivated(record)) adjust_user_count(state, record.organisation_id, -1);
+    memory_append_outbox(state, events);
+  });
+  return {};
+}
+
+}  // namespace ruk::store::memory

@@ -1,0 +1,31 @@
+// Everything the memory store keeps: one value per area and the fault switches. Owned by the
+// MemoryStore and reached only under its mutex.
+#pragma once
+
+#include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/file_state.hpp"
+#include "ruk/core/store/memory/state/organisation_state.hpp"
+#include "ruk/core/store/memory/state/outbox_state.hpp"
+#include "ruk/core/store/memory/state/presence_state.hpp"
+#include "ruk/core/store/memory/state/turn_state.hpp"
+#include "ruk/core/store/memory/state/workspace_state.hpp"
+
+namespace ruk::store::memory {
+
+struct MemoryState {
+  OrganisationState organisations;
+  SignInState sign_in;
+  WorkspaceState workspaces;
+  ConversationState conversations;
+  FileState files;
+  LedgerState ledger;
+  OutboxState outbox;
+  TurnState turns;
+  PresenceState presence;
+  ReleaseGateState release_gates;
+  ChatState chat;
+  FaultSwitches faults;
+};
+
+}  // namespace ruk::store::memory

@@ -1,0 +1,166 @@
+// Lists ordered by latest activity (newest first), paged by activity keys that keep the exact
+// nanosecond position, and the member-entry write.
+#include "ruk/core/store/activity_key.hpp"
+#include "ruk/core/store/sqlite/rows.hpp"
+#include "ruk/core/store/sqlite/sqlite_store.hpp"
+
+namespace ruk::store::sqlite {
+
+namespace {
+
+StoreResult<std::vector<ConversationActivity>> read_activity(Connection& conn, std::string_view sql,
+                                                             std::initializer_list<Param> params) {
+  std::vector<ConversationActivity> out;
+  RUK_CHECK(conn.query(sql, params, [&](const Row& row) -> StoreResult<bool> {
+    ConversationActivity a;
+    a.conversation_id = RUK_TRY(row.text(0));
+    a.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(1)));
+    out.push_back(std::move(a));
+    return true;
+  }));
+  return out;
+}
+
+template <class E>
+StoreResult<std::optional<E>> optional_word(const Row& row, int column) {
+  auto text = RUK_TRY(row.opt_text(column));
+  if (!text) return std::optional<E>{};
+  return enum_from_text<E>(*text);  // any other text reads as none
+}
+
+}  // namespace
+
+Page<ConversationActivity> SqliteStore::activity_page(std::vector<ConversationActivity> rows,
+                                                      std::uint32_t limit) const {
+  return trim_page(std::move(rows), limit, [](const ConversationActivity& a) {
+    return encode_activity_key(a.last_message_at.unix_nanos(), a.conversation_id);
+  });
+}
+
+StoreResult<Page<ConversationActivity>> SqliteStore::list_channel_conversations(const std::string& organisation_id,
+                                                                                const std::string& channel_id,
+                                                                                const PageRequest& page) {
+  const ActivityBoundary b = decode_activity_key(page.cursor);
+  auto rows = with_read([&](Connection& conn) {
+    return read_activity(conn,
+                         "SELECT conversation_id, last_message_ns FROM conversations_by_channel "
+                         "WHERE organisation_id = ?1 AND channel_id = ?2 "
+                         "AND (last_message_ns < ?3 OR (last_message_ns = ?3 AND conversation_id < ?4) OR ?5 IS NULL) "
+                         "ORDER BY last_message_ns DESC, conversation_id DESC LIMIT ?6",
+                         {std::string_view(organisation_id), std::string_view(channel_id), b.time_ns,
+                          std::string_view(b.id), opt_param(page.cursor), fetch_count(page.limit)});
+  });
+  if (!rows) return fail(rows.error());
+  return activity_page(std::move(*rows), page.limit);
+}
+
+StoreResult<Page<ConversationActivity>> SqliteStore::list_workspace_conversations(const std::string& organisation_id,
+                                                                                  const std::string& workspace_id,
+                                                                                  const PageRequest& page) {
+  const ActivityBoundary b = decode_activity_key(page.cursor);
+  auto rows = with_read([&](Connection& conn) {
+    return read_activity(conn,
+                         "SELECT conversation_id, last_message_ns FROM conversations_by_workspace "
+                         "WHERE organisation_id = ?1 AND workspace_id = ?2 "
+                         "AND (last_message_ns < ?3 OR (last_message_ns = ?3 AND conversation_id < ?4) OR ?5 IS NULL) "
+                         "ORDER BY last_message_ns DESC, conversation_id DESC LIMIT ?6",
+                         {std::string_view(organisation_id), std::string_view(workspace_id), b.time_ns,
+                          std::string_view(b.id), opt_param(page.cursor), fetch_count(page.limit)});
+  });
+  if (!rows) return fail(rows.error());
+  return activity_page(std::move(*rows), page.limit);
+}
+
+StoreResult<Page<ConversationMemberEntry>> SqliteStore::list_member_entries(const std::string& organisation_id,
+                                                                            const std::string& workspace_id,
+                                                                            const std::string& user_id,
+                                                                            const PageRequest& page) {
+  const ActivityBoundary b = decode_activity_key(page.cursor);
+  auto rows = with_read([&](Connection& conn) -> StoreResult<std::vector<ConversationMemberEntry>> {
+    std::vector<ConversationMemberEntry> out;
+    RUK_CHECK(conn.query(
+        "SELECT organisation_id, workspace_id, user_id, conversation_id, kind, peer_key, notify, last_message_ns "
+        "FROM conversation_member_entries WHERE organisation_id = ?1 AND workspace_id = ?2 AND user_id = ?3 "
+        "AND (last_message_ns < ?4 OR (last_message_ns = ?4 AND conversation_id < ?5) OR ?6 IS NULL) "
+        "ORDER BY last_message_ns DESC, conversation_id DESC LIMIT ?7",
+        {std::string_view(organisation_id), std::string_view(workspace_id), std::string_view(user_id), b.time_ns,
+         std::string_view(b.id), opt_param(page.cursor), fetch_count(page.limit)},
+        [&](const Row& row) -> StoreResult<bool> {
+          ConversationMemberEntry e;
+          e.organisation_id = RUK_TRY(row.text(0));
+          e.workspace_id = RUK_TRY(row.text(1));
+          e.user_id = RUK_TRY(row.text(2));
+          e.conversation_id = RUK_TRY(row.text(3));
+          e.kind = RUK_TRY(optional_word<ConversationKind>(row, 4));
+          e.peer_key = RUK_TRY(row.opt_text(5));
+          e.notify = RUK_TRY(optional_word<NotifyLevel>(row, 6));
+          e.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(7)));
+          out.push_back(std::move(e));
+          return true;
+        }));
+    return out;
+  });
+  if (!rows) return fail(rows.error());
+  return trim_page(std::move(*rows), page.limit, [](const ConversationMemberEntry& e) {
+    return encode_activity_key(e.last_message_at.unix_nanos(), e.conversation_id);
+  });
+}
+
+StoreResult<Page<MentionEntry>> SqliteStore::list_user_mentions(const std::string& organisation_id,
+                                                                const std::string& user_id, const PageRequest& page) {
+  const ActivityBoundary b = decode_activity_key(page.cursor);
+  auto rows = with_read([&](Connection& conn) -> StoreResult<std::vector<MentionEntry>> {
+    std::vector<MentionEntry> out;
+    RUK_CHECK(conn.query(
+        "SELECT mentioned_ns, conversation_id, message_id FROM mentions_by_user "
+        "WHERE organisation_id = ?1 AND user_id = ?2 "
+        "AND (mentioned_ns < ?3 OR (mentioned_ns = ?3 AND conversation_id || '/' || message_id < ?4) OR ?5 IS NULL) "
+        "ORDER BY mentioned_ns DESC, conversation_id DESC, message_id DESC LIMIT ?6",
+        {std::string_view(organisation_id), std::string_view(user_id), b.time_ns, std::string_view(b.id),
+         opt_param(page.cursor), fetch_count(page.limit)},
+        [&](const Row& row) -> StoreResult<bool> {
+          MentionEntry m;
+          m.mentioned_at = Instant::from_unix_nanos(RUK_TRY(row.i64(0)));
+          m.conversation_id = RUK_TRY(row.text(1));
+          m.message_id = RUK_TRY(row.text(2));
+          out.push_back(std::move(m));
+          return true;
+        }));
+    return out;
+  });
+  if (!rows) return fail(rows.error());
+  return trim_page(std::move(*rows), page.limit, [](const MentionEntry& m) {
+    return encode_activity_key(m.mentioned_at.unix_nanos(), m.conversation_id + "/" + m.message_id);
+  });
+}
+
+StoreResult<Page<NotificationRecord>> SqliteStore::list_notifications(const std::string& organisation_id,
+                                                                      const std::string& user_id,
+                                                                      const PageRequest& page) {
+  const std::int64_t now_ns = now().unix_nanos();
+  auto rows = with_read([&](Connection& conn) {
+    return query_bodies<NotificationRecord>(
+        conn,
+        "SELECT body FROM notifications WHERE organisation_id = ?1 AND user_id = ?2 "
+        "AND expires_ns > ?3 AND (?4 IS NULL OR id < ?4) ORDER BY id DESC LIMIT ?5",
+        {std::string_view(organisation_id), std::string_view(user_id), now_ns, opt_param(page.cursor),
+         fetch_count(page.limit)});
+  });
+  if (!rows) return fail(rows.error());
+  return trim_page(std::move(*rows), page.limit, [](const NotificationRecord& n) { return n.id; });
+}
+
+StoreResult<void> SqliteStore::put_member_entry(const ConversationMemberEntry& entry) {
+  return with_write([&](Connection& conn) -> StoreResult<void> {
+    auto word = [](const auto& e) { return e ? Param(to_text(*e)) : Param(nullptr); };
+    RUK_CHECK(conn.execute(
+        "INSERT OR REPLACE INTO conversation_member_entries (organisation_id, workspace_id, user_id, "
+        "conversation_id, kind, peer_key, notify, last_message_ns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        {std::string_view(entry.organisation_id), std::string_view(entry.workspace_id),
+         std::string_view(entry.user_id), std::string_view(entry.conversation_id), word(entry.kind),
+         opt_param(entry.peer_key), word(entry.notify), entry.last_message_at.unix_nanos()}));
+    return {};
+  });
+}
+
+}  // namespace ruk::store::sqlite

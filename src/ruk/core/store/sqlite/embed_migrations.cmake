@@ -1,0 +1,16 @@
+# Writes a C++ source holding every migration script (*.sql in SOURCE_DIR, in name order) as a
+# string, so the schema ships inside the binary. Run at build time: cmake -P with SOURCE_DIR, OUT.
+file(GLOB scripts RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.sql")
+list(SORT scripts)
+set(body "// Generated from the migration scripts at build time; do not edit.\n")
+string(APPEND body "#include \"ruk/core/store/sqlite/migrations.hpp\"\n\nnamespace ruk::store::sqlite {\n\n")
+string(APPEND body "std::span<const Migration> migration_scripts() {\n  static const Migration kScripts[] = {\n")
+foreach(name IN LISTS scripts)
+  file(READ "${SOURCE_DIR}/${name}" sql)
+  string(REGEX MATCH "^[0-9]+" number "${name}")
+  math(EXPR number "${number}")
+  string(APPEND body "    {${number}, \"${name}\", R\"ruksql(${sql})ruksql\"},\n")
+endforeach()
+string(APPEND body "  };\n  return kScripts;\n}\n\n}  // namespace ruk::store::sqlite\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,21 @@
+// The store contract suites, run against the SQLite store.
+#include "contract/conversation_contract.hpp"
+#include "contract/job_contract.hpp"
+#include "contract/organisation_user_contract.hpp"
+#include "contract/outbox_lease_contract.hpp"
+#include "contract/people_content_contract.hpp"
+#include "contract/session_contract.hpp"
+#include "contract/workspace_contract.hpp"
+#include "sqlite/sqlite_harness.hpp"
+
+namespace ruk::store::testing {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, OrganisationUserContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, SessionContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConversationContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, JobContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, OutboxLeaseContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, PeopleContentContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, WorkspaceContract, SqliteFactory);
+
+}  // namespace ruk::store::testing

@@ -1,0 +1,126 @@
+// Opening and migrating ruk.sqlite3: the schema, version checks and script transactions.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "ruk/core/store/sqlite/database.hpp"
+#include "ruk/core/store/sqlite/migrations.hpp"
+#include "ruk/core/store/sqlite/rows.hpp"
+#include "temp_dir.hpp"
+
+namespace ruk::store::sqlite {
+namespace {
+
+using testing::TempDir;
+
+std::int64_t count(Connection& conn, const std::string& sql) {
+  std::int64_t n = -1;
+  auto r = conn.query(sql, {}, [&](const Row& row) -> StoreResult<bool> {
+    n = RUK_TRY(row.i64(0));
+    return false;
+  });
+  EXPECT_TRUE(r.has_value());
+  return n;
+}
+
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
+  TempDir dir;
+  const auto path = dir.path() / kDatabaseFileName;
+  auto conn = open_local_database(path);
+  ASSERT_TRUE(conn.has_value()) << conn.error().text();
+  EXPECT_EQ(schema_version(**conn).value(), 9);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 66);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"), 37);
+  std::string mode;
+  ASSERT_TRUE((*conn)->query("PRAGMA journal_mode", {}, [&](const Row& r) -> StoreResult<bool> {
+    mode = RUK_TRY(r.text(0));
+    return false;
+  }).has_value());
+  EXPECT_EQ(mode, "wal");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Opening again runs no script and keeps the data.
+  ASSERT_TRUE((*conn)->execute("INSERT INTO cursors (name, cursor) VALUES ('a', 'b')", {}).has_value());
+  conn->reset();
+  auto again = open_local_database(path);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(count(**again, "SELECT count(*) FROM cursors"), 1);
+}
+
+// A database written by a newer build is refused with its version and left byte for byte as it was.
+TEST(Database, RefusesNewerSchemaWithoutTouchingTheFile) {
+  TempDir dir;
+  const auto path = dir.path() / kDatabaseFileName;
+  {
+    auto raw = Connection::open(path.string());
+    ASSERT_TRUE(raw.has_value());
+    ASSERT_TRUE((*raw)->exec_script("CREATE TABLE t (x); PRAGMA user_version = 10;").has_value());
+  }
+  const std::string before = file_bytes(path);
+  auto conn = open_local_database(path);
+  ASSERT_FALSE(conn.has_value());
+  EXPECT_EQ(conn.error().text(),
+            "the database is at schema version 10, newer than this build knows (9); update Ruk to open it");
+  EXPECT_EQ(file_bytes(path), before);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+}
+
+// Each script is its own transaction: a failing script leaves the database at the version before it.
+TEST(Database, FailingScriptStopsAtThePreviousVersion) {
+  TempDir dir;
+  auto conn = Connection::open((dir.path() / kDatabaseFileName).string());
+  ASSERT_TRUE(conn.has_value());
+  const auto real = migration_scripts();
+  std::vector<Migration> first_three(real.begin(), real.begin() + 3);
+  ASSERT_TRUE(migrate(**conn, first_three).has_value());
+  EXPECT_EQ(schema_version(**conn).value(), 3);
+
+  std::vector<Migration> broken(real.begin(), real.end());
+  broken[5].sql = "CREATE TABLE chat_mirror_threads (x TEXT); CREATE TABLE oops (;";
+  auto r = migrate(**conn, broken);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(schema_version(**conn).value(), 5);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE name = 'chat_mirror_threads'"), 0);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE name = 'agent_asks'"), 1);
+
+  ASSERT_TRUE(migrate(**conn).has_value());  // the next opening resumes after script 5
+  EXPECT_EQ(schema_version(**conn).value(), 9);
+}
+
+TEST(Database, SchemaConstraints) {
+  TempDir dir;
+  auto conn = open_local_database(dir.path() / kDatabaseFileName);
+  ASSERT_TRUE(conn.has_value());
+  Connection& c = **conn;
+  ASSERT_TRUE(c.execute("INSERT INTO channels VALUES ('o', 'w', 'c1', 'general', '{}')", {}).has_value());
+  EXPECT_FALSE(c.execute("INSERT INTO channels VALUES ('o', 'w', 'c2', 'general', '{}')", {}).has_value());
+  ASSERT_TRUE(c.execute("INSERT INTO chat_mirror_messages (platform_message_key, organisation_id, conversation_id, "
+                        "message_id, platform_at_ns, body) VALUES ('k', 'o', 'c', 'm', 0, '{}')",
+                        {})
+                  .has_value());
+  EXPECT_EQ(count(c, "SELECT deleted FROM chat_mirror_messages"), 0);
+}
+
+TEST(Connection, ParameterCountMismatchFailsBeforeRunning) {
+  TempDir dir;
+  auto conn = open_local_database(dir.path() / kDatabaseFileName);
+  ASSERT_TRUE(conn.has_value());
+  auto r = (*conn)->execute("INSERT INTO cursors (name, cursor) VALUES (?1, ?2)", {std::string_view("a")});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind(), StoreErrorKind::kBackend);
+  EXPECT_EQ(count(**conn, "SELECT count(*) FROM cursors"), 0);
+}
+
+}  // namespace
+}  // namespace ruk::store::sqlite

@@ -1,0 +1,29 @@
+// The SQLite store under test: a fresh ruk.sqlite3 in a temporary directory per test.
+#pragma once
+
+#include <memory>
+
+#include "ruk/core/store/sqlite/database.hpp"
+#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "store_harness.hpp"
+#include "temp_dir.hpp"
+
+namespace ruk::store::testing {
+
+struct SqliteHarness : StoreHarness {
+  TempDir dir;
+  std::shared_ptr<sqlite::SqliteStore> store;
+};
+
+struct SqliteFactory {
+  static std::unique_ptr<SqliteHarness> make() {
+    auto h = std::make_unique<SqliteHarness>();
+    auto conn = sqlite::open_local_database(h->dir.path() / sqlite::kDatabaseFileName);
+    if (!conn) throw std::runtime_error(conn.error().text());
+    h->store = std::make_shared<sqlite::SqliteStore>(std::move(*conn), h->clock);
+    sqlite::assign_sqlite_stores(h->stores, h->store);
+    return h;
+  }
+};
+
+}  // namespace ruk::store::testing
