@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include "core/jobs/support/sqlite_store.hpp"
 #include "core/jobs/support/test_job_store.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
@@ -117,7 +118,8 @@ class WorkerTest : public ::testing::Test {
 
   JobRecord stored(const std::string& id) { return store->peek(id).value(); }
 
-  std::shared_ptr<TestJobStore> store = std::make_shared<TestJobStore>();
+  TempSqliteStore sqlite;  // declared before the wrapper around it
+  std::shared_ptr<TestJobStore> store = std::make_shared<TestJobStore>(sqlite.store());
   std::shared_ptr<MemoryJobTransport> transport;
   WorkerSettings settings;
   JobQueue queue;
