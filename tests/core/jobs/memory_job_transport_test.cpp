@@ -1,6 +1,8 @@
 #include "ruk/core/jobs/memory_job_transport.hpp"
 
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <boost/json.hpp>
@@ -270,6 +272,52 @@ TEST(MemoryJobTransport, DownTransportRefusesWorkAndEndsStreams) {
   EXPECT_FALSE(t.subscribe_events("s", 0));
   EXPECT_FALSE(cancels->next({}).has_value());
   EXPECT_TRUE(t.advertise_kind("still.fine"));
+}
+
+}  // namespace
+}  // namespace ruk::jobs
+
+namespace ruk::jobs {
+namespace {
+
+// Guards against lost or doubled hand-outs when many threads publish and fetch at once.
+TEST(MemoryJobTransportConcurrency, EveryPublishedJobIsHandedOutExactlyOnce) {
+  MemoryJobTransport t(fast());
+  constexpr int kProducers = 4;
+  constexpr int kPerProducer = 300;
+  std::atomic<int> acked{0};
+  std::mutex seen_mutex;
+  std::multiset<std::string> seen;
+
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kProducers; ++p) {
+    threads.emplace_back([&, p] {
+      for (int i = 0; i < kPerProducer; ++i) {
+        const auto priority = i % 3 == 0 ? JobPriority::kHigh : JobPriority::kNormal;
+        ASSERT_TRUE(t.publish_job(message(std::to_string(p) + "-" + std::to_string(i), "demo.kind", priority)));
+      }
+    });
+  }
+  for (int c = 0; c < 4; ++c) {
+    threads.emplace_back([&] {
+      while (acked.load() < kProducers * kPerProducer) {
+        for (auto priority : {JobPriority::kHigh, JobPriority::kNormal}) {
+          auto fetched = t.fetch_deliveries("demo.kind", priority, 7, 5ms).value();
+          for (auto& d : fetched) {
+            {
+              std::lock_guard lock(seen_mutex);
+              seen.insert(d->message().id);
+            }
+            ASSERT_TRUE(d->ack());
+            ++acked;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProducers * kPerProducer));
+  for (const std::string& id : seen) ASSERT_EQ(seen.count(id), 1u) << id;
 }
 
 }  // namespace
