@@ -243,6 +243,94 @@ TEST_F(AuthApiTest, LogoutEndsOneOrganisationAndAnswersTheIssuersAddress) {
   EXPECT_TRUE(set_cookies(again).empty());
 }
 
+// The login cookie's token in an answer's Set-Cookie headers.
+std::string login_cookie_of(const std::vector<std::string>& cookies) {
+  for (const auto& c : cookies) {
+    if (c.starts_with("ruk_login=")) return c.substr(10, c.find(';') - 10);
+  }
+  return {};
+}
+
+TEST_F(AuthApiTest, PasskeySignInHidesUnknownPeople) {
+  auto unknown = send("POST", "/v1/auth/login/passkey/options", {},
+                      R"({"organisation_slug":"nobody","email":"x@y"})");
+  ASSERT_EQ(unknown.status, 200);
+  auto options = body_json(unknown).at("public_key").as_object();
+  EXPECT_EQ(options.at("challenge").as_string().size(), 43u);
+  EXPECT_EQ(options.at("rpId"), "ruk.example");
+  EXPECT_EQ(options.at("timeout"), 300000);
+  EXPECT_EQ(options.at("userVerification"), "required");
+  EXPECT_TRUE(options.at("allowCredentials").as_array().empty());
+  const std::string flow = login_cookie_of(set_cookies(unknown));
+  ASSERT_FALSE(flow.empty());
+  auto finish = send("POST", "/v1/auth/login/passkey/verify", Headers{{"cookie", "ruk_login=" + flow}},
+                     R"({"credential":{"challenge":"anything"}})");
+  EXPECT_EQ(finish.status, 401);
+  EXPECT_EQ(body_json(finish).at("error").at("code"), "invalid_credentials");
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/verify", {}, R"({"credential":{}})").status, 409);
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/options", {},
+                 R"({"organisation_slug":"acme","email":"x@y","code_challenge":"c"})").status, 422);
+}
+
+TEST_F(AuthApiTest, PasskeySignInOfAKnownPerson) {
+  env_.provider->people["subject-1"].passkeys = {"laptop"};
+  auto start = send("POST", "/v1/auth/login/passkey/options", {},
+                    R"({"organisation_slug":"acme","email":"jane@acme.example"})");
+  ASSERT_EQ(start.status, 200);
+  const std::string challenge(body_json(start).at("public_key").at("challenge").as_string());
+  EXPECT_TRUE(challenge.starts_with("challenge-"));
+  const std::string flow = login_cookie_of(set_cookies(start));
+  auto done = send("POST", "/v1/auth/login/passkey/verify", Headers{{"cookie", "ruk_login=" + flow}},
+                   R"({"credential":{"challenge":")" + challenge + "\"}}");
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(body_json(done).at("status"), "signed_in");
+  // The flow is used up.
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/verify", Headers{{"cookie", "ruk_login=" + flow}},
+                 R"({"credential":{"challenge":")" + challenge + "\"}}").status, 409);
+
+  env_.organisation.login_config.passkey_enabled = false;
+  env_.save_organisation();
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/options", {}, R"({"organisation_slug":"acme","email":"x@y"})").status,
+            403);
+}
+
+TEST_F(AuthApiTest, SecondFactorEnrolmentDuringSignIn) {
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  auto first = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(body_json(first), boost::json::parse(R"({"status":"mfa_setup_required","mfa_methods":["totp"]})"));
+  const std::string flow = login_cookie_of(set_cookies(first));
+  ASSERT_FALSE(flow.empty());
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+
+  auto setup = send("POST", "/v1/auth/login/mfa/totp/setup", cookie);
+  ASSERT_EQ(setup.status, 200);
+  const std::string uri(body_json(setup).at("uri").as_string());
+  EXPECT_TRUE(uri.starts_with("otpauth://totp/Ruk:jane%40acme.example%20%28Acme%29?secret=SECRET")) << uri;
+  EXPECT_TRUE(uri.ends_with("&digits=6&issuer=Ruk")) << uri;
+
+  auto wrong = send("POST", "/v1/auth/login/mfa/totp", cookie, R"({"code":"000000"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "invalid_code");
+  auto right = send("POST", "/v1/auth/login/mfa/totp", cookie, R"({"code":"123456"})");
+  ASSERT_EQ(right.status, 200);
+  EXPECT_EQ(body_json(right).at("status"), "signed_in");
+  auto cookies = set_cookies(right);
+  EXPECT_TRUE(cookies.front().starts_with("ruk_session_org-1="));
+  EXPECT_EQ(cookies.back(), "ruk_login=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp/setup", cookie).status, 409);
+}
+
+TEST_F(AuthApiTest, GuessingSecondFactorFlowsIsLimited) {
+  for (int i = 0; i < 30; ++i) {
+    auto r = send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})");
+    ASSERT_EQ(r.status, 409);
+    EXPECT_EQ(body_json(r).at("error").at("code"), "login_expired");
+  }
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})").status, 429);
+}
+
 class LocalOrganisationAuthApiTest : public AuthApiTest {
  protected:
   LocalOrganisationAuthApiTest() : AuthApiTest(IdentityTestEnv::Provider::kLocal) {}
