@@ -131,11 +131,31 @@ TEST_F(SqliteStoreTest, UnreadableBodiesFailTheOperation) {
             std::vector<std::string>{"jbad"});
 }
 
+// One damaged outbox row never stops its shard: it is set aside and the others are handed on.
+TEST_F(SqliteStoreTest, DamagedOutboxRowIsSetAside) {
+  const OutboxEvent events[] = {make_event("a"), make_event("c")};
+  ASSERT_TRUE(store().append_outbox(events).has_value());
+  exec("INSERT INTO outbox (id, shard, created_at_ns, published, body) VALUES ('b', 0, 0, 0, '{\"id\":\"b\"}')");
+  auto page = store().list_unpublished_outbox(0, std::nullopt, Instant::max(), 3).value();
+  ASSERT_EQ(page.events.size(), 2u);
+  EXPECT_EQ(page.events[1].id, "c");
+  EXPECT_EQ(page.next_after, "c");
+  EXPECT_EQ(scalar("SELECT published FROM outbox WHERE id = 'b'"), -1);
+  EXPECT_EQ(store().list_unpublished_outbox(0, std::nullopt, Instant::max(), 10).value().events.size(), 2u);
+
+  // The start-up repair skips a damaged job instead of failing the start.
+  exec("INSERT INTO jobs VALUES ('bad', NULL, NULL, NULL, 0, '1970-01-01', 0, 9223372036854775807, 'nope')");
+  ASSERT_TRUE(store().create_job(make_job("good"), std::chrono::hours(1)).has_value());
+  auto open = store().list_unfinished_jobs().value();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].id, "good");
+}
+
 // A database held by another writer past the busy time-out is a transient failure.
 TEST(SqliteBusy, BusyDatabaseIsTransient) {
   TempDir dir;
   const auto path = dir.path() / sqlite::kDatabaseFileName;
-  ASSERT_TRUE(sqlite::open_database(path).has_value());
+  ASSERT_TRUE(sqlite::open_local_database(path).has_value());
   auto conn = Connection::open(path.string(), 20);
   ASSERT_TRUE(conn.has_value());
   sqlite::SqliteStore store(std::move(*conn), std::make_shared<ManualClock>());
