@@ -10,6 +10,7 @@
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
 #include "ruk/core/identity/pkce.hpp"
+#include "ruk/core/identity/sealing.hpp"
 #include "ruk/core/identity/sessions.hpp"
 
 namespace ruk::api::auth {
@@ -331,15 +332,65 @@ TEST_F(AuthApiTest, GuessingSecondFactorFlowsIsLimited) {
   EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})").status, 429);
 }
 
+TEST_F(AuthApiTest, PasswordResetSendsASealedLinkOnlyForKnownPeople) {
+  const std::string known = R"({"organisation_slug":"acme","email":"JANE@acme.example"})";
+  auto no_email = send("POST", "/v1/auth/password-reset", {}, known);
+  EXPECT_EQ(no_email.status, 503);
+  EXPECT_EQ(body_json(no_email).at("error").at("code"), "email_unavailable");
+
+  env_.ctx().email_available = [] { return true; };
+  auto unknown = send("POST", "/v1/auth/password-reset", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(unknown.status, 202);
+  EXPECT_TRUE(env_.stores().outbox->events().empty());
+  EXPECT_EQ(send("POST", "/v1/auth/password-reset", {}, R"({"organisation_slug":"a","email":"b","return_to":"/"})").status,
+            422);
+
+  ASSERT_EQ(send("POST", "/v1/auth/password-reset", {}, known).status, 202);
+  auto events = env_.stores().outbox->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].subject, "ruk.events.v1.user.password_reset_requested");
+  ASSERT_TRUE(events[1].email.has_value());
+  auto request = identity::open_sealed_string(env_.ctx(), events[1].email->id, events[1].email->sealed);
+  ASSERT_TRUE(request.has_value());
+  auto parsed = boost::json::parse(*request).as_object();
+  EXPECT_EQ(parsed.at("template"), "password-reset");
+  const std::string code = env_.provider->last_reset_code();  // holds "/", "+" and a space
+  std::string encoded;
+  for (char c : code) encoded += c == '/' ? std::string("%2F") : c == '+' ? std::string("%2B") : c == ' ' ? "+" : std::string(1, c);
+  EXPECT_EQ(std::string(parsed.at("vars").at("reset_url").as_string()),
+            "https://ruk.example/password/reset/acme?user=user-1&code=" + encoded);
+
+  const std::string token = sign_in();
+  auto short_pw = send("POST", "/v1/auth/password-reset/complete", {},
+                       R"({"organisation_slug":"acme","user_id":"user-1","code":"x","new_password":"1234567"})");
+  EXPECT_EQ(short_pw.status, 422);
+  EXPECT_EQ(body_json(short_pw).at("error").at("reason"), "password_too_short");
+  auto wrong = send("POST", "/v1/auth/password-reset/complete", {},
+                    R"({"organisation_slug":"acme","user_id":"user-1","code":"nope","new_password":"new password"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "link_invalid");
+  boost::json::object completion{{"organisation_slug", "acme"}, {"user_id", "user-1"}, {"code", code},
+                                 {"new_password", "new password"}};
+  EXPECT_EQ(send("POST", "/v1/auth/password-reset/complete", {}, boost::json::serialize(completion)).status, 204);
+  EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
+}
+
 class LocalOrganisationAuthApiTest : public AuthApiTest {
  protected:
   LocalOrganisationAuthApiTest() : AuthApiTest(IdentityTestEnv::Provider::kLocal) {}
 };
 
-TEST_F(LocalOrganisationAuthApiTest, SignInMethodsAreDisabled) {
+TEST_F(LocalOrganisationAuthApiTest, SignInMethodsAreRefusedByName) {
   auto r = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"x"})");
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(body_json(r).at("error").at("code"), "method_disabled");
+  auto passkey = send("POST", "/v1/auth/login/passkey/options", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(passkey.status, 403);
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})").status, 409);
+  auto reset = send("POST", "/v1/auth/password-reset", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(reset.status, 422);
+  EXPECT_EQ(body_json(reset).at("error").at("message"),
+            "password reset is not supported by this installation's identity provider");
 }
 
 }  // namespace
