@@ -375,6 +375,41 @@ TEST_F(AuthApiTest, PasswordResetSendsASealedLinkOnlyForKnownPeople) {
   EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
 }
 
+TEST_F(AuthApiTest, InvitationAcceptanceThenFirstPassword) {
+  env_.user.status = store::UserStatus::kInvited;
+  env_.save_user();
+  env_.provider->people["subject-1"].password.reset();
+  const std::string accept = R"({"organisation_slug":"acme","user_id":"user-1","code":"invite-code","kind":"invite"})";
+  EXPECT_EQ(send("POST", "/v1/auth/invite/accept", {}, R"({"organisation_slug":"acme","user_id":"user-1",)"
+                                                       R"("code":"c","kind":"accept"})").status, 422);
+  auto wrong = send("POST", "/v1/auth/invite/accept", {},
+                    R"({"organisation_slug":"acme","user_id":"user-1","code":"bad","kind":"invite"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "link_invalid");
+
+  auto accepted = send("POST", "/v1/auth/invite/accept", {}, accept);
+  ASSERT_EQ(accepted.status, 200);
+  EXPECT_EQ(body_json(accepted),
+            boost::json::parse(R"({"organisation_name":"Acme","organisation_slug":"acme","email":"jane@acme.example",)"
+                               R"("display_name":"Jane","methods":{"password":true,"magic_link":true,"passkey":true}})"));
+  const std::string flow = login_cookie_of(set_cookies(accepted));
+  ASSERT_FALSE(flow.empty());
+  EXPECT_EQ(send("POST", "/v1/auth/invite/accept", {}, accept).status, 401);  // already active
+
+  auto short_pw = send("POST", "/v1/auth/invite/password", {}, R"({"password":"1234567"})");
+  EXPECT_EQ(body_json(short_pw).at("error").at("reason"), "password_too_short");
+  EXPECT_EQ(send("POST", "/v1/auth/invite/password", {}, R"({"password":"long enough"})").status, 409);
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+  auto too_long_name = send("POST", "/v1/auth/invite/passkey/verify", cookie,
+                            R"({"passkey_id":"p","credential":{},"name":")" + std::string(61, 'n') + "\"}");
+  EXPECT_EQ(too_long_name.status, 422);
+  EXPECT_EQ(body_json(too_long_name).at("error").at("reason"), "too_long");
+  auto signed_in = send("POST", "/v1/auth/invite/password", cookie, R"({"password":"long enough"})");
+  ASSERT_EQ(signed_in.status, 200);
+  EXPECT_EQ(body_json(signed_in).at("status"), "signed_in");
+  EXPECT_EQ(send("POST", "/v1/auth/invite/password", cookie, R"({"password":"long enough"})").status, 409);
+}
+
 class LocalOrganisationAuthApiTest : public AuthApiTest {
  protected:
   LocalOrganisationAuthApiTest() : AuthApiTest(IdentityTestEnv::Provider::kLocal) {}
@@ -391,6 +426,11 @@ TEST_F(LocalOrganisationAuthApiTest, SignInMethodsAreRefusedByName) {
   EXPECT_EQ(reset.status, 422);
   EXPECT_EQ(body_json(reset).at("error").at("message"),
             "password reset is not supported by this installation's identity provider");
+  auto invite = send("POST", "/v1/auth/invite/accept", {},
+                     R"({"organisation_slug":"acme","user_id":"user-1","code":"c","kind":"invite"})");
+  EXPECT_EQ(invite.status, 422);
+  EXPECT_EQ(body_json(invite).at("error").at("message"),
+            "user management is not supported by this installation's identity provider");
 }
 
 }  // namespace
