@@ -410,6 +410,56 @@ TEST_F(AuthApiTest, InvitationAcceptanceThenFirstPassword) {
   EXPECT_EQ(send("POST", "/v1/auth/invite/password", cookie, R"({"password":"long enough"})").status, 409);
 }
 
+TEST_F(AuthApiTest, MagicLinkSignIn) {
+  env_.ctx().email_available = [] { return true; };
+  auto unknown_org = send("POST", "/v1/auth/login/magic-link", {}, R"({"organisation_slug":"none","email":"x@y"})");
+  EXPECT_EQ(unknown_org.status, 202);
+  EXPECT_EQ(api::testing::body_text(unknown_org), "{}");
+  EXPECT_TRUE(env_.stores().outbox->events().empty());
+  auto unknown_person = send("POST", "/v1/auth/login/magic-link", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(unknown_person.status, 202);
+  EXPECT_EQ(env_.stores().outbox->events().size(), 1u);  // the request is recorded without a person
+
+  auto requested = send("POST", "/v1/auth/login/magic-link", {},
+                        R"({"organisation_slug":"acme","email":"jane@acme.example","return_to":"/inbox"})");
+  ASSERT_EQ(requested.status, 202);
+  const std::string flow = login_cookie_of(set_cookies(requested));
+  auto events = env_.stores().outbox->events();
+  ASSERT_EQ(events.size(), 3u);
+  auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events[2].email->id, events[2].email->sealed));
+  const std::string link(email.at("vars").at("magic_link_url").as_string());
+  EXPECT_TRUE(link.starts_with("https://ruk.example/login/acme/magic?code=link-")) << link;
+  EXPECT_TRUE(link.ends_with("%2B%2F+x")) << link;
+
+  const std::string code = env_.provider->last_link_code();
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+  EXPECT_EQ(send("POST", "/v1/auth/login/magic-link/verify", {}, R"({"organisation_slug":"acme","code":"c"})").status,
+            409);
+  auto wrong = send("POST", "/v1/auth/login/magic-link/verify", cookie, R"({"organisation_slug":"acme","code":"c"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "link_invalid");
+  boost::json::object verify{{"organisation_slug", "acme"}, {"code", code}};
+  auto done = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(body_json(done).at("return_to"), "/inbox");
+  auto again = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(body_json(again).at("error").at("code"), "link_other_browser");
+}
+
+TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
+  env_.ctx().email_available = [] { return true; };
+  auto requested = send("POST", "/v1/auth/login/magic-link", {},
+                        R"({"organisation_slug":"acme","email":"jane@acme.example","code_challenge":")" +
+                            identity::pkce_challenge("v") + "\"}");
+  ASSERT_EQ(requested.status, 202);
+  EXPECT_TRUE(set_cookies(requested).empty());
+  EXPECT_EQ(body_json(requested).at("flow_token").as_string().size(), 43u);
+  auto events = env_.stores().outbox->events();
+  auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events.back().email->id, events.back().email->sealed));
+  EXPECT_TRUE(std::string(email.at("vars").at("magic_link_url").as_string()).starts_with("https://ruk.example/native/login/acme/magic?code="));
+}
+
 class LocalOrganisationAuthApiTest : public AuthApiTest {
  protected:
   LocalOrganisationAuthApiTest() : AuthApiTest(IdentityTestEnv::Provider::kLocal) {}
