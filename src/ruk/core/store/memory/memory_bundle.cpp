@@ -1,5 +1,7 @@
 #include "ruk/core/store/memory/memory_bundle.hpp"
 
+#include <type_traits>
+
 #include "ruk/core/store/ai_settings_store.hpp"
 #include "ruk/core/store/app_approval_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
@@ -7,6 +9,8 @@
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
+#include "ruk/core/store/memory/memory_conversation_store.hpp"
+#include "ruk/core/store/memory/memory_file_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
@@ -21,6 +25,7 @@
 #include "ruk/core/store/sandbox_environment_store.hpp"
 #include "ruk/core/store/sandbox_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
+#include "ruk/core/store/service_identity_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
 #include "ruk/core/store/trigger_store.hpp"
 #include "ruk/core/store/vault_store.hpp"
@@ -45,38 +50,53 @@ std::shared_ptr<Area> view(const std::shared_ptr<MemoryStore>& store) {
   return std::make_shared<Area>(store);
 }
 
+// An interface kept by another memory area: an empty view while it declares no operation, and no
+// entry once it does, until that area's implementation takes its place.
+template <class Interface>
+std::shared_ptr<Interface> unbuilt(const std::shared_ptr<MemoryStore>& store) {
+  if constexpr (std::is_abstract_v<Interface>)
+    return nullptr;
+  else
+    return std::make_shared<EmptyView<Interface>>(store);
+}
+
 }  // namespace
 
 Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   Stores s;
   s.organisation_store = view<MemoryOrganisationStore>(store);
   s.user_store = view<MemoryUserStore>(store);
+  s.conversation_store = view<MemoryConversationStore>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);
   s.workspace_store = view<MemoryWorkspaceStore>(store);
+  s.file_store = view<MemoryFileStore>(store);
   s.storage_usage_store = view<MemoryStorageUsageStore>(store);
   s.audit_store = view<MemoryAuditStore>(store);
   s.data_export_store = view<MemoryDataExportStore>(store);
-  s.package_store = view<EmptyView<PackageStore>>(store);
-  s.sandbox_store = view<EmptyView<SandboxStore>>(store);
-  s.sandbox_environment_store = view<EmptyView<SandboxEnvironmentStore>>(store);
-  s.scim_store = view<EmptyView<ScimStore>>(store);
-  s.trigger_store = view<EmptyView<TriggerStore>>(store);
-  s.flow_store = view<EmptyView<FlowStore>>(store);
-  s.sharing_store = view<EmptyView<SharingStore>>(store);
-  s.app_approval_store = view<EmptyView<AppApprovalStore>>(store);
-  s.connector_store = view<EmptyView<ConnectorStore>>(store);
-  // The vault, AI settings and model credential areas are not held in memory yet: their slots stay empty.
+  s.package_store = unbuilt<PackageStore>(store);
+  s.sandbox_store = unbuilt<SandboxStore>(store);
+  s.sandbox_environment_store = unbuilt<SandboxEnvironmentStore>(store);
+  s.service_identity_store = unbuilt<ServiceIdentityStore>(store);
+  s.scim_store = unbuilt<ScimStore>(store);
+  s.trigger_store = unbuilt<TriggerStore>(store);
+  s.flow_store = unbuilt<FlowStore>(store);
+  s.vault_store = unbuilt<VaultStore>(store);
+  s.sharing_store = unbuilt<SharingStore>(store);
+  s.ai_settings_store = unbuilt<AiSettingsStore>(store);
+  s.app_approval_store = unbuilt<AppApprovalStore>(store);
+  s.model_credential_store = unbuilt<ModelCredentialStore>(store);
+  s.connector_store = unbuilt<ConnectorStore>(store);
   s.chat_store = view<MemoryChatStore>(store);
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
-  s.chat_mirror_store = view<EmptyView<ChatMirrorStore>>(store);
+  s.chat_mirror_store = unbuilt<ChatMirrorStore>(store);
   s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);
-  s.workspace_graph_store = view<EmptyView<WorkspaceGraphStore>>(store);
-  s.collection_store = view<EmptyView<CollectionStore>>(store);
-  s.record_store = view<EmptyView<RecordStore>>(store);
-  s.record_source_store = view<EmptyView<RecordSourceStore>>(store);
+  s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);
+  s.collection_store = unbuilt<CollectionStore>(store);
+  s.record_store = unbuilt<RecordStore>(store);
+  s.record_source_store = unbuilt<RecordSourceStore>(store);
   return s;
 }
 

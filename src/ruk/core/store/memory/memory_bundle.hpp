@@ -1,6 +1,6 @@
 // Builds the Stores bundle of one memory store: every entry a view of the same store, in the
-// bundle's fixed order. Interfaces whose memory areas are kept elsewhere and declare no operation
-// yet are served by an empty view.
+// bundle's fixed order. Interfaces whose memory areas are built elsewhere are served by an empty
+// view while they declare no operation, and left empty once they do.
 #pragma once
 
 #include <memory>

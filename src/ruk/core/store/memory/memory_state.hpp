@@ -3,6 +3,8 @@
 #pragma once
 
 #include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
 #include "ruk/core/store/memory/state/presence_state.hpp"
@@ -15,6 +17,8 @@ struct MemoryState {
   OrganisationState organisations;
   SignInState sign_in;
   WorkspaceState workspaces;
+  ConversationState conversations;
+  FileState files;
   LedgerState ledger;
   OutboxState outbox;
   TurnState turns;

@@ -287,7 +287,7 @@ class SqliteStore final : public OrganisationStore,
   // ---- StorageUsageStore ----
   StoreResult<void> add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
                                       std::int64_t bytes_delta, std::int64_t versions_delta) override;
-  StoreResult<std::vector<StorageUsage>> list_storage_usage(const std::string& organisation_id) override;
+  StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(const std::string& organisation_id) override;
 
   // ---- AuditStore ----
   StoreResult<void> append_audit(std::span<const AuditRecord> records) override;

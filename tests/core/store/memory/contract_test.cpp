@@ -1,0 +1,9 @@
+// The shared store contract suites, run against the memory store.
+#include "contract/organisation_user_contract.hpp"
+#include "memory/memory_harness.hpp"
+
+namespace ruk::store::testing {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, OrganisationUserContract, MemoryFactory);
+
+}  // namespace ruk::store::testing
