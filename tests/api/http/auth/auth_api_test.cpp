@@ -9,6 +9,7 @@
 #include "identity_test_env.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
+#include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sealing.hpp"
 #include "ruk/core/identity/sessions.hpp"
@@ -458,6 +459,102 @@ TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
   auto events = env_.stores().outbox->events();
   auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events.back().email->id, events.back().email->sealed));
   EXPECT_TRUE(std::string(email.at("vars").at("magic_link_url").as_string()).starts_with("https://ruk.example/native/login/acme/magic?code="));
+}
+
+class ExternalIssuerApiTest : public AuthApiTest {
+ protected:
+  ExternalIssuerApiTest() {
+    env_.ctx().settings.mode = identity::AuthMode::kExternal;
+    env_.ctx().settings.single_organisation = "acme";
+  }
+  // Plays the browser at the issuer: follows the authorisation URL and signs `subject` in there.
+  std::string issuer_callback_query(const std::string& authorize_url, const std::string& subject) {
+    identity::HttpRequest get;
+    get.url = authorize_url;
+    auto answer = identity::CurlHttpFetcher().fetch(get).value();
+    const std::string location(*answer.header("location"));
+    const std::string id = location.substr(location.find("authRequest=") + 12);
+    const std::string callback = *env_.issuer().complete_authorization(id, subject);
+    return callback.substr(callback.find('?'));
+  }
+  std::string start_flow(const std::string& target, std::string* flow_token) {
+    auto started = send("GET", target);
+    EXPECT_EQ(started.status, 302);
+    *flow_token = login_cookie_of(set_cookies(started));
+    return std::string(*started.headers.get("location"));
+  }
+};
+
+TEST_F(ExternalIssuerApiTest, StartRefusalsRedirectWithACode) {
+  EXPECT_EQ(send("GET", "/v1/auth/login/acme/start?return_to=//evil").headers.get("location"),
+            "/login/acme?error=invalid_return_to");
+  EXPECT_EQ(send("GET", "/v1/auth/login/nobody/start").headers.get("location"), "/login?error=organisation_not_found");
+  EXPECT_EQ(send("GET", "/v1/auth/login/acme/start?return_to=%2Fa&return_to=%2Fb").status, 400);
+  env_.ctx().settings.mode = identity::AuthMode::kZitadel;
+  auto zitadel = send("GET", "/v1/auth/login/ACME/start");
+  EXPECT_EQ(zitadel.headers.get("location"), "/login/acme?error=sso_failed");
+  EXPECT_TRUE(set_cookies(zitadel).empty());
+}
+
+TEST_F(ExternalIssuerApiTest, SignInThroughTheIssuerLinksByVerifiedEmail) {
+  env_.user.identity.reset();
+  env_.save_user();
+  env_.issuer().set_id_token_claims({{"email", "Jane@Acme.example"}, {"email_verified", true}});
+  std::string flow;
+  const std::string authorize = start_flow("/v1/auth/login/acme/start?return_to=%2Fspaces", &flow);
+  EXPECT_TRUE(authorize.starts_with(env_.issuer().issuer() + "/authorize?response_type=code&"));
+  const std::string query = issuer_callback_query(authorize, "issuer-sub-9");
+
+  auto no_cookie = send("GET", "/v1/auth/callback" + query);
+  EXPECT_EQ(no_cookie.headers.get("location"), "/login?error=sso_state_invalid");
+  EXPECT_EQ(set_cookies(no_cookie).front(), "ruk_login=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+
+  auto done = send("GET", "/v1/auth/callback" + query, Headers{{"cookie", "ruk_login=" + flow}});
+  ASSERT_EQ(done.status, 302);
+  EXPECT_EQ(done.headers.get("location"), "/spaces");
+  auto cookies = set_cookies(done);
+  ASSERT_GE(cookies.size(), 2u);
+  EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1="));
+  auto linked = env_.stores().users->get_user("org-1", "user-1").value();
+  EXPECT_EQ(linked->identity, (store::UserIdentity{env_.issuer().issuer(), "issuer-sub-9"}));
+}
+
+TEST_F(ExternalIssuerApiTest, CallbackFailures) {
+  std::string flow;
+  const std::string authorize = start_flow("/v1/auth/login/acme/start", &flow);
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+  EXPECT_EQ(send("GET", "/v1/auth/callback?code=c&state=wrong&error=access_denied", cookie).headers.get("location"),
+            "/login/acme?error=sso_state_invalid");
+  const std::string query = issuer_callback_query(authorize, "someone-else");
+  const std::string state = query.substr(query.find("state=") + 6);
+  EXPECT_EQ(send("GET", "/v1/auth/callback?error=access_denied&state=" + state, cookie).headers.get("location"),
+            "/login/acme?error=sso_denied");
+  // A verified token for a person nobody linked, without an e-mail: not this organisation's person.
+  EXPECT_EQ(send("GET", "/v1/auth/callback" + query, cookie).headers.get("location"),
+            "/login/acme?error=sso_email_unverified");
+}
+
+TEST_F(ExternalIssuerApiTest, StepUpAtTheIssuerConfirmsTheSession) {
+  auto issued = identity::issue_session(env_.ctx(), env_.user, env_.organisation, "oidc", {}, {},
+                                        Instant::from_unix_seconds(0));
+  ASSERT_TRUE(issued.has_value());
+  Headers bearer{{"authorization", "Bearer " + issued->token}};
+  auto refused = send("GET", "/v1/auth/step-up/issuer?return_to=%2F%2Fevil", bearer);
+  EXPECT_EQ(refused.status, 422);
+  auto started = send("GET", "/v1/auth/step-up/issuer?return_to=%2Fsettings%3Ftab%3Dx", bearer);
+  ASSERT_EQ(started.status, 302);
+  const std::string authorize(*started.headers.get("location"));
+  EXPECT_TRUE(authorize.ends_with("&prompt=login&max_age=0")) << authorize;
+  const std::string flow = login_cookie_of(set_cookies(started));
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+
+  const std::string other = issuer_callback_query(authorize, "subject-2");
+  EXPECT_EQ(send("GET", "/v1/auth/callback" + other, cookie).headers.get("location"),
+            "/settings?tab=x&step_up_error=step_up_other_account");
+  const std::string mine = issuer_callback_query(authorize, "subject-1");
+  EXPECT_EQ(send("GET", "/v1/auth/callback" + mine, cookie).headers.get("location"), "/settings?tab=x");
+  auto session = env_.stores().sessions->raw(identity::session_token_hash(issued->token));
+  EXPECT_EQ(session->reauthenticated_at, env_.clock().now());
 }
 
 class LocalOrganisationAuthApiTest : public AuthApiTest {
