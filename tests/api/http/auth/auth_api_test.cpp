@@ -557,6 +557,102 @@ TEST_F(ExternalIssuerApiTest, StepUpAtTheIssuerConfirmsTheSession) {
   EXPECT_EQ(session->reauthenticated_at, env_.clock().now());
 }
 
+class OrganisationSsoApiTest : public AuthApiTest {
+ protected:
+  OrganisationSsoApiTest() {
+    store::IdpRecord okta;
+    okta.id = "okta";
+    okta.issuer_idp_id = "issuer-okta";
+    okta.kind = store::IdpKind::kOidc;
+    env_.organisation.login_config.identity_providers = {okta};
+    env_.organisation.issuer_org_id = "issuer-acme";
+    env_.save_organisation();
+    env_.provider->checks_idp = "issuer-okta";
+  }
+  std::string start() {
+    auto started = send("GET", "/v1/auth/sso/acme/okta/start?return_to=%2Fhome");
+    EXPECT_EQ(started.status, 302);
+    EXPECT_TRUE(std::string(*started.headers.get("location")).starts_with("https://idp.example/start?idp=issuer-okta"));
+    return login_cookie_of(set_cookies(started));
+  }
+  void finished_intent(identity::IdpIntent intent) {
+    intent.intent_id = "intent-1";
+    intent.intent_token = "intent-token";
+    intent.idp_id = "issuer-okta";
+    env_.provider->intents["intent-1"] = std::move(intent);
+  }
+  Response callback(const std::string& flow, const std::string& query = "?id=intent-1&token=intent-token") {
+    return send("GET", "/v1/auth/sso/intent" + query, Headers{{"cookie", "ruk_login=" + flow}});
+  }
+};
+
+TEST_F(OrganisationSsoApiTest, StartRefusals) {
+  EXPECT_EQ(send("GET", "/v1/auth/sso/acme/okta/start?return_to=%2F%2Fevil").headers.get("location"),
+            "/login/acme?error=invalid_return_to");
+  EXPECT_EQ(send("GET", "/v1/auth/sso/nobody/okta/start").headers.get("location"), "/login?error=organisation_not_found");
+  EXPECT_EQ(send("GET", "/v1/auth/sso/ACME/other/start").headers.get("location"),
+            "/login/acme?error=sso_provider_not_found");
+}
+
+TEST_F(OrganisationSsoApiTest, LinkedPersonSignsInWithoutSecondFactorAndUnconfirmed) {
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  identity::IdpIntent intent;
+  intent.linked_subject = "subject-1";
+  finished_intent(intent);
+  const std::string flow = start();
+  auto done = callback(flow);
+  ASSERT_EQ(done.status, 302);
+  EXPECT_EQ(done.headers.get("location"), "/home");
+  auto cookies = set_cookies(done);
+  ASSERT_FALSE(cookies.empty());
+  ASSERT_TRUE(cookies[0].starts_with("ruk_session_org-1="));
+  const std::string token = cookies[0].substr(18, cookies[0].find(';') - 18);
+  EXPECT_EQ(identity::session_from_token(env_.ctx(), token)->session.reauthenticated_at, Instant::from_unix_seconds(0));
+}
+
+TEST_F(OrganisationSsoApiTest, CallbackFailures) {
+  auto no_flow = send("GET", "/v1/auth/sso/intent?id=intent-1&token=intent-token");
+  EXPECT_EQ(no_flow.headers.get("location"), "/login?error=sso_state_invalid");
+  EXPECT_EQ(set_cookies(no_flow), (std::vector<std::string>{"ruk_login=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0"}));
+  const std::string flow = start();
+  EXPECT_EQ(callback(flow, "?error=sso_denied&id=intent-1&token=intent-token").headers.get("location"),
+            "/login/acme?error=sso_denied");
+  EXPECT_EQ(callback(flow, "?id=intent-1").headers.get("location"), "/login/acme?error=sso_failed");
+
+  // An existing person found by address is not linked without proof.
+  identity::IdpIntent by_email;
+  by_email.email = "jane@acme.example";
+  by_email.email_verified = true;
+  finished_intent(by_email);
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_account_not_linked");
+  // A Microsoft issuer's verified flag is not trusted for a plain OIDC provider.
+  env_.organisation.login_config.identity_providers[0].issuer_url = "https://login.microsoftonline.com/tenant/v2.0";
+  env_.save_organisation();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_email_unverified");
+}
+
+TEST_F(OrganisationSsoApiTest, JustInTimeCreationFollowsTheAllowedDomains) {
+  identity::IdpIntent intent;
+  intent.email = "new.person@partner.example";
+  intent.email_verified = true;
+  finished_intent(intent);
+  const std::string flow = start();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=user_not_found");
+  env_.organisation.login_config.jit_provisioning = true;
+  env_.organisation.login_config.allowed_domains = {"acme.example"};
+  env_.save_organisation();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=domain_not_allowed");
+  env_.organisation.login_config.allowed_domains.clear();
+  env_.save_organisation();
+  auto created = callback(flow);
+  EXPECT_EQ(created.headers.get("location"), "/home");
+  auto person = env_.stores().users->find_user_by_email("org-1", "new.person@partner.example").value();
+  ASSERT_TRUE(person.has_value());
+  EXPECT_EQ(person->display_name, "new.person");
+  EXPECT_EQ(person->status, store::UserStatus::kActive);
+}
+
 class LocalOrganisationAuthApiTest : public AuthApiTest {
  protected:
   LocalOrganisationAuthApiTest() : AuthApiTest(IdentityTestEnv::Provider::kLocal) {}

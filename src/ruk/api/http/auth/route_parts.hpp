@@ -24,6 +24,7 @@ using Ctx = std::shared_ptr<const identity::IdentityContext>;
 [[nodiscard]] std::vector<Route> invitation_routes(Ctx ctx);
 [[nodiscard]] std::vector<Route> magic_link_routes(Ctx ctx);
 [[nodiscard]] std::vector<Route> external_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> organisation_sso_routes(Ctx ctx);
 
 // The answer of a sign-in step that ends in login completion.
 [[nodiscard]] Response sign_in_step_answer(const identity::IdentityContext& ctx, const Request& request,
