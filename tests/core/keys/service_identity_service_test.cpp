@@ -127,6 +127,14 @@ TEST_F(ServiceIdentityServiceTest, RevocationAndLookups) {
   ASSERT_TRUE(revoke_api_key(stores, "admin", "org", si.id, key.record.id).has_value());
   EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, key.record.id).error()).status, 404);
   EXPECT_EQ(refusal(require_service_identity(stores, "org", "scim").error()).message, "service identity not found");
+  // SCIM tokens are keys of the reserved identity "scim": revocable through its id, not another's.
+  store::ServiceIdentityRecord scim;
+  scim.organisation_id = "org";
+  scim.id = "scim";
+  const MintedApiKey token = mint_api_key(scim, {"scim", std::nullopt, {"scim"}, std::nullopt, std::nullopt}, ruk::now());
+  ASSERT_TRUE(stores.put_key(std::span(&token.record, 1), {}).has_value());
+  EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, token.record.id).error()).status, 404);
+  EXPECT_TRUE(revoke_api_key(stores, "admin", "org", "scim", token.record.id).has_value());
   stores.unavailable = true;
   EXPECT_TRUE(std::get<store::StoreError>(require_service_identity(stores, "org", si.id).error()).is_transient());
 }
