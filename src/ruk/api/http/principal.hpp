@@ -17,8 +17,8 @@
 namespace ruk::api {
 
 // Every API key and every app token begins with one of these fixed prefixes (defined by the keys).
-inline constexpr std::string_view kApiKeyPrefix = keys::kApiKeyPrefix;
-inline constexpr std::string_view kAppTokenPrefix = keys::kAppTokenPrefix;
+inline constexpr std::string_view kApiKeyPrefix = ::ruk::keys::kApiKeyPrefix;
+inline constexpr std::string_view kAppTokenPrefix = ::ruk::keys::kAppTokenPrefix;
 
 struct ServiceIdentityDetails {
   // The key id filled in by API-key authentication; empty when the identity was reached otherwise.
@@ -43,7 +43,7 @@ struct Principal {
 // The principal of a valid app token, followed by what the token says about its holder.
 struct AppPrincipal {
   Principal principal;
-  keys::AppTokenClaims claims;
+  ::ruk::keys::AppTokenClaims claims;
 };
 
 // The principal with the service-identity part's api_key_id replaced; people are unchanged.
