@@ -45,7 +45,9 @@ struct AppTokenStageTest : ::testing::Test {
         api::testing::route("GET", "/v1/me", handler),
     });
     RouterHooks hooks;
-    hooks.app_token_auth = app_token_stage(world.state, {[this] { return now_seconds; }, {}});
+    const auto frozen = std::chrono::steady_clock::now();
+    hooks.app_token_auth =
+        app_token_stage(world.state, {[this] { return now_seconds; }, {}, [frozen] { return frozen; }});
     router = std::make_unique<Router>(world.state, std::move(registry),
                                       RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
   }
