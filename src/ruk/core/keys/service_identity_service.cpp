@@ -36,7 +36,7 @@ Result<std::optional<Instant>, KeysError> expiry_in_future(const std::optional<I
   if (!expires_at) return std::optional<Instant>();
   if (now >= *expires_at) {
     return invalid<std::optional<Instant>>(
-        ValidationFailure{"expires_at", "not_in_future", "expires_at must be in the future", std::nullopt});
+        ValidationFailure{"expires_at", "not_in_future", "expires_at must be in the future", std::nullopt, std::nullopt});
   }
   return std::optional<Instant>(expires_at->truncated_to_millis());
 }
@@ -136,7 +136,8 @@ Result<MintedApiKey, KeysError> rotate_api_key(store::ServiceIdentityStore& stor
   const std::uint64_t overlap = request.overlap_seconds.value_or(kDefaultOverlapSeconds);
   if (overlap > kMaxOverlapSeconds) {
     return invalid<MintedApiKey>(ValidationFailure{"overlap_seconds", "out_of_range",
-                                                   "overlap_seconds must be between 0 and 604800", std::nullopt});
+                                                   "overlap_seconds must be between 0 and 604800",
+                                                   static_cast<std::int64_t>(kMaxOverlapSeconds), 0});
   }
   std::optional<Instant> expires_at = RUK_TRY(expiry_in_future(request.expires_at, ruk::now()));
   ApiKeyRecord old_key = RUK_TRY(require_api_key(store, identity.organisation_id, identity.id, key_id));

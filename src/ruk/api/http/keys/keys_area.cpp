@@ -35,8 +35,12 @@ void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_pt
 ApiError api_error_of(const ruk::keys::ValidationFailure& failure) {
   ApiError e = validation_error(failure.field, failure.reason, failure.message);
   if (failure.field.empty()) e.field.reset();
-  if (failure.max) e.details = boost::json::object{{"max", *failure.max}};
-  if (failure.reason == "out_of_range") e.details = boost::json::object{{"max", 604'800}, {"min", 0}};
+  if (failure.max || failure.min) {
+    boost::json::object details;
+    if (failure.max) details["max"] = *failure.max;
+    if (failure.min) details["min"] = *failure.min;
+    e.details = std::move(details);
+  }
   return e;
 }
 
