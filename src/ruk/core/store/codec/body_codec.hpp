@@ -38,6 +38,8 @@ struct QueuedMessageRecord;
 struct FeedbackRecord;
 struct ForkRecord;
 struct DataExportRecord;
+struct ChannelRecord;
+struct ChannelMemberRecord;
 enum class QueuePauseReason;
 
 template <class T>
@@ -71,6 +73,8 @@ RUK_STORE_BODY_CODEC(QueuedMessageRecord);
 RUK_STORE_BODY_CODEC(FeedbackRecord);
 RUK_STORE_BODY_CODEC(ForkRecord);
 RUK_STORE_BODY_CODEC(DataExportRecord);
+RUK_STORE_BODY_CODEC(ChannelRecord);
+RUK_STORE_BODY_CODEC(ChannelMemberRecord);
 
 #undef RUK_STORE_BODY_CODEC
 

@@ -436,6 +436,33 @@ class SqliteStore final : public OrganisationStore,
                                                            const PageRequest& page) override;
 
   // ---- ChannelStore ----
+  StoreResult<CreateChannelOutcome> create_channel(const ChannelRecord& channel,
+                                                   std::span<const ChannelMemberRecord> members,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<ChannelRecord>> get_channel(const std::string& organisation_id,
+                                                        const std::string& channel_id) override;
+  StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
+                                                        const std::string& workspace_id) override;
+  StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& channel, const std::string& previous_name,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_channel(const ChannelRecord& channel, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,
+                                                                     const std::string& channel_id) override;
+  StoreResult<std::optional<ChannelMemberRecord>> get_channel_member(const std::string& organisation_id,
+                                                                     const std::string& channel_id,
+                                                                     const std::string& user_id) override;
+  StoreResult<void> put_channel_member(std::span<const ChannelMemberRecord> members,
+                                       std::span<const OutboxEvent> events) override;
+  StoreResult<void> remove_channel_member(const ChannelMemberRecord& member,
+                                          std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> list_user_channels(const std::string& organisation_id,
+                                                           const std::string& workspace_id,
+                                                           const std::string& user_id) override;
+  StoreResult<void> touch_channel_conversation(const std::string& organisation_id, const std::string& channel_id,
+                                               const std::string& conversation_id, Instant at,
+                                               Ttl min_interval) override;
+  StoreResult<void> remove_channel_conversation(const std::string& organisation_id,
+                                                const std::string& conversation_id) override;
   StoreResult<Page<ConversationActivity>> list_channel_conversations(const std::string& organisation_id,
                                                                      const std::string& channel_id,
                                                                      const PageRequest& page) override;
