@@ -154,7 +154,43 @@ TYPED_TEST_P(PeopleContentContract, DataExportsPageForTheirRequester) {
   EXPECT_EQ(exports.list_data_exports("org").value().size(), 4u);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, PushSubscriptionsKeepTheirFirstCreation,
+TYPED_TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
+  auto& people = *this->stores().people_store;
+  auto note = [&](const std::string& id, Instant expires) {
+    NotificationRecord n;
+    n.organisation_id = "org";
+    n.user_id = "u1";
+    n.id = id;
+    n.kind = NotificationKind::kMention;
+    n.workspace_id = "w";
+    n.created_at = this->now();
+    n.expires_at = expires;
+    return n;
+  };
+  const Instant later = this->now().plus(std::chrono::hours(1));
+  const OutboxEvent events[] = {make_event("notified")};
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(people.put_notification(note(id, later), {}).has_value());
+  ASSERT_TRUE(people.put_notification(note("x", this->now()), events).has_value());  // already expired
+  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"notified"});
+  EXPECT_FALSE(people.get_notification("org", "u1", "x").value().has_value());
+  auto read = note("b", later);
+  read.read_at = this->now();
+  ASSERT_TRUE(people.put_notification(read, {}).has_value());
+  EXPECT_EQ(people.get_notification("org", "u1", "b").value(), read);
+
+  auto page = people.list_notifications("org", "u1", PageRequest{std::nullopt, 2}).value();
+  ASSERT_EQ(page.items.size(), 2u);
+  EXPECT_EQ(page.items[0].id, "c");
+  EXPECT_EQ(page.next_cursor, "b");
+  page = people.list_notifications("org", "u1", PageRequest{page.next_cursor, 2}).value();
+  ASSERT_EQ(page.items.size(), 1u);
+  EXPECT_FALSE(page.next_cursor.has_value());
+
+  ASSERT_TRUE(people.delete_user_notifications("org", "u1").has_value());
+  EXPECT_TRUE(people.list_notifications("org", "u1", PageRequest{}).value().items.empty());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
                             MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
                             DataExportsPageForTheirRequester);
 

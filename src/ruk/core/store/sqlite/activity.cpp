@@ -150,6 +150,38 @@ StoreResult<Page<NotificationRecord>> SqliteStore::list_notifications(const std:
   return trim_page(std::move(*rows), page.limit, [](const NotificationRecord& n) { return n.id; });
 }
 
+StoreResult<void> SqliteStore::put_notification(const NotificationRecord& record,
+                                                std::span<const OutboxEvent> events) {
+  return with_write([&](Connection& conn) -> StoreResult<void> {
+    const std::string body = write_body(record);
+    RUK_CHECK(conn.execute(
+        "INSERT OR REPLACE INTO notifications (organisation_id, user_id, id, expires_ns, body) VALUES (?1, ?2, ?3, ?4, ?5)",
+        {std::string_view(record.organisation_id), std::string_view(record.user_id), std::string_view(record.id),
+         record.expires_at.unix_nanos(), std::string_view(body)}));
+    return sqlite_append_outbox(conn, events);
+  });
+}
+
+StoreResult<std::optional<NotificationRecord>> SqliteStore::get_notification(const std::string& organisation_id,
+                                                                             const std::string& user_id,
+                                                                             const std::string& notification_id) {
+  const std::int64_t now_ns = now().unix_nanos();
+  return with_read([&](Connection& conn) {
+    return query_body<NotificationRecord>(
+        conn, "SELECT body FROM notifications WHERE organisation_id = ?1 AND user_id = ?2 AND id = ?3 AND expires_ns > ?4",
+        {std::string_view(organisation_id), std::string_view(user_id), std::string_view(notification_id), now_ns});
+  });
+}
+
+StoreResult<void> SqliteStore::delete_user_notifications(const std::string& organisation_id,
+                                                         const std::string& user_id) {
+  return with_write([&](Connection& conn) -> StoreResult<void> {
+    RUK_CHECK(conn.execute("DELETE FROM notifications WHERE organisation_id = ?1 AND user_id = ?2",
+                           {std::string_view(organisation_id), std::string_view(user_id)}));
+    return {};
+  });
+}
+
 StoreResult<void> SqliteStore::put_member_entry(const ConversationMemberEntry& entry) {
   return with_write([&](Connection& conn) -> StoreResult<void> {
     auto word = [](const auto& e) { return e ? Param(to_text(*e)) : Param(nullptr); };

@@ -431,6 +431,11 @@ class SqliteStore final : public OrganisationStore,
                                                      const PageRequest& page) override;
   StoreResult<Page<ConversationRecord>> list_organisation_conversations(const std::string& organisation_id,
                                                                         const PageRequest& page) override;
+  StoreResult<void> put_notification(const NotificationRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<NotificationRecord>> get_notification(const std::string& organisation_id,
+                                                                  const std::string& user_id,
+                                                                  const std::string& notification_id) override;
+  StoreResult<void> delete_user_notifications(const std::string& organisation_id, const std::string& user_id) override;
   StoreResult<Page<NotificationRecord>> list_notifications(const std::string& organisation_id,
                                                            const std::string& user_id,
                                                            const PageRequest& page) override;
