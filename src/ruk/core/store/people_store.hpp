@@ -4,12 +4,14 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 #include <span>
 #include <string>
 
 #include "ruk/core/store/page.hpp"
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
+#include "ruk/core/store/records/message_indexes.hpp"
 #include "ruk/core/store/records/notification_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/store_error.hpp"
@@ -46,6 +48,26 @@ class PeopleStore {
   // Expired or not.
   [[nodiscard]] virtual StoreResult<void> delete_user_notifications(const std::string& organisation_id,
                                                                     const std::string& user_id) = 0;
+
+  // Indexes the message for its author and the person acted for (flags only ever turn on) and
+  // records a mention for each mentioned person.
+  [[nodiscard]] virtual StoreResult<void> record_authored_message(const MessageIndexEntry& entry) = 0;
+  // By conversation id, then message id.
+  [[nodiscard]] virtual StoreResult<std::vector<AuthoredMessage>> list_authored_messages(
+      const std::string& organisation_id, const std::string& user_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_user_message_indexes(const std::string& organisation_id,
+                                                                      const std::string& user_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_mentions(const std::string& organisation_id,
+                                                          std::span<const UserMention> mentions) = 0;
+  // The conversation's participants, member entries, space index row, reactions and message indexes.
+  [[nodiscard]] virtual StoreResult<void> delete_conversation_people(const ConversationRecord& conversation) = 0;
+  // By message id, participant key, emoji.
+  [[nodiscard]] virtual StoreResult<std::vector<ReactionRecord>> list_reactions(const std::string& organisation_id,
+                                                                               const std::string& conversation_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_reaction(const ReactionRecord& reaction,
+                                                       std::span<const OutboxEvent> events) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_reaction(const ReactionRecord& reaction,
+                                                          std::span<const OutboxEvent> events) = 0;
 };
 
 }  // namespace ruk::store

@@ -190,7 +190,51 @@ TYPED_TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
   EXPECT_TRUE(people.list_notifications("org", "u1", PageRequest{}).value().items.empty());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
+TYPED_TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
+  auto& people = *this->stores().people_store;
+  const Instant t = this->now();
+  const Instant later = t.plus(std::chrono::seconds(5));
+  MessageIndexEntry entry{"org", "c2", "m1", {"u2", "u2", "u3"}, std::string("u1"), std::string("u1"), t};
+  ASSERT_TRUE(people.record_authored_message(entry).has_value());
+  entry.created_at = later;
+  ASSERT_TRUE(people.record_authored_message(entry).has_value());
+  ASSERT_TRUE(people.record_authored_message(
+                        MessageIndexEntry{"org", "c1", "m9", {}, std::nullopt, std::string("u1"), t})
+                  .has_value());
+  EXPECT_EQ(people.list_authored_messages("org", "u1").value(),
+            (std::vector<AuthoredMessage>{{"c1", "m9", false, true, t}, {"c2", "m1", true, true, t}}));
+  auto mentions = people.list_user_mentions("org", "u2", PageRequest{std::nullopt, 10}).value();
+  ASSERT_EQ(mentions.items.size(), 1u);
+  EXPECT_EQ(mentions.items[0].mentioned_at, later);
+
+  const UserMention gone[] = {{"u3", "c2", "m1", later}, {"u3", "c9", "none", t}};
+  ASSERT_TRUE(people.delete_mentions("org", gone).has_value());
+  EXPECT_TRUE(people.list_user_mentions("org", "u3", PageRequest{}).value().items.empty());
+
+  const OutboxEvent events[] = {make_event("reacted")};
+  ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m1", "user:u2", "+1", t}, {}).has_value());
+  ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m1", "user:u2", "+1", later}, events).has_value());
+  ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m0", "agent:a", "eyes", t}, {}).has_value());
+  auto reactions = people.list_reactions("org", "c2").value();
+  ASSERT_EQ(reactions.size(), 2u);
+  EXPECT_EQ(reactions[0].message_id, "m0");
+  EXPECT_EQ(reactions[1].reacted_at, later);
+  ASSERT_TRUE(people.delete_reaction(ReactionRecord{"org", "c2", "m0", "agent:a", "eyes", later}, {}).has_value());
+  EXPECT_EQ(people.list_reactions("org", "c2").value().size(), 1u);
+
+  ASSERT_TRUE(people.put_member_entry(ConversationMemberEntry{"org", "w", "u1", "c2", std::nullopt, std::nullopt,
+                                                              std::nullopt, t})
+                  .has_value());
+  ASSERT_TRUE(people.delete_conversation_people(make_conversation("c2")).has_value());
+  EXPECT_TRUE(people.list_reactions("org", "c2").value().empty());
+  EXPECT_TRUE(people.list_user_mentions("org", "u2", PageRequest{}).value().items.empty());
+  EXPECT_EQ(people.list_authored_messages("org", "u1").value().size(), 1u);
+  EXPECT_TRUE(people.list_member_entries("org", "w", "u1", PageRequest{}).value().items.empty());
+  ASSERT_TRUE(people.delete_user_message_indexes("org", "u1").has_value());
+  EXPECT_TRUE(people.list_authored_messages("org", "u1").value().empty());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
                             MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
                             DataExportsPageForTheirRequester);
 

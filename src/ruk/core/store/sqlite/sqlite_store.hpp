@@ -436,6 +436,17 @@ class SqliteStore final : public OrganisationStore,
                                                                   const std::string& user_id,
                                                                   const std::string& notification_id) override;
   StoreResult<void> delete_user_notifications(const std::string& organisation_id, const std::string& user_id) override;
+  StoreResult<void> record_authored_message(const MessageIndexEntry& entry) override;
+  StoreResult<std::vector<AuthoredMessage>> list_authored_messages(const std::string& organisation_id,
+                                                                   const std::string& user_id) override;
+  StoreResult<void> delete_user_message_indexes(const std::string& organisation_id,
+                                                const std::string& user_id) override;
+  StoreResult<void> delete_mentions(const std::string& organisation_id, std::span<const UserMention> mentions) override;
+  StoreResult<void> delete_conversation_people(const ConversationRecord& conversation) override;
+  StoreResult<std::vector<ReactionRecord>> list_reactions(const std::string& organisation_id,
+                                                          const std::string& conversation_id) override;
+  StoreResult<void> put_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
   StoreResult<Page<NotificationRecord>> list_notifications(const std::string& organisation_id,
                                                            const std::string& user_id,
                                                            const PageRequest& page) override;
