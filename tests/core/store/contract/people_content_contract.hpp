@@ -234,7 +234,77 @@ TYPED_TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
   EXPECT_TRUE(people.list_authored_messages("org", "u1").value().empty());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
+TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
+  auto& people = *this->stores().people_store;
+  const Instant t = this->now();
+  auto participant = [&](const std::string& conv, ParticipantType type, const std::string& id) {
+    ParticipantRecord p;
+    p.organisation_id = "org";
+    p.conversation_id = conv;
+    p.workspace_id = "w";
+    p.participant_type = type;
+    p.id = id;
+    p.joined_at = t;
+    p.updated_at = t;
+    return p;
+  };
+  auto bob = participant("c1", ParticipantType::kUser, "bob");
+  bob.notify = NotifyLevel::kNewPosts;
+  const ParticipantRecord first[] = {bob, participant("c1", ParticipantType::kAgent, "helper")};
+  ASSERT_TRUE(people.put_participants(first, {}).has_value());
+  const ParticipantRecord more[] = {participant("c1", ParticipantType::kUser, "bob"),
+                                    participant("c1", ParticipantType::kUser, "amy"),
+                                    participant("c1", ParticipantType::kUser, "amy")};
+  EXPECT_EQ(people.add_missing_participants(more).value(), std::vector<std::string>{"user:amy"});
+  auto listed = people.list_participants("org", "c1").value();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(participant_key(listed[0]), "agent:helper");
+  EXPECT_EQ(people.get_participant("org", "c1", "user:bob").value(), bob);  // new_posts survives the round trip
+
+  const OutboxEvent events[] = {make_event("left")};
+  EXPECT_FALSE(people.update_participant_if_present("org", "c1", "user:ghost", ParticipantState::kLeft, t, events)
+                   .value());
+  EXPECT_TRUE(this->outbox_ids().empty());
+  EXPECT_TRUE(people.update_participant_if_present("org", "c1", "user:bob", ParticipantState::kLeft, t, events)
+                  .value());
+  EXPECT_EQ(people.get_participant("org", "c1", "user:bob").value()->state, ParticipantState::kLeft);
+  ASSERT_TRUE(people.put_participants(std::vector{participant("c0", ParticipantType::kUser, "bob")}, {}).has_value());
+  EXPECT_EQ(people.list_user_participations("org", "bob").value(),
+            (std::vector<UserParticipation>{{"w", "c0", ParticipantState::kActive}, {"w", "c1", ParticipantState::kLeft}}));
+
+  ASSERT_TRUE(people.put_member_entry(ConversationMemberEntry{"org", "w", "bob", "c1", ConversationKind::kGroup,
+                                                              std::nullopt, std::nullopt, t})
+                  .has_value());
+  ConversationTouch touch{"org", "w", "c1", {"bob", "nobody"}, std::chrono::seconds(10),
+                          t.plus(std::chrono::seconds(5)), true};
+  // Bob's entry moved 5 s ago, under the interval: skipped; the index row is created.
+  EXPECT_EQ(people.touch_workspace_conversation(touch).value(), (TouchCounts{1, 2}));
+  EXPECT_EQ(people.touch_workspace_conversation(touch).value(), (TouchCounts{0, 3}));
+  touch.at = t.plus(std::chrono::seconds(20));
+  EXPECT_EQ(people.touch_workspace_conversation(touch).value(), (TouchCounts{2, 1}));
+  EXPECT_EQ(people.get_member_entry("org", "w", "bob", "c1").value()->last_message_at, touch.at);
+
+  ASSERT_TRUE(people.remove_user_participant(make_conversation("c1"), "bob", {}).has_value());
+  EXPECT_FALSE(people.get_participant("org", "c1", "user:bob").value().has_value());
+  EXPECT_FALSE(people.get_member_entry("org", "w", "bob", "c1").value().has_value());
+  EXPECT_TRUE(people.get_participant("org", "c1", "user:amy").value().has_value());
+
+  auto& conversations = *this->stores().conversation_store;
+  ASSERT_TRUE(conversations.put_conversation(make_conversation("c1"), {}).has_value());
+  ASSERT_TRUE(conversations.append_message("org", "c1", make_message("m0", 0)).has_value());
+  EXPECT_TRUE(people.message_at_seq_has_id("org", "c1", 0, "m0").value());
+  EXPECT_FALSE(people.message_at_seq_has_id("org", "c1", 0, "other").value());
+  EXPECT_FALSE(people.message_at_seq_has_id("org", "c1", 1, "m0").value());
+  const ConversationBackfill backfill{ActorRef{ActorType::kUser, "u1"}, std::nullopt, "workspace",
+                                      ConversationStatus::kDone};
+  EXPECT_TRUE(people.backfill_conversation("org", "c1", backfill).value());
+  EXPECT_FALSE(people.backfill_conversation("org", "missing", backfill).value());
+  auto back = conversations.get_conversation("org", "c1").value().value();
+  EXPECT_EQ(back.visibility, "workspace");
+  EXPECT_EQ(back.status, ConversationStatus::kDone);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
                             MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
                             DataExportsPageForTheirRequester);
 

@@ -40,6 +40,7 @@ struct ForkRecord;
 struct DataExportRecord;
 struct ChannelRecord;
 struct ChannelMemberRecord;
+struct ParticipantRecord;
 enum class QueuePauseReason;
 
 template <class T>
@@ -75,6 +76,7 @@ RUK_STORE_BODY_CODEC(ForkRecord);
 RUK_STORE_BODY_CODEC(DataExportRecord);
 RUK_STORE_BODY_CODEC(ChannelRecord);
 RUK_STORE_BODY_CODEC(ChannelMemberRecord);
+RUK_STORE_BODY_CODEC(ParticipantRecord);
 
 #undef RUK_STORE_BODY_CODEC
 

@@ -2,6 +2,7 @@
 #include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/codec/json_fields.hpp"
 #include "ruk/core/store/records/channel_records.hpp"
+#include "ruk/core/store/records/participant_record.hpp"
 
 namespace ruk::store {
 namespace json = boost::json;
@@ -97,6 +98,56 @@ StoreResult<ChannelMemberRecord> read_body<ChannelMemberRecord>(std::string_view
     const auto notify = r.opt_enumeration<NotifyLevel>("notify");
     m.notify = new_posts ? std::optional(NotifyLevel::kNewPosts) : notify;
     return m;
+  });
+}
+
+std::string write_body(const ParticipantRecord& p) {
+  json::object o;
+  o["organisation_id"] = sv(p.organisation_id);
+  o["conversation_id"] = sv(p.conversation_id);
+  o["workspace_id"] = sv(p.workspace_id);
+  o["participant_type"] = codec::enum_value(p.participant_type);
+  o["id"] = sv(p.id);
+  o["state"] = codec::enum_value(p.state);
+  o["added_by"] = codec::opt_value(p.added_by);
+  o["joined_at"] = codec::time_value(p.joined_at);
+  o["last_read"] = p.last_read ? json::value(*p.last_read) : json::value(nullptr);
+  if (!p.notify) {
+    o["notify"] = nullptr;
+  } else if (*p.notify == NotifyLevel::kNewPosts) {
+    o["notify"] = "mentions";
+    o["notify_new_posts"] = true;
+  } else {
+    o["notify"] = codec::enum_value(*p.notify);
+  }
+  o["pinned"] = p.pinned;
+  o["last_read_at"] = codec::opt_value(p.last_read_at);
+  o["archived_at"] = codec::opt_value(p.archived_at);
+  o["updated_at"] = codec::time_value(p.updated_at);
+  return codec::write_object(o);
+}
+
+template <>
+StoreResult<ParticipantRecord> read_body<ParticipantRecord>(std::string_view text) {
+  return codec::read_object<ParticipantRecord>(text, [](FieldReader& r) {
+    ParticipantRecord p;
+    p.organisation_id = r.str("organisation_id");
+    p.conversation_id = r.str("conversation_id");
+    p.workspace_id = r.str("workspace_id");
+    p.participant_type = r.enumeration("participant_type", ParticipantType::kUser);
+    p.id = r.str("id");
+    if (r.has("state")) p.state = r.enumeration("state", ParticipantState::kActive);
+    p.added_by = r.opt_str("added_by");
+    p.joined_at = r.instant("joined_at");
+    p.last_read = r.opt_i64("last_read");
+    const bool new_posts = r.has("notify_new_posts") && r.boolean("notify_new_posts");
+    const auto notify = r.opt_enumeration<NotifyLevel>("notify");
+    p.notify = new_posts ? std::optional(NotifyLevel::kNewPosts) : notify;
+    if (r.has("pinned")) p.pinned = r.boolean("pinned");
+    p.last_read_at = r.opt_instant("last_read_at");
+    p.archived_at = r.opt_instant("archived_at");
+    p.updated_at = r.instant("updated_at");
+    return p;
   });
 }
 

@@ -21,12 +21,6 @@ StoreResult<std::vector<ConversationActivity>> read_activity(Connection& conn, s
   return out;
 }
 
-template <class E>
-StoreResult<std::optional<E>> optional_word(const Row& row, int column) {
-  auto text = RUK_TRY(row.opt_text(column));
-  if (!text) return std::optional<E>{};
-  return enum_from_text<E>(*text);  // any other text reads as none
-}
 
 }  // namespace
 
@@ -86,16 +80,7 @@ StoreResult<Page<ConversationMemberEntry>> SqliteStore::list_member_entries(cons
         {std::string_view(organisation_id), std::string_view(workspace_id), std::string_view(user_id), b.time_ns,
          std::string_view(b.id), opt_param(page.cursor), fetch_count(page.limit)},
         [&](const Row& row) -> StoreResult<bool> {
-          ConversationMemberEntry e;
-          e.organisation_id = RUK_TRY(row.text(0));
-          e.workspace_id = RUK_TRY(row.text(1));
-          e.user_id = RUK_TRY(row.text(2));
-          e.conversation_id = RUK_TRY(row.text(3));
-          e.kind = RUK_TRY(optional_word<ConversationKind>(row, 4));
-          e.peer_key = RUK_TRY(row.opt_text(5));
-          e.notify = RUK_TRY(optional_word<NotifyLevel>(row, 6));
-          e.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(7)));
-          out.push_back(std::move(e));
+          out.push_back(RUK_TRY(member_entry_from_row(row)));
           return true;
         }));
     return out;

@@ -419,6 +419,34 @@ class SqliteStore final : public OrganisationStore,
                               std::span<const OutboxEvent> events) override;
 
   // ---- PeopleStore ----
+  StoreResult<std::vector<ParticipantRecord>> list_participants(const std::string& organisation_id,
+                                                                const std::string& conversation_id) override;
+  StoreResult<std::optional<ParticipantRecord>> get_participant(const std::string& organisation_id,
+                                                                const std::string& conversation_id,
+                                                                const std::string& participant_key) override;
+  StoreResult<void> put_participants(std::span<const ParticipantRecord> participants,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> add_missing_participants(
+      std::span<const ParticipantRecord> participants) override;
+  StoreResult<bool> update_participant_if_present(const std::string& organisation_id,
+                                                  const std::string& conversation_id,
+                                                  const std::string& participant_key, ParticipantState state,
+                                                  Instant at, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<UserParticipation>> list_user_participations(const std::string& organisation_id,
+                                                                       const std::string& user_id) override;
+  StoreResult<std::optional<ConversationMemberEntry>> get_member_entry(const std::string& organisation_id,
+                                                                       const std::string& workspace_id,
+                                                                       const std::string& user_id,
+                                                                       const std::string& conversation_id) override;
+  StoreResult<void> put_workspace_conversation(const std::string& organisation_id, const std::string& workspace_id,
+                                               const std::string& conversation_id, Instant last_message_at) override;
+  StoreResult<TouchCounts> touch_workspace_conversation(const ConversationTouch& touch) override;
+  StoreResult<bool> backfill_conversation(const std::string& organisation_id, const std::string& conversation_id,
+                                          const ConversationBackfill& backfill) override;
+  StoreResult<bool> message_at_seq_has_id(const std::string& organisation_id, const std::string& conversation_id,
+                                          std::int64_t seq, const std::string& message_id) override;
+  StoreResult<void> remove_user_participant(const ConversationRecord& conversation, const std::string& user_id,
+                                            std::span<const OutboxEvent> events) override;
   StoreResult<void> put_member_entry(const ConversationMemberEntry& entry) override;
   StoreResult<Page<ConversationMemberEntry>> list_member_entries(const std::string& organisation_id,
                                                                  const std::string& workspace_id,
