@@ -216,6 +216,8 @@ TEST(BodyCodec, QueuedMessageCanonicalForm) {
   EXPECT_EQ(write_pause_reason(QueuePauseReason::kFailed), "\"failed\"");
   EXPECT_EQ(read_pause_reason("\"stopped\"").value(), QueuePauseReason::kStopped);
   EXPECT_FALSE(read_pause_reason("stopped").has_value());
+  EXPECT_EQ(read_pause_reason(R"({"cancelled":null})").value(), QueuePauseReason::kCancelled);
+  EXPECT_FALSE(read_pause_reason(R"({"paused":null})").has_value());
 }
 
 TEST(BodyCodec, JobJsonFieldsAndAuditRetention) {
@@ -379,7 +381,7 @@ TEST(BodyCodec, EveryRecordRoundTrips) {
   expect_round_trip(PendingObject{"obj", "o", t}, "pending object");
 
   AuditRecord audit{"o", t, "e", "s", "user", "u", "w", "c", "user", "u", std::string("\x00\x01", 2),
-                    std::string("key"), RetentionSpan{86'400, 5}};
+                    RetentionSpan{86'400, 5}, std::string("key")};
   expect_round_trip(audit, "audit");
 
   QueuedMessageRecord q;
