@@ -17,8 +17,8 @@
 namespace ruk::api {
 
 // Every API key and every app token begins with one of these fixed prefixes (defined by the keys).
-inline constexpr std::string_view kApiKeyPrefix = keys::kApiKeyPrefix;
-inline constexpr std::string_view kAppTokenPrefix = keys::kAppTokenPrefix;
+inline constexpr std::string_view kApiKeyPrefix = ::ruk::keys::kApiKeyPrefix;
+inline constexpr std::string_view kAppTokenPrefix = ::ruk::keys::kAppTokenPrefix;
 
 struct ServiceIdentityDetails {
   // The key id filled in by API-key authentication; empty when the identity was reached otherwise.
@@ -40,10 +40,24 @@ struct Principal {
   friend bool operator==(const Principal&, const Principal&) = default;
 };
 
-// The principal of a valid app token, followed by what the token says about its holder.
+// What a valid app token says about its holder, as request extensions carry it.
+struct AppTokenClaims {
+  std::string organisation_id;
+  std::string workspace_id;
+  std::string app_id;
+  std::string instance_id;
+  std::string principal_kind;  // "user" or "service_identity"
+  std::string principal_id;
+  std::string owner;
+  std::string access;  // "read" or "write"
+  std::optional<std::string> api_key_id;
+  std::vector<std::string> collections;
+};
+
+// The principal of a valid app token, followed by its claims.
 struct AppPrincipal {
   Principal principal;
-  keys::AppTokenClaims claims;
+  AppTokenClaims claims;
 };
 
 // The principal with the service-identity part's api_key_id replaced; people are unchanged.
