@@ -40,24 +40,10 @@ struct Principal {
   friend bool operator==(const Principal&, const Principal&) = default;
 };
 
-// What a valid app token says about its holder, as request extensions carry it.
-struct AppTokenClaims {
-  std::string organisation_id;
-  std::string workspace_id;
-  std::string app_id;
-  std::string instance_id;
-  std::string principal_kind;  // "user" or "service_identity"
-  std::string principal_id;
-  std::string owner;
-  std::string access;  // "read" or "write"
-  std::optional<std::string> api_key_id;
-  std::vector<std::string> collections;
-};
-
-// The principal of a valid app token, followed by its claims.
+// The principal of a valid app token, followed by what the token says about its holder.
 struct AppPrincipal {
   Principal principal;
-  AppTokenClaims claims;
+  ::ruk::keys::AppTokenClaims claims;
 };
 
 // The principal with the service-identity part's api_key_id replaced; people are unchanged.
