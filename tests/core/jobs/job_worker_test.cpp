@@ -141,6 +141,33 @@ TEST_F(JobWorkerTest, FailingJobRunsOncePerAttemptWithBackOffThenDeadLetters) {
   EXPECT_EQ(transport->dead_letters()[0].second, job_failure("failed", "still broken"));
 }
 
+// Guards against a long run being handed out again while it is still running.
+TEST_F(JobWorkerTest, HeartbeatKeepsALongRunInvisibleToOtherFetches) {
+  MemoryTransportSettings short_visibility;
+  short_visibility.visibility_timeout = 100ms;
+  short_visibility.fetch_poll = 5ms;
+  transport = std::make_shared<MemoryJobTransport>(short_visibility);
+  settings.transport = transport;
+  queue.transport = transport;
+  std::atomic<int> runs{0};
+  QueueStats while_running;
+  // One at a time, so the kind's loop does not fetch while the job runs: an expired delivery would
+  // show as queued again.
+  add_handler("long.kind", fast_policy(5, 1), [&](JobContext&, boost::json::value) -> RunOutcome {
+    ++runs;
+    std::this_thread::sleep_for(500ms);  // five visibility time-outs
+    while_running = transport->queue_stats("long.kind", JobPriority::kNormal);
+    return std::nullopt;
+  });
+  start_worker();
+  const std::string id = enqueue("long.kind");
+  ASSERT_TRUE(wait_status(id, JobStatus::kSucceeded));
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(while_running.in_flight, 1u);
+  EXPECT_EQ(while_running.queued, 0u);
+  EXPECT_EQ(stored(id).attempts, 1);
+}
+
 TEST_F(JobWorkerTest, CancelNoticeStopsARunningJob) {
   add_handler("long.kind", fast_policy(), [](JobContext& ctx, boost::json::value) { return wait_for_stop(ctx); });
   start_worker();
