@@ -461,6 +461,55 @@ TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
   EXPECT_TRUE(std::string(email.at("vars").at("magic_link_url").as_string()).starts_with("https://ruk.example/native/login/acme/magic?code="));
 }
 
+TEST_F(AuthApiTest, OverTlsTheCookiesTakeTheHostForm) {
+  env_.ctx().settings.secure_cookies = true;
+  auto r = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  ASSERT_EQ(r.status, 200);
+  auto cookies = set_cookies(r);
+  ASSERT_EQ(cookies.size(), 3u);
+  EXPECT_TRUE(cookies[0].starts_with("__Host-ruk_session_org-1=")) << cookies[0];
+  EXPECT_TRUE(cookies[0].ends_with("; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=43200")) << cookies[0];
+  EXPECT_EQ(cookies[1], "__Host-ruk_org=org-1; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=2592000");
+  EXPECT_EQ(cookies[2], "__Host-ruk_login=; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=0");
+}
+
+// Guards the limit of ten organisations per browser: the last one in the order is signed out.
+TEST_F(AuthApiTest, AnEleventhOrganisationSignsOutTheLastInTheOrder) {
+  std::string cookie_header = "ruk_org=";
+  for (int i = 0; i < 10; ++i) cookie_header += (i ? "." : "") + std::string("o") + std::to_string(i);
+  for (int i = 0; i < 10; ++i) cookie_header += "; ruk_session_o" + std::to_string(i) + "=t" + std::to_string(i);
+  auto r = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})",
+                          Headers{{"cookie", cookie_header}});
+  ASSERT_EQ(r.status, 200);
+  auto cookies = set_cookies(r);
+  ASSERT_EQ(cookies.size(), 4u);
+  EXPECT_EQ(cookies[0], "ruk_session_o9=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+  EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1="));
+  EXPECT_EQ(cookies[2], "ruk_org=org-1.o0.o1.o2.o3.o4.o5.o6.o7.o8; HttpOnly; SameSite=Lax; Path=/; Max-Age=2592000");
+}
+
+TEST_F(AuthApiTest, LegacySessionCookieMovesToItsOrganisation) {
+  const std::string token = sign_in();
+  auto listed = send("GET", "/v1/auth/sessions", Headers{{"cookie", "ruk_session=" + token}});
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(body_json(listed).at("items").as_array().size(), 1u);
+  auto cookies = set_cookies(listed);
+  ASSERT_EQ(cookies.size(), 3u);
+  EXPECT_EQ(cookies[0], "ruk_session=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+  EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1=" + token + ";"));
+  EXPECT_EQ(cookies[2], "ruk_org=org-1; HttpOnly; SameSite=Lax; Path=/; Max-Age=2592000");
+}
+
+TEST_F(AuthApiTest, LogoutNamingAnotherOrganisationEndsNothing) {
+  const std::string token = sign_in();
+  auto out = send("POST", "/v1/auth/logout",
+                  Headers{{"cookie", "ruk_session_org-1=" + token}, {"ruk-organisation", "org-2"}});
+  EXPECT_EQ(out.status, 200);
+  EXPECT_EQ(api::testing::body_text(out), "{}");
+  EXPECT_TRUE(set_cookies(out).empty());
+  EXPECT_TRUE(identity::session_from_token(env_.ctx(), token).has_value());
+}
+
 class ExternalIssuerApiTest : public AuthApiTest {
  protected:
   ExternalIssuerApiTest() {
