@@ -123,7 +123,7 @@ TEST_F(NativeGrantTest, EveryRefusalIsTheSameAndConsumesTheCode) {
   EXPECT_EQ(redeem_native_grant(env_.ctx(), wrong, std::string(43, 'w')).error().code, "invalid_grant");
   EXPECT_EQ(redeem_native_grant(env_.ctx(), wrong, verifier_).error().code, "invalid_grant");
 
-  for (const std::string bad : {std::string(42, 'v'), std::string(42, 'v') + "+", std::string(42, 'v') + "/"}) {
+  for (const std::string& bad : {std::string(42, 'v'), std::string(42, 'v') + "+", std::string(42, 'v') + "/"}) {
     auto code = create_native_grant(env_.ctx(), session_token_hash(session_.token), pkce_challenge(bad));
     auto refused = redeem_native_grant(env_.ctx(), *code, bad);
     ASSERT_FALSE(refused.has_value()) << bad;

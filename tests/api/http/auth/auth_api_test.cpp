@@ -31,8 +31,9 @@ class AuthApiTest : public ::testing::Test {
     state_->core.issuer_tokens = std::make_shared<OidcTokenVerifier>(ctx_);
     RouteRegistry registry;
     registry.add(auth_routes(ctx_));
-    router_ = std::make_unique<Router>(state_, std::move(registry), RouterSettings{.app_origin = "https://app.example"},
-                                       RouterHooks{});
+    RouterSettings settings;
+    settings.app_origin = "https://app.example";
+    router_ = std::make_unique<Router>(state_, std::move(registry), std::move(settings), RouterHooks{});
   }
 
   Response send(std::string method, std::string target, Headers headers = {}, std::string body = {}) {
