@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "identity_test_env.hpp"
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/identity/native_grants.hpp"
@@ -116,6 +119,17 @@ TEST_F(NativeGrantTest, RedemptionMovesTheSessionToANewToken) {
   EXPECT_EQ(open_sealed_string(env_.ctx(), moved->session.token_hash, moved->session.id_token_enc), "id1");
   // Single use.
   EXPECT_EQ(redeem_native_grant(env_.ctx(), code, verifier_).error().code, "invalid_grant");
+}
+
+// Guards single use under concurrency: of two redemptions of one code, one wins.
+TEST_F(NativeGrantTest, ConcurrentRedemptionsYieldOneToken) {
+  const std::string code = grant();
+  std::atomic<int> redeemed{0};
+  std::thread a([&] { redeemed += redeem_native_grant(env_.ctx(), code, verifier_).has_value() ? 1 : 0; });
+  std::thread b([&] { redeemed += redeem_native_grant(env_.ctx(), code, verifier_).has_value() ? 1 : 0; });
+  a.join();
+  b.join();
+  EXPECT_EQ(redeemed.load(), 1);
 }
 
 TEST_F(NativeGrantTest, EveryRefusalIsTheSameAndConsumesTheCode) {

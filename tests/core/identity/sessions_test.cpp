@@ -6,6 +6,9 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
+#include <thread>
+
 #include "identity_test_env.hpp"
 #include "ruk/core/identity/sealing.hpp"
 
@@ -94,6 +97,21 @@ TEST_F(SessionsTest, TouchRefreshesOncePerInterval) {
   EXPECT_EQ(refresh_token_of(s), "r2");
   auto form = env_.issuer().token_requests().back().form;
   EXPECT_EQ(form, (FormPairs{{"grant_type", "refresh_token"}, {"refresh_token", "r1"}, {"client_id", "ruk-web"}}));
+}
+
+// Guards the compare-and-set touch: of many requests after the interval, exactly one refreshes.
+TEST_F(SessionsTest, ConcurrentRequestsRefreshOnce) {
+  env_.answer_tokens({{"access_token", "a2"}, {"refresh_token", "r2"}});
+  auto s = issue({.refresh_token = "r1", .id_token = std::nullopt});
+  env_.clock().advance(300s);
+  std::atomic<int> ok{0};
+  std::vector<std::thread> requests;
+  for (int i = 0; i < 8; ++i) {
+    requests.emplace_back([&] { ok += session_from_token(env_.ctx(), s.token).has_value() ? 1 : 0; });
+  }
+  for (auto& t : requests) t.join();
+  EXPECT_EQ(ok.load(), 8);
+  EXPECT_EQ(env_.issuer().hits("/token"), 1);
 }
 
 TEST_F(SessionsTest, AnswerWithoutNewRefreshTokenKeepsTheOld) {
