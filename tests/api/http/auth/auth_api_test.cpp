@@ -179,9 +179,14 @@ TEST_F(AuthApiTest, DeviceSessionsListAndActivate) {
   EXPECT_EQ(body_json(none).at("items").as_array().size(), 0u);
   EXPECT_TRUE(set_cookies(none).empty());
 
+  env_.organisation.logo = store::ImageName{std::string(64, 'a') + ".png"};
+  ASSERT_TRUE(env_.stores().organisations->set_organisation_logo("org-1", env_.organisation.logo, env_.clock().now(), {}));
   auto activated = send("POST", "/v1/auth/sessions/org-1/activate", cookies);
   ASSERT_EQ(activated.status, 200);
-  EXPECT_EQ(body_json(activated).at("active"), true);
+  auto activated_body = body_json(activated);
+  EXPECT_EQ(activated_body.at("active"), true);
+  EXPECT_EQ(std::string(activated_body.at("organisation_logo_url").as_string()),
+            "https://ruk.example/api/v1/assets/logos/org-1/" + std::string(64, 'a') + ".png");
   EXPECT_EQ(send("POST", "/v1/auth/sessions/org-9/activate", cookies).status, 404);
   auto ended = send("POST", "/v1/auth/sessions/org-gone/activate", cookies);
   EXPECT_EQ(ended.status, 401);
