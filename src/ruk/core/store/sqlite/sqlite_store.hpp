@@ -188,6 +188,44 @@ class SqliteStore final : public OrganisationStore,
   StoreResult<bool> renew_conversation_run(const std::string& organisation_id, const std::string& conversation_id,
                                            const std::string& run_id) override;
 
+  // ---- ConversationUxStore ----
+  StoreResult<QueueSnapshot> list_queued_messages(const std::string& organisation_id,
+                                                  const std::string& conversation_id) override;
+  StoreResult<void> enqueue_message(const QueuedMessageRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> update_queued_message(const QueuedMessageRecord& record,
+                                                       std::int64_t expected_version,
+                                                       std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> remove_queued_message(const std::string& organisation_id,
+                                                       const std::string& conversation_id,
+                                                       const std::string& message_id,
+                                                       std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> reorder_queue(const std::string& organisation_id, const std::string& conversation_id,
+                                               std::span<const QueueOrderEntry> entries,
+                                               std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> mark_queued_message_started(const QueuedMessageRecord& record,
+                                                             const std::string& run_id,
+                                                             std::span<const OutboxEvent> events) override;
+  StoreResult<void> set_queue_paused(const std::string& organisation_id, const std::string& conversation_id,
+                                     const std::optional<QueuePauseReason>& reason,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ForkRecord>> list_forks(const std::string& organisation_id,
+                                                  const std::string& conversation_id) override;
+  StoreResult<void> apply_branch_change(const std::string& organisation_id, const std::string& conversation_id,
+                                        const BranchChange& change, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<FeedbackRecord>> list_user_feedback(const std::string& organisation_id,
+                                                              const std::string& conversation_id,
+                                                              const std::string& user_id) override;
+  StoreResult<void> put_feedback(const std::string& organisation_id, const std::string& conversation_id,
+                                 const FeedbackRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_feedback(const std::string& organisation_id, const std::string& conversation_id,
+                                    const std::string& message_id, const std::string& user_id,
+                                    std::span<const OutboxEvent> events) override;
+  StoreResult<void> put_conversation_record(const ConversationRecord& record,
+                                            std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ConversationSummary>> list_workspace_conversations_of_user(
+      const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id) override;
+  StoreResult<void> delete_conversation(const ConversationRecord& record, std::span<const OutboxEvent> events) override;
+
   // ---- LoginAttemptStore ----
   StoreResult<std::uint32_t> record_login_attempt(const std::string& key, std::int64_t window_seconds,
                                                   Instant now) override;
@@ -288,6 +326,58 @@ class SqliteStore final : public OrganisationStore,
   StoreResult<void> add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
                                       std::int64_t bytes_delta, std::int64_t versions_delta) override;
   StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(const std::string& organisation_id) override;
+
+  // ---- FileStore ----
+  StoreResult<std::optional<FolderRecord>> get_folder(const std::string& organisation_id,
+                                                      const std::string& workspace_id,
+                                                      const std::string& folder_id) override;
+  StoreResult<std::vector<std::string>> list_folder_ids(const std::string& organisation_id,
+                                                        const std::string& workspace_id) override;
+  StoreResult<std::vector<std::string>> list_file_ids(const std::string& organisation_id,
+                                                      const std::string& workspace_id) override;
+  StoreResult<std::optional<FileRecord>> get_file(const std::string& organisation_id, const std::string& workspace_id,
+                                                  const std::string& file_id) override;
+  StoreResult<std::vector<EntryRow>> list_children(const std::string& organisation_id, const std::string& workspace_id,
+                                                   const std::string& parent_id,
+                                                   const std::optional<ListingKey>& after,
+                                                   std::uint64_t limit) override;
+  StoreResult<std::vector<ListingKey>> list_entry_keys(const std::string& organisation_id,
+                                                       const std::string& workspace_id, const std::string& query,
+                                                       const std::optional<ListingKey>& after,
+                                                       std::uint64_t limit) override;
+  StoreResult<std::vector<SpaceFile>> find_entries_by_suffix(const std::string& organisation_id,
+                                                             const std::optional<SpaceFile>& after,
+                                                             std::uint64_t limit) override;
+  StoreResult<std::vector<FileVersionRecord>> list_file_versions(const std::string& organisation_id,
+                                                                 const std::string& file_id,
+                                                                 const std::optional<std::int32_t>& before,
+                                                                 std::uint64_t limit) override;
+  StoreResult<std::optional<FileVersionRecord>> get_file_version(const std::string& organisation_id,
+                                                                 const std::string& file_id,
+                                                                 std::int32_t version) override;
+  StoreResult<void> put_search_text(const std::string& organisation_id, const std::string& file_id,
+                                    const std::string& version_id, const std::string& text) override;
+  StoreResult<std::optional<std::string>> get_search_text(const std::string& organisation_id,
+                                                          const std::string& file_id,
+                                                          const std::string& version_id) override;
+  StoreResult<void> delete_search_text(const std::string& organisation_id, const std::string& file_id,
+                                       const std::optional<std::string>& version_id) override;
+  StoreResult<std::vector<TrashRecord>> list_trash(const std::string& organisation_id, const std::string& workspace_id,
+                                                   const std::optional<TrashPosition>& after,
+                                                   std::uint64_t limit) override;
+  StoreResult<std::vector<TrashDue>> list_trash_due(const CalendarDay& day) override;
+  StoreResult<std::vector<PendingScan>> list_pending_scans() override;
+  StoreResult<std::optional<std::pair<std::string, EntryKind>>> claim_name(const NameClaim& claim) override;
+  StoreResult<void> release_name(const NameClaim& claim) override;
+  StoreResult<bool> claim_version(const std::string& organisation_id, const std::string& file_id,
+                                  std::int32_t version, const std::string& version_id) override;
+  StoreResult<void> release_version(const std::string& organisation_id, const std::string& file_id,
+                                    std::int32_t version, const std::string& version_id) override;
+  StoreResult<void> apply_file_change(std::span<const FileChange> changes,
+                                      std::span<const OutboxEvent> events) override;
+  StoreResult<void> put_pending_object(const PendingObject& object) override;
+  StoreResult<void> delete_pending_object(const std::string& object_key) override;
+  StoreResult<std::vector<PendingObject>> list_pending_objects(const CalendarDay& day) override;
 
   // ---- AuditStore ----
   StoreResult<void> append_audit(std::span<const AuditRecord> records) override;
