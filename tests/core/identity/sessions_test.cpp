@@ -186,6 +186,19 @@ TEST_F(SessionsTest, LookupRetriesOnlyTransientFailures) {
   EXPECT_EQ(session_from_token(env_.ctx(), s.token).error().code, "internal");
 }
 
+TEST_F(SessionsTest, LocalSessionLastsThirtyDaysAndIsNeverRefreshed) {
+  auto token = issue_local_session(env_.ctx(), env_.user, env_.organisation);
+  ASSERT_TRUE(token.has_value());
+  auto record = stored(IssuedSession{"org-1", *token, 0});
+  EXPECT_EQ(record.expires_at, env_.clock().now().plus(std::chrono::hours(24 * 30)));
+  EXPECT_EQ(record.auth_method, "local");
+  env_.clock().advance(std::chrono::hours(24 * 29));
+  EXPECT_TRUE(session_from_token(env_.ctx(), *token).has_value());
+  EXPECT_EQ(env_.issuer().hits("/token"), 0);
+  env_.clock().advance(std::chrono::hours(24));
+  EXPECT_FALSE(session_from_token(env_.ctx(), *token).has_value());
+}
+
 TEST_F(SessionsTest, MissingPersonOrOrganisationIsUnauthenticated) {
   auto s = issue();
   ASSERT_TRUE(env_.stores().users->delete_user(env_.user, {}).has_value());
