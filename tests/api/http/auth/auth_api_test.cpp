@@ -27,10 +27,8 @@ class AuthApiTest : public ::testing::Test {
     env_.ctx().settings.secure_cookies = false;
     ctx_ = std::shared_ptr<const identity::IdentityContext>(&env_.ctx(), [](const identity::IdentityContext*) {});
     state_ = api::testing::test_state();
-    state_->core.sessions = std::make_shared<IdentitySessionResolver>(ctx_);
-    state_->core.issuer_tokens = std::make_shared<OidcTokenVerifier>(ctx_);
     RouteRegistry registry;
-    registry.add(auth_routes(ctx_));
+    install_identity(*state_, registry, ctx_);
     RouterSettings settings;
     settings.app_origin = "https://app.example";
     router_ = std::make_unique<Router>(state_, std::move(registry), std::move(settings), RouterHooks{});
