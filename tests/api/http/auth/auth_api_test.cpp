@@ -101,6 +101,19 @@ TEST_F(AuthApiTest, RefusalsDoNotTellWhoExists) {
   EXPECT_EQ(body_json(disabled).at("error").at("code"), "method_disabled");
 }
 
+// Guards against telling unknown addresses from wrong passwords by the answer's speed.
+TEST_F(AuthApiTest, RefusalsWaitForTheMinimumAnswerTime) {
+  env_.ctx().settings.min_refusal_time = std::chrono::milliseconds(200);
+  const auto started = std::chrono::steady_clock::now();
+  auto r = password_login(R"({"organisation_slug":"nobody","email":"x@y","password":"p"})");
+  EXPECT_EQ(r.status, 401);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  // A body that cannot be read is answered at once.
+  const auto bad_started = std::chrono::steady_clock::now();
+  EXPECT_EQ(password_login(R"({"organisation_slug":"a"})").status, 422);
+  EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::milliseconds(200));
+}
+
 TEST_F(AuthApiTest, TheEleventhAttemptForOnePersonIsLimited) {
   const std::string wrong = R"({"organisation_slug":"acme","email":"jane@acme.example","password":"wrong"})";
   for (int i = 0; i < 10; ++i) ASSERT_EQ(password_login(wrong).status, 401);
