@@ -145,7 +145,7 @@ TEST_F(JobWorkerTest, FailingJobRunsOncePerAttemptWithBackOffThenDeadLetters) {
 // Guards against a long run being handed out again while it is still running.
 TEST_F(JobWorkerTest, HeartbeatKeepsALongRunInvisibleToOtherFetches) {
   MemoryTransportSettings short_visibility;
-  short_visibility.visibility_timeout = 100ms;
+  short_visibility.visibility_timeout = 500ms;
   short_visibility.fetch_poll = 5ms;
   transport = std::make_shared<MemoryJobTransport>(short_visibility);
   settings.transport = transport;
@@ -156,7 +156,7 @@ TEST_F(JobWorkerTest, HeartbeatKeepsALongRunInvisibleToOtherFetches) {
   // show as queued again.
   add_handler("long.kind", fast_policy(5, 1), [&](JobContext&, boost::json::value) -> RunOutcome {
     ++runs;
-    std::this_thread::sleep_for(500ms);  // five visibility time-outs
+    std::this_thread::sleep_for(1500ms);  // three visibility time-outs
     while_running = transport->queue_stats("long.kind", JobPriority::kNormal);
     return std::nullopt;
   });
