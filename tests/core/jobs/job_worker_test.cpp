@@ -213,6 +213,7 @@ TEST_F(JobWorkerTest, ShutdownDrainsThenStopsAndAbandonsStubbornJobs) {
 }
 
 TEST_F(JobWorkerTest, JobsFinishBeforeShutdownWithoutWaitingForTheDrain) {
+  settings.drain_time = 3s;
   add_handler("quick.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
   start_worker();
   const std::string id = enqueue("quick.kind");
