@@ -212,6 +212,18 @@ TEST_F(JobWorkerTest, ShutdownDrainsThenStopsAndAbandonsStubbornJobs) {
   stubborn_release->set_value();
 }
 
+TEST_F(JobWorkerTest, FailingFetchesPauseAndShutdownStillEndsTheWorker) {
+  add_handler("any.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
+  settings.fetch_error_pause = 10s;
+  start_worker();
+  transport->shut_down();  // every fetch now fails
+  std::this_thread::sleep_for(50ms);
+  const auto start = std::chrono::steady_clock::now();
+  stop_worker();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the pause gives way to the shutdown";
+  EXPECT_TRUE(result_);
+}
+
 TEST_F(JobWorkerTest, JobsFinishBeforeShutdownWithoutWaitingForTheDrain) {
   settings.drain_time = 3s;
   add_handler("quick.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
