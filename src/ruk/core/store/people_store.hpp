@@ -13,6 +13,7 @@
 #include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/message_indexes.hpp"
 #include "ruk/core/store/records/participant_record.hpp"
+#include "ruk/core/store/records/profile_records.hpp"
 #include "ruk/core/store/records/notification_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/store_error.hpp"
@@ -109,6 +110,35 @@ class PeopleStore {
                                                        std::span<const OutboxEvent> events) = 0;
   [[nodiscard]] virtual StoreResult<void> delete_reaction(const ReactionRecord& reaction,
                                                           std::span<const OutboxEvent> events) = 0;
+
+  [[nodiscard]] virtual StoreResult<std::optional<UserProfileRecord>> get_user_profile(
+      const std::string& organisation_id, const std::string& user_id) = 0;
+  // The profiles found, in the order of the ids (a repeated id repeats); defined once for every store.
+  [[nodiscard]] virtual StoreResult<std::vector<UserProfileRecord>> get_user_profiles(
+      const std::string& organisation_id, std::span<const std::string> user_ids) {
+    std::vector<UserProfileRecord> out;
+    for (const auto& user_id : user_ids) {
+      auto profile = get_user_profile(organisation_id, user_id);
+      if (!profile) return fail(profile.error());
+      if (*profile) out.push_back(std::move(**profile));
+    }
+    return out;
+  }
+  [[nodiscard]] virtual StoreResult<void> put_user_profile(const UserProfileRecord& record,
+                                                           std::span<const OutboxEvent> events) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_user_profile(const std::string& organisation_id,
+                                                              const std::string& user_id) = 0;
+  [[nodiscard]] virtual StoreResult<std::optional<AgentProfileRecord>> get_agent_profile(
+      const std::string& organisation_id, const std::string& workspace_id, const std::string& agent_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_agent_profile(const AgentProfileRecord& record,
+                                                            std::span<const OutboxEvent> events) = 0;
+  [[nodiscard]] virtual StoreResult<std::optional<WorkspaceConversationSettingsRecord>>
+  get_workspace_conversation_settings(const std::string& organisation_id, const std::string& workspace_id) = 0;
+  // The space's agent profiles and conversation settings.
+  [[nodiscard]] virtual StoreResult<void> purge_workspace_profiles(const std::string& organisation_id,
+                                                                   const std::string& workspace_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_workspace_conversation_settings(
+      const WorkspaceConversationSettingsRecord& record, std::span<const OutboxEvent> events) = 0;
 };
 
 }  // namespace ruk::store
