@@ -3,12 +3,18 @@
 // thread and completes before it returns.
 #pragma once
 
+#include <optional>
+#include <vector>
+#include <span>
 #include <string>
 
 #include "ruk/core/store/page.hpp"
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
+#include "ruk/core/store/records/message_indexes.hpp"
+#include "ruk/core/store/records/participant_record.hpp"
 #include "ruk/core/store/records/notification_record.hpp"
+#include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/store_error.hpp"
 
 namespace ruk::store {
@@ -17,6 +23,46 @@ namespace ruk::store {
 class PeopleStore {
  public:
   virtual ~PeopleStore() = default;
+
+  // By participant key.
+  [[nodiscard]] virtual StoreResult<std::vector<ParticipantRecord>> list_participants(
+      const std::string& organisation_id, const std::string& conversation_id) = 0;
+  [[nodiscard]] virtual StoreResult<std::optional<ParticipantRecord>> get_participant(
+      const std::string& organisation_id, const std::string& conversation_id, const std::string& participant_key) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_participants(std::span<const ParticipantRecord> participants,
+                                                           std::span<const OutboxEvent> events) = 0;
+  // Inserts those not present; answers the keys inserted, in input order.
+  [[nodiscard]] virtual StoreResult<std::vector<std::string>> add_missing_participants(
+      std::span<const ParticipantRecord> participants) = 0;
+  // Sets state and updated_at of an existing participant; false (and no events) when absent.
+  [[nodiscard]] virtual StoreResult<bool> update_participant_if_present(const std::string& organisation_id,
+                                                                        const std::string& conversation_id,
+                                                                        const std::string& participant_key,
+                                                                        ParticipantState state, Instant at,
+                                                                        std::span<const OutboxEvent> events) = 0;
+  // By space id, then conversation id.
+  [[nodiscard]] virtual StoreResult<std::vector<UserParticipation>> list_user_participations(
+      const std::string& organisation_id, const std::string& user_id) = 0;
+  [[nodiscard]] virtual StoreResult<std::optional<ConversationMemberEntry>> get_member_entry(
+      const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id,
+      const std::string& conversation_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_workspace_conversation(const std::string& organisation_id,
+                                                                     const std::string& workspace_id,
+                                                                     const std::string& conversation_id,
+                                                                     Instant last_message_at) = 0;
+  // Moves last activity forward, at most once per min_interval for each row.
+  [[nodiscard]] virtual StoreResult<TouchCounts> touch_workspace_conversation(const ConversationTouch& touch) = 0;
+  // False when the conversation has no record.
+  [[nodiscard]] virtual StoreResult<bool> backfill_conversation(const std::string& organisation_id,
+                                                                const std::string& conversation_id,
+                                                                const ConversationBackfill& backfill) = 0;
+  [[nodiscard]] virtual StoreResult<bool> message_at_seq_has_id(const std::string& organisation_id,
+                                                                const std::string& conversation_id, std::int64_t seq,
+                                                                const std::string& message_id) = 0;
+  // The person's participant row and member entries of the conversation.
+  [[nodiscard]] virtual StoreResult<void> remove_user_participant(const ConversationRecord& conversation,
+                                                                  const std::string& user_id,
+                                                                  std::span<const OutboxEvent> events) = 0;
 
   [[nodiscard]] virtual StoreResult<void> put_member_entry(const ConversationMemberEntry& entry) = 0;
   [[nodiscard]] virtual StoreResult<Page<ConversationMemberEntry>> list_member_entries(
@@ -30,10 +76,39 @@ class PeopleStore {
   // Every conversation of the organisation, lowest id first; the position key is an id.
   [[nodiscard]] virtual StoreResult<Page<ConversationRecord>> list_organisation_conversations(
       const std::string& organisation_id, const PageRequest& page) = 0;
+  // Replaces a notification with the same organisation, person and id.
+  [[nodiscard]] virtual StoreResult<void> put_notification(const NotificationRecord& record,
+                                                           std::span<const OutboxEvent> events) = 0;
+  // None when expired (expires_at at or before now).
+  [[nodiscard]] virtual StoreResult<std::optional<NotificationRecord>> get_notification(
+      const std::string& organisation_id, const std::string& user_id, const std::string& notification_id) = 0;
   // Unexpired notifications, highest id first; the position key is a notification id.
   [[nodiscard]] virtual StoreResult<Page<NotificationRecord>> list_notifications(const std::string& organisation_id,
                                                                                  const std::string& user_id,
                                                                                  const PageRequest& page) = 0;
+  // Expired or not.
+  [[nodiscard]] virtual StoreResult<void> delete_user_notifications(const std::string& organisation_id,
+                                                                    const std::string& user_id) = 0;
+
+  // Indexes the message for its author and the person acted for (flags only ever turn on) and
+  // records a mention for each mentioned person.
+  [[nodiscard]] virtual StoreResult<void> record_authored_message(const MessageIndexEntry& entry) = 0;
+  // By conversation id, then message id.
+  [[nodiscard]] virtual StoreResult<std::vector<AuthoredMessage>> list_authored_messages(
+      const std::string& organisation_id, const std::string& user_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_user_message_indexes(const std::string& organisation_id,
+                                                                      const std::string& user_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_mentions(const std::string& organisation_id,
+                                                          std::span<const UserMention> mentions) = 0;
+  // The conversation's participants, member entries, space index row, reactions and message indexes.
+  [[nodiscard]] virtual StoreResult<void> delete_conversation_people(const ConversationRecord& conversation) = 0;
+  // By message id, participant key, emoji.
+  [[nodiscard]] virtual StoreResult<std::vector<ReactionRecord>> list_reactions(const std::string& organisation_id,
+                                                                               const std::string& conversation_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_reaction(const ReactionRecord& reaction,
+                                                       std::span<const OutboxEvent> events) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_reaction(const ReactionRecord& reaction,
+                                                          std::span<const OutboxEvent> events) = 0;
 };
 
 }  // namespace ruk::store

@@ -1,4 +1,5 @@
 // The store contract suites, run against the SQLite store.
+#include "contract/channel_contract.hpp"
 #include "contract/conversation_contract.hpp"
 #include "contract/conversation_ux_contract.hpp"
 #include "contract/file_contract.hpp"
@@ -21,5 +22,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, PeopleContentContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, WorkspaceContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConversationUxContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, FileContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ChannelContract, SqliteFactory);
 
 }  // namespace ruk::store::testing

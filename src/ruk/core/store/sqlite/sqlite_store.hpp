@@ -419,6 +419,34 @@ class SqliteStore final : public OrganisationStore,
                               std::span<const OutboxEvent> events) override;
 
   // ---- PeopleStore ----
+  StoreResult<std::vector<ParticipantRecord>> list_participants(const std::string& organisation_id,
+                                                                const std::string& conversation_id) override;
+  StoreResult<std::optional<ParticipantRecord>> get_participant(const std::string& organisation_id,
+                                                                const std::string& conversation_id,
+                                                                const std::string& participant_key) override;
+  StoreResult<void> put_participants(std::span<const ParticipantRecord> participants,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> add_missing_participants(
+      std::span<const ParticipantRecord> participants) override;
+  StoreResult<bool> update_participant_if_present(const std::string& organisation_id,
+                                                  const std::string& conversation_id,
+                                                  const std::string& participant_key, ParticipantState state,
+                                                  Instant at, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<UserParticipation>> list_user_participations(const std::string& organisation_id,
+                                                                       const std::string& user_id) override;
+  StoreResult<std::optional<ConversationMemberEntry>> get_member_entry(const std::string& organisation_id,
+                                                                       const std::string& workspace_id,
+                                                                       const std::string& user_id,
+                                                                       const std::string& conversation_id) override;
+  StoreResult<void> put_workspace_conversation(const std::string& organisation_id, const std::string& workspace_id,
+                                               const std::string& conversation_id, Instant last_message_at) override;
+  StoreResult<TouchCounts> touch_workspace_conversation(const ConversationTouch& touch) override;
+  StoreResult<bool> backfill_conversation(const std::string& organisation_id, const std::string& conversation_id,
+                                          const ConversationBackfill& backfill) override;
+  StoreResult<bool> message_at_seq_has_id(const std::string& organisation_id, const std::string& conversation_id,
+                                          std::int64_t seq, const std::string& message_id) override;
+  StoreResult<void> remove_user_participant(const ConversationRecord& conversation, const std::string& user_id,
+                                            std::span<const OutboxEvent> events) override;
   StoreResult<void> put_member_entry(const ConversationMemberEntry& entry) override;
   StoreResult<Page<ConversationMemberEntry>> list_member_entries(const std::string& organisation_id,
                                                                  const std::string& workspace_id,
@@ -431,11 +459,54 @@ class SqliteStore final : public OrganisationStore,
                                                      const PageRequest& page) override;
   StoreResult<Page<ConversationRecord>> list_organisation_conversations(const std::string& organisation_id,
                                                                         const PageRequest& page) override;
+  StoreResult<void> put_notification(const NotificationRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<NotificationRecord>> get_notification(const std::string& organisation_id,
+                                                                  const std::string& user_id,
+                                                                  const std::string& notification_id) override;
+  StoreResult<void> delete_user_notifications(const std::string& organisation_id, const std::string& user_id) override;
+  StoreResult<void> record_authored_message(const MessageIndexEntry& entry) override;
+  StoreResult<std::vector<AuthoredMessage>> list_authored_messages(const std::string& organisation_id,
+                                                                   const std::string& user_id) override;
+  StoreResult<void> delete_user_message_indexes(const std::string& organisation_id,
+                                                const std::string& user_id) override;
+  StoreResult<void> delete_mentions(const std::string& organisation_id, std::span<const UserMention> mentions) override;
+  StoreResult<void> delete_conversation_people(const ConversationRecord& conversation) override;
+  StoreResult<std::vector<ReactionRecord>> list_reactions(const std::string& organisation_id,
+                                                          const std::string& conversation_id) override;
+  StoreResult<void> put_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
   StoreResult<Page<NotificationRecord>> list_notifications(const std::string& organisation_id,
                                                            const std::string& user_id,
                                                            const PageRequest& page) override;
 
   // ---- ChannelStore ----
+  StoreResult<CreateChannelOutcome> create_channel(const ChannelRecord& channel,
+                                                   std::span<const ChannelMemberRecord> members,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<ChannelRecord>> get_channel(const std::string& organisation_id,
+                                                        const std::string& channel_id) override;
+  StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
+                                                        const std::string& workspace_id) override;
+  StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& channel, const std::string& previous_name,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_channel(const ChannelRecord& channel, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,
+                                                                     const std::string& channel_id) override;
+  StoreResult<std::optional<ChannelMemberRecord>> get_channel_member(const std::string& organisation_id,
+                                                                     const std::string& channel_id,
+                                                                     const std::string& user_id) override;
+  StoreResult<void> put_channel_member(std::span<const ChannelMemberRecord> members,
+                                       std::span<const OutboxEvent> events) override;
+  StoreResult<void> remove_channel_member(const ChannelMemberRecord& member,
+                                          std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> list_user_channels(const std::string& organisation_id,
+                                                           const std::string& workspace_id,
+                                                           const std::string& user_id) override;
+  StoreResult<void> touch_channel_conversation(const std::string& organisation_id, const std::string& channel_id,
+                                               const std::string& conversation_id, Instant at,
+                                               Ttl min_interval) override;
+  StoreResult<void> remove_channel_conversation(const std::string& organisation_id,
+                                                const std::string& conversation_id) override;
   StoreResult<Page<ConversationActivity>> list_channel_conversations(const std::string& organisation_id,
                                                                      const std::string& channel_id,
                                                                      const PageRequest& page) override;
