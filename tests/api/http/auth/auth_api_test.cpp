@@ -527,6 +527,30 @@ TEST_F(AuthApiTest, LogoutNamingAnotherOrganisationEndsNothing) {
   EXPECT_TRUE(identity::session_from_token(env_.ctx(), token).has_value());
 }
 
+TEST_F(AuthApiTest, IssuerBearerTokensNeedAnApiAudience) {
+  OidcTokenVerifier without(ctx_);
+  EXPECT_FALSE(without.has_api_audience());
+  env_.ctx().oidc = std::make_shared<identity::OidcClient>(
+      identity::OidcClientConfig{.issuer = env_.issuer().issuer(),
+                                 .client_id = "ruk-web",
+                                 .redirect_uri = "https://ruk.example/api/v1/auth/callback",
+                                 .api_audiences = {"api://ruk"},
+                                 .client_secret = std::nullopt,
+                                 .internal_issuer = std::nullopt},
+      std::make_shared<identity::CurlHttpFetcher>(), std::make_shared<SystemClock>(), std::make_shared<SystemClock>());
+  OidcTokenVerifier with(ctx_);
+  EXPECT_TRUE(with.has_api_audience());
+  const std::int64_t now = SystemClock().now().unix_seconds();
+  auto token = env_.signer().sign(
+      boost::json::object{{"iss", env_.issuer().issuer()}, {"sub", "subject-1"}, {"aud", "api://ruk"}, {"exp", now + 60}});
+  auto claims = with.validate_issuer_token(token);
+  ASSERT_TRUE(claims.has_value()) << claims.error();
+  EXPECT_EQ(claims->at("sub"), "subject-1");
+  auto other = env_.signer().sign(
+      boost::json::object{{"iss", env_.issuer().issuer()}, {"sub", "s"}, {"aud", "ruk-web"}, {"exp", now + 60}});
+  EXPECT_FALSE(with.validate_issuer_token(other).has_value());
+}
+
 class ExternalIssuerApiTest : public AuthApiTest {
  protected:
   ExternalIssuerApiTest() {
