@@ -551,6 +551,63 @@ TEST_F(AuthApiTest, IssuerBearerTokensNeedAnApiAudience) {
   EXPECT_FALSE(with.validate_issuer_token(other).has_value());
 }
 
+TEST_F(AuthApiTest, StepUpAttemptsAreLimitedAndChallengesBelongToTheirSession) {
+  env_.provider->people["subject-1"].passkeys = {"key"};
+  const std::string first = sign_in();
+  const std::string second = sign_in();
+  Headers a{{"authorization", "Bearer " + first}};
+  Headers b{{"authorization", "Bearer " + second}};
+  auto started = send("POST", "/v1/auth/step-up/passkey/start", a);
+  ASSERT_EQ(started.status, 200);
+  const std::string challenge(body_json(started).at("public_key").at("challenge").as_string());
+  auto from_other = send("POST", "/v1/auth/step-up/passkey/finish", b, R"({"credential":{"challenge":")" + challenge + "\"}}");
+  EXPECT_EQ(from_other.status, 401);
+  EXPECT_EQ(body_json(from_other).at("error").at("code"), "step_up_failed");
+
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(send("POST", "/v1/auth/step-up/password", a, R"({"password":"x"})").status, 401);
+  auto limited = send("POST", "/v1/auth/step-up/password", a, R"({"password":"correct horse"})");
+  EXPECT_EQ(limited.status, 429);
+}
+
+TEST_F(AuthApiTest, SecondFactorPasskeyAndBodiesThatDoNotFit) {
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  env_.provider->people["subject-1"].passkeys = {"key"};
+  env_.provider->people["subject-1"].passkey_user_verified = false;
+  auto first = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  ASSERT_EQ(body_json(first).at("status"), "mfa_required");
+  Headers cookie{{"cookie", "ruk_login=" + login_cookie_of(set_cookies(first))}};
+  auto extra = send("POST", "/v1/auth/login/mfa/passkey/verify", cookie, R"({"credential":{},"id":"x"})");
+  EXPECT_EQ(extra.status, 422);
+  EXPECT_EQ(body_json(extra).at("error").at("code"), "invalid_body");
+  auto one = send("POST", "/v1/auth/login/mfa/passkey/options", cookie);
+  ASSERT_EQ(one.status, 200);
+  const std::string stale(body_json(one).at("public_key").at("challenge").as_string());
+  auto two = send("POST", "/v1/auth/login/mfa/passkey/options", cookie);
+  ASSERT_EQ(two.status, 200);
+  const std::string fresh(body_json(two).at("public_key").at("challenge").as_string());
+  // Only the later challenge can be answered.
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/passkey/verify", cookie,
+                 R"({"credential":{"challenge":")" + stale + "\"}}").status, 401);
+  auto done = send("POST", "/v1/auth/login/mfa/passkey/verify", cookie, R"({"credential":{"challenge":")" + fresh + "\"}}");
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(body_json(done).at("status"), "signed_in");
+}
+
+TEST_F(AuthApiTest, NativeGrantBodiesThatDoNotFit) {
+  const std::string token = sign_in();
+  Headers bearer{{"authorization", "Bearer " + token}};
+  const std::string challenge = identity::pkce_challenge("v");
+  for (const std::string& body : {R"({"challenge":")" + challenge + "\"}",
+                                 R"({"code_challenge":")" + challenge + R"(","extra":1})"}) {
+    auto r = send("POST", "/v1/auth/native/grants", bearer, body);
+    EXPECT_EQ(r.status, 422) << body;
+    EXPECT_EQ(body_json(r).at("error").at("code"), "invalid_body");
+  }
+  auto padded = send("POST", "/v1/auth/native/grants", bearer, R"({"code_challenge":")" + challenge.substr(0, 42) + "=\"}");
+  EXPECT_EQ(body_json(padded).at("error").at("code"), "validation_failed");
+}
+
 class ExternalIssuerApiTest : public AuthApiTest {
  protected:
   ExternalIssuerApiTest() {
