@@ -465,6 +465,21 @@ TEST_F(AuthApiTest, MagicLinkSignIn) {
   EXPECT_EQ(body_json(again).at("error").at("code"), "link_other_browser");
 }
 
+TEST_F(AuthApiTest, MagicLinkOfAFlowWaitingForASecondFactorIsFromAnotherBrowser) {
+  env_.ctx().email_available = [] { return true; };
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  auto requested = send("POST", "/v1/auth/login/magic-link", {}, R"({"organisation_slug":"acme","email":"jane@acme.example"})");
+  Headers cookie{{"cookie", "ruk_login=" + login_cookie_of(set_cookies(requested))}};
+  boost::json::object verify{{"organisation_slug", "acme"}, {"code", env_.provider->last_link_code()}};
+  auto first = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(body_json(first).at("status"), "mfa_setup_required");
+  auto again = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(body_json(again).at("error").at("code"), "link_other_browser");
+}
+
 TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
   env_.ctx().email_available = [] { return true; };
   auto requested = send("POST", "/v1/auth/login/magic-link", {},
@@ -777,6 +792,19 @@ TEST_F(OrganisationSsoApiTest, CallbackFailures) {
   env_.organisation.login_config.identity_providers[0].issuer_url = "https://login.microsoftonline.com/tenant/v2.0";
   env_.save_organisation();
   EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_email_unverified");
+}
+
+TEST_F(OrganisationSsoApiTest, IntentOfAnotherProviderOrADeactivatedPerson) {
+  identity::IdpIntent intent;
+  intent.linked_subject = "subject-1";
+  finished_intent(intent);
+  env_.provider->intents["intent-1"].idp_id = "issuer-other";
+  const std::string flow = start();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_failed");
+  env_.provider->intents["intent-1"].idp_id = "issuer-okta";
+  env_.user.status = store::UserStatus::kDeactivated;
+  env_.save_user();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=user_deactivated");
 }
 
 TEST_F(OrganisationSsoApiTest, JustInTimeCreationFollowsTheAllowedDomains) {
