@@ -9,6 +9,7 @@
 #include "identity_test_env.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
+#include "ruk/api/http/auth/step_up_guard.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sealing.hpp"
@@ -229,6 +230,20 @@ TEST_F(AuthApiTest, StepUpWithPassword) {
   auto local = send("POST", "/v1/auth/step-up/password", bearer, R"({"password":"correct horse"})");
   EXPECT_EQ(local.status, 422);
   EXPECT_EQ(body_json(local).at("error").at("code"), "unsupported");
+}
+
+TEST_F(AuthApiTest, HandlersOfOtherAreasAskForStepUpThroughTheState) {
+  const std::string token = sign_in();
+  auto principal = identity::session_from_token(env_.ctx(), token).value();
+  api::Principal p;
+  p.user = principal.user;
+  p.organisation = principal.organisation;
+  p.session = principal.session;
+  EXPECT_TRUE(require_step_up(*state_, p).has_value());  // just signed in
+  env_.clock().advance(std::chrono::seconds(600));
+  p.session->reauthenticated_at = p.session->created_at;
+  EXPECT_EQ(require_step_up(*state_, p).error().code, "step_up_required");
+  EXPECT_EQ(require_step_up(*api::testing::test_state(), p).error().code, "internal");
 }
 
 TEST_F(AuthApiTest, PasskeyStepUpChallengeIsSingleUse) {
