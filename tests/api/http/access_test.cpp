@@ -1,4 +1,4 @@
-// API scopes against the route requirement table, and the per-minute rate limiter.
+// API scopes against the route rule table, and the per-minute rate limiter.
 #include <gtest/gtest.h>
 
 #include "ruk/api/http/api_key_layer.hpp"
@@ -6,6 +6,7 @@
 #include "ruk/api/http/request_limits.hpp"
 #include "router_fixture.hpp"
 #include "ruk/api/http/scopes.hpp"
+#include "ruk/core/keys/route_rules.hpp"
 
 namespace ruk::api {
 namespace {
@@ -33,20 +34,18 @@ TEST(Scopes, KeysAgainstRoutes) {
       {"GET", s("/apps/{app_id}/instances/{instance_id}/secrets/{name}/token"), {}, "API keys can't use this endpoint"},
   };
   for (const auto& c : cases) {
-    auto result = check_route_scope(route_scope(c.method, c.path), c.held);
+    const auto refusal = keys::check_key_route_rule(keys::api_key_route_rule(c.method, c.path), false, c.held);
     if (!c.refusal) {
-      EXPECT_TRUE(result) << c.method << " " << c.path;
+      EXPECT_EQ(refusal, std::nullopt) << c.method << " " << c.path;
       continue;
     }
-    ASSERT_FALSE(result) << c.method << " " << c.path;
-    EXPECT_EQ(result.error().status, 403);
-    EXPECT_EQ(result.error().code, "insufficient_scope");
-    EXPECT_EQ(result.error().message, *c.refusal);
+    ASSERT_TRUE(refusal) << c.method << " " << c.path;
+    EXPECT_EQ(refusal->message, *c.refusal) << c.method << " " << c.path;
   }
-  auto lacking = check_route_scope(route_scope("POST", s("/folders")), std::vector<ApiScope>{ApiScope::files_read});
-  EXPECT_EQ(lacking.error().details->at("required_scope"), "files:write");
-  EXPECT_EQ(route_scope("GET", std::string("/healthz"))->kind, RouteScope::Kind::kPublic);
-  EXPECT_EQ(route_scope("GET", std::nullopt), std::nullopt);
+  const auto lacking =
+      keys::check_key_route_rule(keys::api_key_route_rule("POST", s("/folders")), false, std::vector{ApiScope::files_read});
+  EXPECT_EQ(lacking->required_scope, "files:write");
+  EXPECT_EQ(keys::api_key_route_rule("GET", "/healthz")->kind, keys::ApiKeyRouteRule::Kind::public_route);
 }
 
 TEST(Scopes, NamesFamiliesAndStoredLists) {

@@ -1,5 +1,5 @@
-// API scopes: what an API key may do, each route's requirement, and the check of a key's scopes
-// against it. The requirement table is fixed data; safe from any thread.
+// API scopes: what an API key may do, by name. Which routes a key may call is the keys area's
+// route rule table. Stateless; safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ruk/api/http/api_error.hpp"
 #include "ruk/core/events/api_scope.hpp"
-#include "ruk/base/result.hpp"
 
 namespace ruk::api {
 
@@ -27,19 +25,5 @@ inline constexpr std::string_view kApiScopeDescription =
 [[nodiscard]] std::optional<ApiScope> parse_api_scope(std::string_view name);
 // Stored scope names in order, skipping names that are none of the sixteen.
 [[nodiscard]] std::vector<ApiScope> key_scopes(std::span<const std::string> names);
-
-struct RouteScope {
-  enum class Kind { kScope, kPublic, kAnyKey, kScim, kAppSecretToken, kNoApiKeys };
-  Kind kind = Kind::kNoApiKeys;
-  ApiScope scope = ApiScope::workspaces_read;  // for kScope
-  friend bool operator==(const RouteScope&, const RouteScope&) = default;
-};
-
-// The requirement of the entry whose method and template equal these exactly.
-[[nodiscard]] std::optional<RouteScope> route_scope(std::string_view method, std::optional<std::string_view> route_template);
-
-// Checks a key that is not a SCIM token against a route's requirement (none: not in the table).
-[[nodiscard]] Result<void, ApiError> check_route_scope(std::optional<RouteScope> requirement,
-                                                       std::span<const ApiScope> key_scopes);
 
 }  // namespace ruk::api
