@@ -1,8 +1,9 @@
-// Event envelope encode and decode with a typical payload, and building a new event.
+// Event envelope encode and decode with a typical payload, and building a new event for the outbox.
 #include <benchmark/benchmark.h>
 
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/core/events/event_builder.hpp"
+#include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/events/v1/spaces.pb.h"
 
 namespace {
@@ -38,9 +39,15 @@ void BM_EnvelopeDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvelopeDecode);
 
-void BM_BuildAndEncodeEvent(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(encode_event_envelope(typical_envelope()));
+// The whole builder: id, time, shard, subject, actor and encoding (the payload message is copied in).
+void BM_BuildEvent(benchmark::State& state) {
+  const Payload payload = typical_payload();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(build_event_envelope("0190c1d2-4a5b-7c3d-8e9f-0a1b2c3d4e62",
+                                                  "0190c1d2-4a5b-7c3d-8e9f-0a1b2c3d4e63",
+                                                  "0190c1d2-4a5b-7c3d-8e9f-0a1b2c3d4e64", payload));
+  }
 }
-BENCHMARK(BM_BuildAndEncodeEvent);
+BENCHMARK(BM_BuildEvent);
 
 }  // namespace

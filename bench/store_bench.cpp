@@ -35,7 +35,7 @@ struct BenchDir {
 };
 
 std::shared_ptr<sqlite::SqliteStore> open_store(const BenchDir& dir) {
-  auto conn = sqlite::open_database(dir.path / sqlite::kDatabaseFileName);
+  auto conn = sqlite::open_local_database(dir.path / sqlite::kDatabaseFileName);
   if (!conn) throw std::runtime_error(conn.error().text());
   return std::make_shared<sqlite::SqliteStore>(std::move(*conn), std::make_shared<ruk::SystemClock>());
 }

@@ -1,9 +1,13 @@
 #include "ruk/base/ids.hpp"
 
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <span>
 
 #include "ruk/base/time.hpp"
-#include "ruk/base/tokens.hpp"
 
 namespace ruk {
 namespace {
@@ -12,9 +16,18 @@ constexpr std::uint64_t kCounterBits = 42;
 constexpr std::uint64_t kCounterLimit = std::uint64_t{1} << kCounterBits;
 constexpr std::uint64_t kSeedMask = (std::uint64_t{1} << 41) - 1;
 
+// Ids are not secrets, so they draw from OpenSSL's user-space generator: one system call per id
+// would dominate the cost of making one.
+void id_random_bytes(std::span<std::uint8_t> out) {
+  if (RAND_bytes(out.data(), static_cast<int>(out.size())) != 1) {
+    std::fputs("fatal: the random source failed\n", stderr);
+    std::abort();
+  }
+}
+
 std::uint64_t random_u64() {
   std::array<std::uint8_t, 8> bytes{};
-  random_bytes(bytes);
+  id_random_bytes(bytes);
   std::uint64_t v = 0;
   for (auto b : bytes) v = (v << 8) | b;
   return v;
@@ -32,7 +45,7 @@ UuidBytes UuidV7Generator::next(std::int64_t unix_millis) {
     counter_ = random_u64() & kSeedMask;
   }
   std::array<std::uint8_t, 4> tail{};
-  random_bytes(tail);
+  id_random_bytes(tail);
 
   UuidBytes b{};
   const auto ms = static_cast<std::uint64_t>(last_millis_);
@@ -64,7 +77,7 @@ std::string new_uuid_v7_string() {
 
 std::string new_uuid_v4_string() {
   UuidBytes b{};
-  random_bytes(b);
+  id_random_bytes(b);
   b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
   return uuid_to_string(b);

@@ -249,9 +249,9 @@ TEST(Rejections, PlainErrorsBecomeErrorBody) {
 }
 
 TEST(Timeout, SlowHandlerIsCutOffAndUploadsAreNot) {
-  auto timers = std::make_shared<TimerQueue>();
+  auto deadlines = std::make_shared<DeadlineWatcher>();
   TimeoutRules rules{std::chrono::milliseconds(50), std::chrono::milliseconds(80)};
-  auto stage = enforce_request_timeout_stage(timers, rules);
+  auto stage = enforce_request_timeout_stage(deadlines, rules);
   auto waits_for_cancel = [](Request& r) {
     sleep_for(std::chrono::seconds(10), r.cancel);
     return Response::empty(200);

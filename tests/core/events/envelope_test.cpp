@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -19,11 +20,19 @@ namespace {
 
 using namespace ruk::events::testing;
 
+}  // namespace
+
+void PrintTo(const DecodeContext& c, std::ostream* os) { *os << c.message << "." << c.field; }
+
+namespace {
+
 EventEnvelope with_payload(Payload p) {
   EventEnvelope e;
   e.payload = std::move(p);
   return e;
 }
+
+std::size_t varint_size_of(std::uint64_t v) { return varint(v).size(); }
 
 Bytes encode(const EventEnvelope& e) {
   EncodedEnvelope bytes = encode_event_envelope(e);
@@ -45,7 +54,13 @@ TEST(EnvelopeEncoding, WritesTheRequiredBytes) {
     std::string hex;
   };
   const Case cases[] = {
-      {"only an id", [] { EventEnvelope e; e.id = "ab"; return e; }, "0A 02 61 62"},
+      {"only an id",
+       [] {
+         EventEnvelope e;
+         e.id = "ab";
+         return e;
+       },
+       "0A 02 61 62"},
       {"flow run after the payload",
        [] {
          EventEnvelope e = with_payload(Payload::empty(PayloadKind::workspace_archived));
@@ -62,9 +77,20 @@ TEST(EnvelopeEncoding, WritesTheRequiredBytes) {
          return e;
        },
        "92 08 03 0A 01 78 9A 01 01 71"},
-      {"present zero timestamp", [] { EventEnvelope e; e.occurred_at = Timestamp{}; return e; }, "12 00"},
+      {"present zero timestamp",
+       [] {
+         EventEnvelope e;
+         e.occurred_at = Timestamp{};
+         return e;
+       },
+       "12 00"},
       {"negative actor type takes ten bytes",
-       [] { EventEnvelope e; e.actor_type = -1; return e; }, "28 FF FF FF FF FF FF FF FF FF 01"},
+       [] {
+         EventEnvelope e;
+         e.actor_type = -1;
+         return e;
+       },
+       "28 FF FF FF FF FF FF FF FF FF 01"},
       {"empty messages still select their kind",
        [] { return with_payload(Payload::empty(PayloadKind::workspace_purged)); }, "C2 03 00"},
       {"bool fields",
@@ -194,6 +220,52 @@ TEST(PayloadIndex, MatchesTheProtoAndRoundTripsEveryKind) {
   EXPECT_FALSE(payload_kind_from_tag(19));
 }
 
+// Guards the signedness and width of integer fields, which decide their bytes on the wire.
+TEST(PayloadIndex, IntegerFieldsHaveTheirWireWidth) {
+  struct Case {
+    PayloadKind kind;
+    const char* field;
+    std::int64_t value;
+    std::size_t varint_bytes;
+  };
+  const Case cases[] = {
+      {PayloadKind::trigger_paused, "consecutive_failures", -1, 10},   // int32, sign-extended
+      {PayloadKind::workflow_step_started, "attempt", 4294967295, 5},  // uint32
+      {PayloadKind::workflow_activated, "generation", -1, 10},         // int64
+      {PayloadKind::connection_value_set, "value_version", -1, 10},    // int64
+      {PayloadKind::chat_message_received, "attachments_count", 4294967295, 5},
+      {PayloadKind::workspace_connection_file_written, "version", -1, 10},
+      {PayloadKind::share_link_created, "version", -2, 10},
+      {PayloadKind::share_link_created, "emailed", 4294967295, 5},
+  };
+  for (const Case& c : cases) {
+    Payload p = Payload::empty(c.kind);
+    auto& m = p.mutable_message();
+    const auto* field = m.GetDescriptor()->FindFieldByName(c.field);
+    ASSERT_NE(field, nullptr) << c.field;
+    const auto* refl = m.GetReflection();
+    switch (field->cpp_type()) {
+      case google::protobuf::FieldDescriptor::CPPTYPE_INT32:
+        refl->SetInt32(&m, field, static_cast<std::int32_t>(c.value));
+        break;
+      case google::protobuf::FieldDescriptor::CPPTYPE_UINT32:
+        refl->SetUInt32(&m, field, static_cast<std::uint32_t>(c.value));
+        break;
+      case google::protobuf::FieldDescriptor::CPPTYPE_INT64:
+        refl->SetInt64(&m, field, c.value);
+        break;
+      default:
+        FAIL() << c.field << " is not of the expected type";
+    }
+    const Bytes bytes = encode(with_payload(p));
+    const std::size_t key_len = varint_size_of(static_cast<std::uint64_t>(field->number()) << 3);
+    const EventEnvelope back = decode_ok(bytes);
+    EXPECT_EQ(back.payload, p) << c.field;
+    // Envelope key, one length byte, then the field's key and its varint.
+    EXPECT_EQ(bytes.size(), varint(payload_tag(c.kind) << 3).size() + 1 + key_len + c.varint_bytes) << c.field;
+  }
+}
+
 // Guards the reading rules: defaults, last-wins, unknown fields, merging of payloads.
 TEST(EnvelopeDecoding, FollowsTheMergeAndSkipRules) {
   EXPECT_EQ(decode_ok({}), EventEnvelope{});
@@ -289,47 +361,78 @@ TEST(EnvelopeDecoding, NamesTheFailure) {
     std::vector<DecodeContext> context;
   };
   const Case cases[] = {
-      {"wrong wire type in a payload", ld(134, vi(1, 1)), "invalid wire type: Varint (expected LengthDelimited)",
+      {"wrong wire type in a payload",
+       ld(134, vi(1, 1)),
+       "invalid wire type: Varint (expected LengthDelimited)",
        {{"SandboxSessionStopped", "session_id"}, {"EventEnvelope", "payload"}}},
-      {"payload field not length-delimited", vi(134, 1), "invalid wire type: Varint (expected LengthDelimited)",
+      {"payload field not length-delimited",
+       vi(134, 1),
+       "invalid wire type: Varint (expected LengthDelimited)",
        {{"EventEnvelope", "payload"}}},
-      {"invalid UTF-8", ld(131, ld(1, bad_utf8)), "invalid string value: data is not UTF-8 encoded",
+      {"invalid UTF-8",
+       ld(131, ld(1, bad_utf8)),
+       "invalid string value: data is not UTF-8 encoded",
        {{"CodeRunFinished", "run_id"}, {"EventEnvelope", "payload"}}},
-      {"invalid UTF-8 in an element", ld(136, ld(4, ld(1, bad_utf8))),
+      {"invalid UTF-8 in an element",
+       ld(136, ld(4, ld(1, bad_utf8))),
        "invalid string value: data is not UTF-8 encoded",
        {{"SandboxFileChange", "path"}, {"SandboxFilesSaved", "files"}, {"EventEnvelope", "payload"}}},
-      {"invalid UTF-8 in a record enum", ld(453, ld(5, ld(2, bad_utf8))),
+      {"invalid UTF-8 in a record enum",
+       ld(453, ld(5, ld(2, bad_utf8))),
        "invalid string value: data is not UTF-8 encoded",
        {{"RecordEnumValue", "before"}, {"RecordChange", "enums"}, {"EventEnvelope", "payload"}}},
-      {"list field as a varint", ld(453, vi(5, 1)), "invalid wire type: Varint (expected LengthDelimited)",
+      {"list field as a varint",
+       ld(453, vi(5, 1)),
+       "invalid wire type: Varint (expected LengthDelimited)",
        {{"RecordChange", "enums"}, {"EventEnvelope", "payload"}}},
-      {"timestamp part with the wrong type", ld(155, ld(4, ld(2, "x"))),
+      {"timestamp part with the wrong type",
+       ld(155, ld(4, ld(2, "x"))),
        "invalid wire type: LengthDelimited (expected Varint)",
        {{"Timestamp", "nanos"}, {"ApiKeyRotated", "previous_expires_at"}, {"EventEnvelope", "payload"}}},
-      {"bool as length-delimited", ld(193, ld(2, "x")), "invalid wire type: LengthDelimited (expected Varint)",
+      {"bool as length-delimited",
+       ld(193, ld(2, "x")),
+       "invalid wire type: LengthDelimited (expected Varint)",
        {{"ShareLinkUnlockFailed", "locked_out"}, {"EventEnvelope", "payload"}}},
-      {"field number 0 in a payload", ld(140, cat({ld(1, "o"), vi(0, 1)})), "invalid tag value: 0",
+      {"field number 0 in a payload",
+       ld(140, cat({ld(1, "o"), vi(0, 1)})),
+       "invalid tag value: 0",
        {{"EventEnvelope", "payload"}}},
-      {"payload longer than the input", cat({key(134, 2), varint(10), ld(1, "a")}), "buffer underflow",
+      {"payload longer than the input",
+       cat({key(134, 2), varint(10), ld(1, "a")}),
+       "buffer underflow",
        {{"EventEnvelope", "payload"}}},
       {"string running past its message while more input follows",
-       cat({key(134, 2), varint(4), key(1, 2), varint(5), raw("abcdef"), ld(1, "id")}), "delimited length exceeded",
+       cat({key(134, 2), varint(4), key(1, 2), varint(5), raw("abcdef"), ld(1, "id")}),
+       "delimited length exceeded",
        {{"EventEnvelope", "payload"}}},
-      {"envelope string with the wrong type", vi(1, 3), "invalid wire type: Varint (expected LengthDelimited)",
+      {"envelope string with the wrong type",
+       vi(1, 3),
+       "invalid wire type: Varint (expected LengthDelimited)",
        {{"EventEnvelope", "id"}}},
-      {"occurred_at part with the wrong type", ld(2, ld(1, "x")), "invalid wire type: LengthDelimited (expected Varint)",
+      {"occurred_at part with the wrong type",
+       ld(2, ld(1, "x")),
+       "invalid wire type: LengthDelimited (expected Varint)",
        {{"Timestamp", "seconds"}, {"EventEnvelope", "occurred_at"}}},
-      {"envelope string not UTF-8", ld(3, bad_utf8), "invalid string value: data is not UTF-8 encoded",
+      {"envelope string not UTF-8",
+       ld(3, bad_utf8),
+       "invalid string value: data is not UTF-8 encoded",
        {{"EventEnvelope", "actor_user_id"}}},
-      {"end group of another group", ld(143, cat({key(20, 3), key(21, 4)})), "unexpected end group tag",
+      {"end group of another group",
+       ld(143, cat({key(20, 3), key(21, 4)})),
+       "unexpected end group tag",
        {{"EventEnvelope", "payload"}}},
       {"lone end group", key(14, 4), "unexpected end group tag", {}},
       {"wire type 6", key(20, 6), "invalid wire type value: 6", {}},
       {"wire type 7 in a payload", ld(143, key(1, 7)), "invalid wire type value: 7", {{"EventEnvelope", "payload"}}},
       {"key above 32 bits", varint(1ull << 35 | 2), "invalid key value: 34359738370", {}},
-      {"varint longer than ten bytes", cat({key(5, 0), Bytes(10, 0xFF), Bytes{0x01}}), "invalid varint",
+      {"varint longer than ten bytes",
+       cat({key(5, 0), Bytes(10, 0xFF), Bytes{0x01}}),
+       "invalid varint",
        {{"EventEnvelope", "actor_type"}}},
-      {"input ends inside a varint", cat({key(5, 0), Bytes{0x80}}), "invalid varint", {{"EventEnvelope", "actor_type"}}},
+      {"input ends inside a varint",
+       cat({key(5, 0), Bytes{0x80}}),
+       "invalid varint",
+       {{"EventEnvelope", "actor_type"}}},
       {"input ends inside a key", Bytes{0x80}, "invalid varint", {}},
       {"skipped fixed field cut short", cat({key(13, 1), Bytes(3, 0)}), "buffer underflow", {}},
   };
@@ -338,6 +441,25 @@ TEST(EnvelopeDecoding, NamesTheFailure) {
     ASSERT_FALSE(decoded.has_value()) << c.name;
     EXPECT_EQ(decoded.error().text(), c.text) << c.name;
     EXPECT_EQ(decoded.error().context(), c.context) << c.name;
+  }
+}
+
+// Guards against reads past the input or crashes on damaged bytes: every mutation either fails
+// cleanly or decodes to an envelope that survives another round trip unchanged.
+TEST(EnvelopeDecoding, SurvivesDamagedInput) {
+  const Bytes valid = encode(full_envelope());
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes damaged = valid;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < edits; ++i) damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
+    damaged.resize(rng() % (damaged.size() + 1));
+    auto decoded = decode_event_envelope(damaged);
+    if (!decoded) continue;
+    const EncodedEnvelope again = encode_event_envelope(*decoded);
+    auto second = decode_event_envelope(again);
+    ASSERT_TRUE(second.has_value()) << hex(damaged);
+    EXPECT_EQ(*second, *decoded) << hex(damaged);
   }
 }
 

@@ -61,6 +61,8 @@ FakeIssuer::FakeIssuer() : server_(std::make_unique<httplib::Server>()) {
   int port = server_->bind_to_any_port("127.0.0.1");
   issuer_ = "http://127.0.0.1:" + std::to_string(port);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() is a no-op until the accept loop runs, so wait for it before anyone can stop us.
+  while (!server_->is_running()) std::this_thread::yield();
 }
 
 FakeIssuer::~FakeIssuer() {

@@ -142,3 +142,37 @@ TEST(ServiceIdentityActivity, EventNames) {
 
 }  // namespace
 }  // namespace ruk::keys
+
+#include "ruk/core/events/envelope.hpp"
+#include "ruk/core/keys/identity_activity.hpp"
+
+namespace ruk::keys {
+namespace {
+
+TEST(ServiceIdentityActivity, KeyIdSurvivesAnEmptiedEnvelope) {
+  store::AuditRecord listed;
+  listed.event_id = "e1";
+  listed.subject = "ruk.events.v1.file.trashed";
+  listed.api_key_id = "AAAAAAAAAAAA";
+  listed.target_type = "file";
+  listed.target_id = "f1";
+  const ServiceIdentityActivity a = activity_entry(listed);
+  EXPECT_EQ(a.event, "file.trashed");
+  EXPECT_EQ(a.api_key_id, "AAAAAAAAAAAA");
+  EXPECT_FALSE(a.workspace_id.has_value());
+
+  store::AuditRecord with_envelope;
+  events::EventEnvelope envelope;
+  envelope.api_key_id = "BBBBBBBBBBBB";
+  with_envelope.envelope = events::encode_event_envelope(envelope);
+  EXPECT_EQ(activity_entry(with_envelope).api_key_id, "BBBBBBBBBBBB");
+
+  store::AuditRecord broken;
+  broken.envelope = "\xff\xff\xff";
+  broken.target_id = "t";
+  EXPECT_FALSE(activity_entry(broken).api_key_id.has_value());
+  EXPECT_EQ(activity_entry(broken).target_id, "t");
+}
+
+}  // namespace
+}  // namespace ruk::keys

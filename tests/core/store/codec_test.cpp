@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 #include <string>
 
 #include "ruk/core/store/activity_key.hpp"
 #include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/records/audit_record.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
+#include "ruk/core/store/records/data_export_record.hpp"
+#include "ruk/core/store/records/feedback_record.hpp"
+#include "ruk/core/store/records/file_tree_records.hpp"
+#include "ruk/core/store/records/fork_record.hpp"
+#include "ruk/core/store/records/notification_record.hpp"
+#include "ruk/core/store/records/trash_records.hpp"
 #include "ruk/core/store/records/file_version_record.hpp"
 #include "ruk/core/store/records/job_record.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
@@ -230,6 +237,193 @@ TEST(BodyCodec, JobJsonFieldsAndAuditRetention) {
   ASSERT_TRUE(audit.has_value()) << audit.error().text();
   EXPECT_EQ(audit->retention, (RetentionSpan{2, 500'000'000}));
   EXPECT_EQ(audit->envelope, std::string("\x01\x02", 2));
+}
+
+template <class T>
+void expect_round_trip(const T& record, const char* name) {
+  std::string body;
+  if constexpr (std::is_same_v<T, JobRecord>) body = write_body(record).value();
+  else body = write_body(record);
+  auto back = read_body<T>(body);
+  ASSERT_TRUE(back.has_value()) << name << ": " << back.error().text();
+  EXPECT_EQ(*back, record) << name << ": " << body;
+}
+
+// Every record reads back equal to what was written, with its optional fields present or absent.
+TEST(BodyCodec, EveryRecordRoundTrips) {
+  const Instant t = at_seconds(1'714'564'800).plus(std::chrono::nanoseconds(123'456'789));
+  const Instant t2 = t.plus(std::chrono::milliseconds(250));
+  using testing::make_conversation;
+
+  OrganisationRecord org = testing::make_organisation("o", "acme");
+  expect_round_trip(org, "organisation, empty options");
+  org.logo = ImageName{kHex64 + ".jpg"};
+  org.brand_color = "#123456";
+  org.terms = TermsAcceptance{"v2", t};
+  org.issuer_org_id = "iss";
+  org.default_locale = Locale::kEl;
+  org.default_workspace_id = "w";
+  org.members_create_workspaces = false;
+  org.login_config.identity_providers.push_back(
+      IdpRecord{"i", "x", IdpKind::kEntra, "Entra", "https://i", "client", {"openid"}, "tenant"});
+  org.login_config.allowed_domains = {"a.com"};
+  expect_round_trip(org, "organisation, full");
+
+  UserRecord user = testing::make_user("o", "u", "a@x", Role::kAdmin, UserStatus::kInvited);
+  expect_round_trip(user, "user, empty options");
+  user.avatar_url = "https://a";
+  user.avatar = ImageName{kHex64 + ".svg"};
+  user.last_login_at = t;
+  user.terms = TermsAcceptance{"v1", t2};
+  user.identity = UserIdentity{"iss", "sub"};
+  user.locale = "fr";
+  user.invite_sent_at = t2;
+  user.platform_admin = true;
+  expect_round_trip(user, "user, full");
+
+  SessionRecord session = testing::make_session("h", t2, t);
+  expect_round_trip(session, "session");
+  session.refresh_token_enc = "r";
+  session.id_token_enc = "i";
+  session.reauthenticated_at = t;
+  expect_round_trip(session, "session, full");
+
+  ConversationRecord conv = make_conversation("c", "u", std::nullopt);
+  expect_round_trip(conv, "conversation, empty options");
+  conv.workspace_id = "w";
+  conv.visibility = "private";
+  conv.agent_id = "a";
+  conv.chat_origin = ChatOrigin{Platform::kSlack, std::string("b"), std::string("general")};
+  conv.pinned = true;
+  conv.created_by = ActorRef{ActorType::kPlatformUser, "p"};
+  conv.status = ConversationStatus::kWaiting;
+  conv.assignee = "u2";
+  conv.last_message_at = t;
+  conv.channel_id = "ch";
+  conv.reply_stats = ReplyStats{9, false, 4, t2, ActorRef{ActorType::kSystem, "s"}, std::vector<std::string>{}};
+  expect_round_trip(conv, "conversation, full");
+
+  expect_round_trip(testing::make_message("m", -3), "message");
+
+  JobRecord job = testing::make_job("j", t);
+  expect_round_trip(job, "job, empty options");
+  job.status = JobStatus::kDead;
+  job.priority = JobPriority::kHigh;
+  job.attempts = -1;
+  job.progress = R"([1,2.5,"x"])";
+  job.result = "7";
+  job.error = JobFailure{"timeout", "took too long"};
+  job.idempotency_key = "k";
+  job.cancel_requested = true;
+  job.not_before = t;
+  job.started_at = t;
+  job.heartbeat_at = t2;
+  job.finished_at = t2;
+  job.attempt_token = "a";
+  job.run_token = "r";
+  expect_round_trip(job, "job, full");
+
+  OutboxEvent event = testing::make_event("e", -2, t);
+  expect_round_trip(event, "event");
+  event.email = PendingEmail{"m", "sealed"};
+  expect_round_trip(event, "event with e-mail");
+
+  NotificationRecord n;
+  n.organisation_id = "o";
+  n.user_id = "u";
+  n.id = "n";
+  n.kind = NotificationKind::kWorkflowPaused;
+  n.workspace_id = "w";
+  n.created_at = t;
+  n.expires_at = t2;
+  expect_round_trip(n, "notification, empty options");
+  n.reply = true;
+  n.message_seq = 4;
+  n.workflow = WorkflowNotice{"f", "t", "r", t, "code", "paused", 3};
+  expect_round_trip(n, "notification, full");
+
+  WorkspaceRecord ws{"o", "w", "Space", "d", "#fff", true, false, WorkspaceStatus::kArchived, 7, "u", t, t2,
+                     std::nullopt, std::nullopt, std::nullopt};
+  expect_round_trip(ws, "space, empty options");
+  ws.archived_at = t;
+  ws.time_zone = "Europe/Berlin";
+  ws.deletion = WorkspaceDeletion{t, "u", t2, true};
+  expect_round_trip(ws, "space, full");
+
+  expect_round_trip(WorkspaceMemberRecord{"o", "w", "u", WorkspaceRole::kAdmin, JoinedVia::kSelfJoin, std::nullopt,
+                                          t, t2, MemberType::kServiceIdentity},
+                    "member");
+  expect_round_trip(FolderRecord{"o", "w", "d", "root", "Docs", "connector", "conn", FileStatus::kTrashed, t, "u", 3,
+                                 "u", t, t2},
+                    "folder");
+  expect_round_trip(FileRecord{"o", "w", "f", "d", "a.txt", FileStatus::kActive, 2, "v2", 1, "v1", 10, "text/plain",
+                               ScanStatus::kInfected, 4, std::nullopt, std::nullopt, "u", t, t2, "u2"},
+                    "file");
+  expect_round_trip(EntryRow{"o", "w", "root", EntryKind::kFile, "a.txt", "f", "a.txt", 10, "text/plain",
+                             ScanStatus::kClean, true, 2, t, std::string("u")},
+                    "entry");
+  FileVersionRecord version{"o", "f", 2, "v", "obj", 10, "sha", "image/png", std::nullopt, FileVersionSource::kApp,
+                            std::nullopt, std::nullopt, "u", AuthorKind::kAgent, ScanStatus::kScanning,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, t};
+  expect_round_trip(version, "version, empty options");
+  version.declared_type = "image/png";
+  version.source_app = "app";
+  version.restored_from = 1;
+  version.scan_detail = "sig";
+  version.scanned_at = t2;
+  version.engine_version = "1.0";
+  version.dimensions = ImageDimensions{640, 480};
+  expect_round_trip(version, "version, full");
+  expect_round_trip(TrashRecord{"o", "w", t, "f", EntryKind::kFolder, "n", "root", "u", t2}, "trash");
+  expect_round_trip(PendingScan{"o", "w", "f", 3, "v", t}, "pending scan");
+  expect_round_trip(PendingObject{"obj", "o", t}, "pending object");
+
+  AuditRecord audit{"o", t, "e", "s", "user", "u", "w", "c", "user", "u", std::string("\x00\x01", 2),
+                    std::string("key"), RetentionSpan{86'400, 5}};
+  expect_round_trip(audit, "audit");
+
+  QueuedMessageRecord q;
+  q.id = "q";
+  q.organisation_id = "o";
+  q.conversation_id = "c";
+  q.author_id = "k";
+  q.principal_type = MemberType::kServiceIdentity;
+  q.api_key_id = "key";
+  q.text = "hello";
+  q.attachments = {ChatAttachment{"f", "a.txt"}};
+  q.model = "m";
+  q.agent_id = "a";
+  q.context = MessageContext{std::string("o"), std::nullopt};
+  q.client_message_id = "cm";
+  q.source = QueueSource::kTeams;
+  q.relay = ChatTarget{Platform::kTeams, "i", "pw", "ch", std::string("root"), std::string("https://t")};
+  q.shared_sources_only = true;
+  q.mentions = {"agent:a"};
+  q.quote = "m1";
+  q.turn_agents = {"a", "b"};
+  q.interface_locale = Locale::kIt;
+  q.follow_up_of = "m0";
+  q.resume_ask_id = "ask";
+  q.position = -1;
+  q.version = 2;
+  q.created_at = t;
+  q.updated_at = t2;
+  expect_round_trip(q, "queued message, full");
+  expect_round_trip(FeedbackRecord{"m", "u", Feedback::kDown, t}, "feedback");
+  expect_round_trip(ForkRecord{5, -1, true, std::nullopt, t}, "fork");
+  expect_round_trip(ForkRecord{5, 2, false, std::string(R"({"messages":[]})"), t}, "fork with tail");
+  DataExportRecord d{"o", "x", "u", "admin", std::nullopt, DataExportStatus::kExpired, std::nullopt, std::nullopt,
+                     "de", t, std::nullopt, std::nullopt, std::nullopt};
+  expect_round_trip(d, "export, empty options");
+  EXPECT_NE(write_body(d).find(R"("job_id":null,"status":"expired","object_key":null,"size_bytes":null)"),
+            std::string::npos);
+  d.job_id = "j";
+  d.object_key = "obj";
+  d.size_bytes = -5;
+  d.completed_at = t;
+  d.expires_at = t2;
+  d.downloaded_at = t2;
+  expect_round_trip(d, "export, full");
 }
 
 // Activity keys keep the exact nanosecond so a page boundary never skips rows within a millisecond;

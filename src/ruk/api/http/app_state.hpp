@@ -13,9 +13,17 @@
 #include <string>
 
 #include "ruk/api/http/rate_limiter.hpp"
+#include "ruk/base/result.hpp"
+#include "ruk/core/store/stores.hpp"
 
-namespace ruk::store {
-struct Stores;
+namespace ruk::identity {
+class IdentityProvider;
+}
+namespace ruk::jobs {
+struct JobQueue;
+}
+namespace ruk::vault {
+class AesGcmKey;
 }
 
 namespace ruk::api {
@@ -55,23 +63,50 @@ struct ServerConfig {
 // What domain code and the organisation's background work need as well.
 struct CoreState {
   std::shared_ptr<const ServerConfig> config;
-  std::shared_ptr<const store::Stores> stores;
+  store::Stores stores;
+  std::shared_ptr<identity::IdentityProvider> identity;
   // The sign-in layer: resolves native session tokens (implemented by the identity area).
   std::shared_ptr<SessionResolver> sessions;
   // Verifies signed bearer tokens of the configured identity issuer.
   std::shared_ptr<IssuerTokenVerifier> issuer_tokens;
+  // Absent when the installation has no job queue; operations that enqueue then refuse.
+  std::shared_ptr<jobs::JobQueue> jobs;
+  // Seals the short self-contained tokens the server hands out, under the installation key.
+  std::shared_ptr<const vault::AesGcmKey> token_cipher;
 };
 
+// Fixed settings of the API layer, in the order and with the values the Local organisation gives.
+struct FixedSettings {
+  std::array<std::chrono::seconds, 9> durations{std::chrono::seconds(120),  std::chrono::seconds(900),
+                                                std::chrono::seconds(10),   std::chrono::seconds(1800),
+                                                std::chrono::seconds(900),  std::chrono::seconds(900),
+                                                std::chrono::seconds(14400), std::chrono::seconds(120),
+                                                std::chrono::seconds(600)};
+  std::array<std::uint64_t, 7> sizes{536'870'912, 100, 268'435'456, 1'048'576, 10'485'760, 30'000, 67'108'864};
+  std::array<std::uint32_t, 3> limits{50, 20, 20};
+  bool flag = false;
+};
+
+// Copies share every component (reference counts are atomic); the settings are copied.
 class AppState {
  public:
   CoreState core;
-  // Cancelled when the organisation closes; long-running request work ends with it.
+  std::shared_ptr<jobs::JobQueue> jobs;
+  // Cancelled when the organisation closes; long-running request work ends with it. Every copy
+  // shares the one stop state.
   std::stop_source shutdown;
   std::shared_ptr<RateLimiter> api_rate_limiter = std::make_shared<RateLimiter>();
   std::shared_ptr<RateLimiter> share_link_rate_limiter = std::make_shared<RateLimiter>();
   std::shared_ptr<RateLimiter> webhook_rate_limiter = std::make_shared<RateLimiter>();
+  FixedSettings settings;
 
   [[nodiscard]] const ServerConfig& config() const { return *core.config; }
 };
+
+// The 32-byte installation key: the configured one, else fresh random bytes for this start (so
+// tokens sealed before a restart no longer open). Refuses a configured key while
+// DATA_KEY_KMS_KEY_ID is set: "DATA_KEY_KMS_KEY_ID is set, but this build has no KMS support".
+[[nodiscard]] Result<std::array<std::uint8_t, 32>, std::string> installation_key_for(
+    const ServerConfig& config, const std::optional<std::string>& kms_key_id_env);
 
 }  // namespace ruk::api

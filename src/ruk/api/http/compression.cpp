@@ -75,6 +75,11 @@ class GzipStream final : public BodyStream {
   static void init_gzip(z_stream& s) {
     std::memset(&s, 0, sizeof s);
     deflateInit2(&s, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    set_gzip_header(s);
+  }
+
+  static void set_gzip_header(z_stream& s) {
+    // zlib keeps a pointer to the header until the member's header is written.
     static gz_header header = [] {
       gz_header h;
       std::memset(&h, 0, sizeof h);
@@ -182,12 +187,19 @@ bool is_worth_compressing(const Response& response) {
 }
 
 std::string gzip_bytes(std::string_view bytes) {
-  z_stream s;
-  GzipStream::init_gzip(s);
+  // Setting up a deflate state costs far more than compressing a small body: each thread keeps
+  // one and resets it.
+  struct ThreadDeflater {
+    z_stream stream;
+    ThreadDeflater() { GzipStream::init_gzip(stream); }
+    ~ThreadDeflater() { deflateEnd(&stream); }
+  };
+  thread_local ThreadDeflater deflater;
+  deflateReset(&deflater.stream);
+  GzipStream::set_gzip_header(deflater.stream);
   std::string out;
   out.reserve(bytes.size() / 2 + 32);
-  GzipStream::deflate_chunk(s, out, bytes, Z_FINISH);
-  deflateEnd(&s);
+  GzipStream::deflate_chunk(deflater.stream, out, bytes, Z_FINISH);
   return out;
 }
 

@@ -6,7 +6,6 @@
 
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/route_table.hpp"
-#include "ruk/base/runtime/timer.hpp"
 
 namespace ruk::api {
 
@@ -88,19 +87,19 @@ std::optional<std::chrono::milliseconds> request_timeout_for(std::string_view me
   return rules.standard;
 }
 
-Stage enforce_request_timeout_stage(std::shared_ptr<TimerQueue> timers, TimeoutRules rules) {
-  return [timers = std::move(timers), rules](Request& request, const Next& next) {
+Stage enforce_request_timeout_stage(std::shared_ptr<DeadlineWatcher> deadlines, TimeoutRules rules) {
+  return [deadlines = std::move(deadlines), rules](Request& request, const Next& next) {
     auto limit = request_timeout_for(request.method, request.route_template(), rules);
     if (!limit) return next(request);
     const auto deadline = std::chrono::steady_clock::now() + *limit;
     std::stop_source deadline_source;
     // The caller's cancellation still reaches the handler through the new token.
     std::stop_callback forward_cancel(request.cancel, [deadline_source]() mutable { deadline_source.request_stop(); });
-    auto timer = timers->schedule_at(deadline, [deadline_source]() mutable { deadline_source.request_stop(); });
+    auto watched = deadlines->watch(deadline, deadline_source);
     std::stop_token outer = std::exchange(request.cancel, deadline_source.get_token());
     Response response = next(request);
     const auto done = std::chrono::steady_clock::now();
-    timers->cancel(timer);
+    deadlines->unwatch(watched);
     request.cancel = std::move(outer);
     if (done <= deadline) return response;
     // Whatever the handler managed after the deadline is dropped with its response.

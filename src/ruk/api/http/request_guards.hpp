@@ -10,11 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/api/http/deadline_watcher.hpp"
 #include "ruk/api/http/pipeline.hpp"
-
-namespace ruk {
-class TimerQueue;
-}
 
 namespace ruk::api {
 
@@ -45,7 +42,7 @@ struct TimeoutRules {
 
 // Answers 408 when the response head is not ready in time. The request's stop token is cancelled
 // at the deadline, so handlers that wait do so through it and stop there.
-[[nodiscard]] Stage enforce_request_timeout_stage(std::shared_ptr<TimerQueue> timers, TimeoutRules rules = {});
+[[nodiscard]] Stage enforce_request_timeout_stage(std::shared_ptr<DeadlineWatcher> deadlines, TimeoutRules rules = {});
 
 // The request path's segment standing where the template has "{name}".
 [[nodiscard]] std::optional<std::string_view> path_param_value(std::string_view route_template, std::string_view path,

@@ -7,7 +7,6 @@
 #include "ruk/api/http/rejections.hpp"
 #include "ruk/api/http/request_id.hpp"
 #include "ruk/base/log.hpp"
-#include "ruk/base/runtime/timer.hpp"
 
 namespace ruk::api {
 
@@ -34,7 +33,7 @@ std::vector<std::string> all_templates(const std::vector<Route>& routes) {
 
 Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, RouterSettings settings,
                RouterHooks hooks)
-    : state_(std::move(state)), legacy_({}), hooks_(std::move(hooks)), timers_(std::move(settings.timers)) {
+    : state_(std::move(state)), legacy_({}), hooks_(std::move(hooks)), deadlines_(std::move(settings.deadlines)) {
   auto routes = std::move(registry).take();
   legacy_ = LegacyRouteTable(all_templates(routes));
   for (auto& route : routes) {
@@ -44,7 +43,7 @@ Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, Ro
       std::abort();
     }
   }
-  if (!timers_) timers_ = std::make_shared<TimerQueue>();
+  if (!deadlines_) deadlines_ = std::make_shared<DeadlineWatcher>();
 
   // The stages, outermost first. Each wraps everything listed after it.
   stages_ = {
@@ -53,7 +52,7 @@ Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, Ro
       cors_stage(settings.web_view_origins),                                   // cross-origin rules
       or_pass_through(std::move(hooks_.scim_error_rewrite)),                   // SCIM error documents
       map_framework_rejections_stage(),                                        // plain errors to ErrorBody
-      enforce_request_timeout_stage(timers_, settings.timeouts),               // 408
+      enforce_request_timeout_stage(deadlines_, settings.timeouts),               // 408
       check_request_origin_stage({settings.app_origin, settings.web_view_origins}),  // 403 invalid_origin
       or_pass_through(std::move(hooks_.app_token_auth)),                       // app tokens
       or_pass_through(std::move(hooks_.api_key_auth)),                         // API keys and scopes

@@ -48,8 +48,8 @@ struct RouterSettings {
   std::string app_origin;
   std::vector<std::string> web_view_origins;
   TimeoutRules timeouts;
-  // Runs the request deadlines; the router makes its own when none is given.
-  std::shared_ptr<TimerQueue> timers;
+  // Watches the request deadlines; the router makes its own when none is given.
+  std::shared_ptr<DeadlineWatcher> deadlines;
 };
 
 class Router final : public HttpService {
@@ -69,7 +69,7 @@ class Router final : public HttpService {
   RouteTable table_;
   LegacyRouteTable legacy_;
   RouterHooks hooks_;
-  std::shared_ptr<TimerQueue> timers_;
+  std::shared_ptr<DeadlineWatcher> deadlines_;
   std::vector<Stage> stages_;
 };
 

@@ -1,6 +1,5 @@
-// The envelope of every domain event in memory, and its one byte encoding:
-// the fields in ascending number except that the payload precedes
-// `request_id`. Decoding follows the payload wire rules and names the failing
+// The envelope of every domain event in memory, and its byte encoding: the
+// fields in ascending number except that the payload precedes `request_id`. Decoding follows the payload wire rules and names the failing
 // field. Values and pure functions; safe from any thread.
 #pragma once
 
@@ -56,11 +55,11 @@ struct EventEnvelope {
 using EncodedEnvelope = std::string;
 
 // The exact number of bytes encode_event_envelope produces.
-std::size_t encoded_event_envelope_len(const EventEnvelope& envelope);
+[[nodiscard]] std::size_t encoded_event_envelope_len(const EventEnvelope& envelope);
 
-EncodedEnvelope encode_event_envelope(const EventEnvelope& envelope);
+[[nodiscard]] EncodedEnvelope encode_event_envelope(const EventEnvelope& envelope);
 
-Result<EventEnvelope, DecodeError> decode_event_envelope(std::span<const std::uint8_t> bytes);
-Result<EventEnvelope, DecodeError> decode_event_envelope(std::string_view bytes);
+[[nodiscard]] Result<EventEnvelope, DecodeError> decode_event_envelope(std::span<const std::uint8_t> bytes);
+[[nodiscard]] Result<EventEnvelope, DecodeError> decode_event_envelope(std::string_view bytes);
 
 }  // namespace ruk::events

@@ -28,7 +28,7 @@ std::string event_subject(PayloadKind kind);
 // millisecond). `actor` is the acting user the caller names, if any; the
 // actor context in force is used instead when it names the same actor or
 // when no actor is named.
-EventEnvelope make_event_envelope(std::optional<std::string_view> actor, std::string_view organisation_id,
+[[nodiscard]] EventEnvelope make_event_envelope(std::optional<std::string_view> actor, std::string_view organisation_id,
                                   std::optional<std::string_view> workspace_id, Payload payload, Instant at);
 
 Timestamp timestamp_of(Instant at);

@@ -180,6 +180,10 @@ void forward_live_hints(const EventEnvelope& envelope, LiveEventBus& bus) {
   bus.publish_hints(live_space_subject(envelope.organisation_id, envelope.workspace_id), hints);
 }
 
+void forward_live_hints(const store::OutboxEvent& event, LiveEventBus& bus) {
+  forward_live_hints(std::string_view(event.payload), bus);
+}
+
 void forward_live_hints(std::string_view encoded_envelope, LiveEventBus& bus) {
   auto envelope = decode_event_envelope(encoded_envelope);
   if (!envelope) return;

@@ -54,7 +54,7 @@ class Payload {
   Payload(PayloadKind kind, std::unique_ptr<google::protobuf::Message> message);
 
   PayloadKind kind_;
-  std::unique_ptr<google::protobuf::Message> message_;  // never null
+  std::unique_ptr<google::protobuf::Message> message_;  // null only once moved from
 };
 
 }  // namespace ruk::events

@@ -13,8 +13,8 @@ using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
 using google::protobuf::Reflection;
 
-Result<void, DecodeError> read_field(wire::Reader& reader, WireType type, Message& message,
-                                     const Reflection& refl, const FieldDescriptor& field, int budget) {
+Result<void, DecodeError> read_field(wire::Reader& reader, WireType type, Message& message, const Reflection& refl,
+                                     const FieldDescriptor& field, int budget) {
   switch (field.cpp_type()) {
     case FieldDescriptor::CPPTYPE_STRING: {
       auto text = reader.string(type);
@@ -32,7 +32,8 @@ Result<void, DecodeError> read_field(wire::Reader& reader, WireType type, Messag
       return {};
     }
     case FieldDescriptor::CPPTYPE_MESSAGE: {
-      if (!field.is_repeated()) return merge_occurrence(reader, type, *refl.MutableMessage(&message, &field), budget - 1);
+      if (!field.is_repeated())
+        return merge_occurrence(reader, type, *refl.MutableMessage(&message, &field), budget - 1);
       // An element joins the list only once it has been read in full.
       Message* element = refl.AddMessage(&message, &field);
       auto read = merge_occurrence(reader, type, *element, budget - 1);

@@ -5,6 +5,7 @@
 #include "contract/outbox_lease_contract.hpp"
 #include "contract/people_content_contract.hpp"
 #include "contract/session_contract.hpp"
+#include "contract/workspace_contract.hpp"
 #include "sqlite/sqlite_harness.hpp"
 
 namespace ruk::store::testing {
@@ -15,5 +16,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConversationContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, JobContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, OutboxLeaseContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, PeopleContentContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, WorkspaceContract, SqliteFactory);
 
 }  // namespace ruk::store::testing

@@ -35,7 +35,7 @@ std::string file_bytes(const std::filesystem::path& p) {
 TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
   TempDir dir;
   const auto path = dir.path() / kDatabaseFileName;
-  auto conn = open_database(path);
+  auto conn = open_local_database(path);
   ASSERT_TRUE(conn.has_value()) << conn.error().text();
   EXPECT_EQ(schema_version(**conn).value(), 9);
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 66);
@@ -53,7 +53,7 @@ TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
   // Opening again runs no script and keeps the data.
   ASSERT_TRUE((*conn)->execute("INSERT INTO cursors (name, cursor) VALUES ('a', 'b')", {}).has_value());
   conn->reset();
-  auto again = open_database(path);
+  auto again = open_local_database(path);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(count(**again, "SELECT count(*) FROM cursors"), 1);
 }
@@ -68,7 +68,7 @@ TEST(Database, RefusesNewerSchemaWithoutTouchingTheFile) {
     ASSERT_TRUE((*raw)->exec_script("CREATE TABLE t (x); PRAGMA user_version = 10;").has_value());
   }
   const std::string before = file_bytes(path);
-  auto conn = open_database(path);
+  auto conn = open_local_database(path);
   ASSERT_FALSE(conn.has_value());
   EXPECT_EQ(conn.error().text(),
             "the database is at schema version 10, newer than this build knows (9); update Ruk to open it");
@@ -100,7 +100,7 @@ TEST(Database, FailingScriptStopsAtThePreviousVersion) {
 
 TEST(Database, SchemaConstraints) {
   TempDir dir;
-  auto conn = open_database(dir.path() / kDatabaseFileName);
+  auto conn = open_local_database(dir.path() / kDatabaseFileName);
   ASSERT_TRUE(conn.has_value());
   Connection& c = **conn;
   ASSERT_TRUE(c.execute("INSERT INTO channels VALUES ('o', 'w', 'c1', 'general', '{}')", {}).has_value());
@@ -114,7 +114,7 @@ TEST(Database, SchemaConstraints) {
 
 TEST(Connection, ParameterCountMismatchFailsBeforeRunning) {
   TempDir dir;
-  auto conn = open_database(dir.path() / kDatabaseFileName);
+  auto conn = open_local_database(dir.path() / kDatabaseFileName);
   ASSERT_TRUE(conn.has_value());
   auto r = (*conn)->execute("INSERT INTO cursors (name, cursor) VALUES (?1, ?2)", {std::string_view("a")});
   ASSERT_FALSE(r.has_value());

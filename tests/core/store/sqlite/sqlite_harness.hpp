@@ -18,7 +18,7 @@ struct SqliteHarness : StoreHarness {
 struct SqliteFactory {
   static std::unique_ptr<SqliteHarness> make() {
     auto h = std::make_unique<SqliteHarness>();
-    auto conn = sqlite::open_database(h->dir.path() / sqlite::kDatabaseFileName);
+    auto conn = sqlite::open_local_database(h->dir.path() / sqlite::kDatabaseFileName);
     if (!conn) throw std::runtime_error(conn.error().text());
     h->store = std::make_shared<sqlite::SqliteStore>(std::move(*conn), h->clock);
     sqlite::assign_sqlite_stores(h->stores, h->store);

@@ -9,6 +9,8 @@
 #include "record_builders.hpp"
 #include "ruk/core/store/activity_key.hpp"
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/name_key.hpp"
+#include "ruk/core/store/sqlite/content_rows.hpp"
 #include "ruk/core/store/sqlite/migrations.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "sqlite/sqlite_harness.hpp"
@@ -129,11 +131,31 @@ TEST_F(SqliteStoreTest, UnreadableBodiesFailTheOperation) {
             std::vector<std::string>{"jbad"});
 }
 
+// One damaged outbox row never stops its shard: it is set aside and the others are handed on.
+TEST_F(SqliteStoreTest, DamagedOutboxRowIsSetAside) {
+  const OutboxEvent events[] = {make_event("a"), make_event("c")};
+  ASSERT_TRUE(store().append_outbox(events).has_value());
+  exec("INSERT INTO outbox (id, shard, created_at_ns, published, body) VALUES ('b', 0, 0, 0, '{\"id\":\"b\"}')");
+  auto page = store().list_unpublished_outbox(0, std::nullopt, Instant::max(), 3).value();
+  ASSERT_EQ(page.events.size(), 2u);
+  EXPECT_EQ(page.events[1].id, "c");
+  EXPECT_EQ(page.next_after, "c");
+  EXPECT_EQ(scalar("SELECT published FROM outbox WHERE id = 'b'"), -1);
+  EXPECT_EQ(store().list_unpublished_outbox(0, std::nullopt, Instant::max(), 10).value().events.size(), 2u);
+
+  // The start-up repair skips a damaged job instead of failing the start.
+  exec("INSERT INTO jobs VALUES ('bad', NULL, NULL, NULL, 0, '1970-01-01', 0, 9223372036854775807, 'nope')");
+  ASSERT_TRUE(store().create_job(make_job("good"), std::chrono::hours(1)).has_value());
+  auto open = store().list_unfinished_jobs().value();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].id, "good");
+}
+
 // A database held by another writer past the busy time-out is a transient failure.
 TEST(SqliteBusy, BusyDatabaseIsTransient) {
   TempDir dir;
   const auto path = dir.path() / sqlite::kDatabaseFileName;
-  ASSERT_TRUE(sqlite::open_database(path).has_value());
+  ASSERT_TRUE(sqlite::open_local_database(path).has_value());
   auto conn = Connection::open(path.string(), 20);
   ASSERT_TRUE(conn.has_value());
   sqlite::SqliteStore store(std::move(*conn), std::make_shared<ManualClock>());
@@ -297,6 +319,70 @@ TEST_F(SqliteStoreTest, ServiceIdentitiesAreNotKept) {
   EXPECT_NE(h->stores.flow_store, nullptr);
   EXPECT_NE(h->stores.trigger_store, nullptr);
   EXPECT_EQ(h->stores.package_store, nullptr);  // kept by the memory store
+}
+
+}  // namespace
+}  // namespace ruk::store::testing
+
+namespace ruk::store::testing {
+namespace {
+
+// Key columns follow from the record in the same statement as its body.
+TEST_F(SqliteStoreTest, ContentRowsDeriveTheirKeyColumns) {
+  auto write = [&](auto&& fn) {
+    auto r = store().with_write([&](Connection& c) -> StoreResult<void> { return fn(c); });
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+  };
+  TrashRecord trash{"o", "w", Instant::from_unix_seconds(INT64_MAX), "f1", EntryKind::kFile, "a.txt", "root", "u",
+                    Instant::from_unix_millis(1'719'791'999'999)};  // 2024-06-30T23:59:59.999Z
+  write([&](Connection& c) { return sqlite::write_trash_row(c, trash); });
+  trash.id = "f2";
+  trash.purge_after = trash.purge_after.plus(std::chrono::milliseconds(1));
+  write([&](Connection& c) { return sqlite::write_trash_row(c, trash); });
+  EXPECT_EQ(text("SELECT due_day FROM trash WHERE id = 'f1'"), "2024-06-30");
+  EXPECT_EQ(text("SELECT due_day FROM trash WHERE id = 'f2'"), "2024-07-01");
+  EXPECT_EQ(scalar("SELECT count(*) FROM trash WHERE trashed_at_ns = 9223372036854775807"), 2);
+
+  write([&](Connection& c) {
+    return sqlite::write_pending_object_row(c, PendingObject{"obj", "o", Instant::from_unix_seconds(1'704'067'200)});
+  });
+  EXPECT_EQ(text("SELECT created_day FROM pending_objects"), "2024-01-01");
+
+  // Names are claimed per folder by name key, whatever the kind.
+  auto claim = [&](const std::string& parent, const std::string& name, EntryKind kind, const std::string& id) {
+    return store()
+        .with_write([&](Connection& c) {
+          return sqlite::claim_name(c, NameClaim{"o", "w", parent, make_name_key(name), id, kind});
+        })
+        .value();
+  };
+  EXPECT_TRUE(claim("root", "Report.PDF", EntryKind::kFile, "f1"));
+  EXPECT_FALSE(claim("root", "report.pdf", EntryKind::kFolder, "d1"));
+  EXPECT_TRUE(claim("sub", "report.pdf", EntryKind::kFile, "f2"));
+  EXPECT_EQ(text("SELECT name_key FROM name_claims WHERE entry_id = 'f1'"), "report.pdf");
+
+  EntryRow file_row{"o", "w", "root", EntryKind::kFile, "a", "f1", "A", 10, "text/plain", ScanStatus::kClean,
+                    false, 1, Instant{}, std::string("u")};
+  EntryRow folder_row{"o", "w", "root", EntryKind::kFolder, "z", "d1", "Z", std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, std::nullopt, Instant{}, std::nullopt};
+  write([&](Connection& c) { return sqlite::write_listing_row(c, file_row); });
+  write([&](Connection& c) { return sqlite::write_listing_row(c, folder_row); });
+  EXPECT_EQ(text("SELECT group_concat(id) FROM (SELECT id FROM listings ORDER BY organisation_id, workspace_id, "
+                 "parent_id, kind, name_key, id)"),
+            "d1,f1");
+  EXPECT_NE(text("SELECT body FROM listings WHERE id = 'd1'").find(R"("size_bytes":null)"), std::string::npos);
+
+  QueuedMessageRecord queued;
+  queued.id = "q1";
+  queued.organisation_id = "o";
+  queued.conversation_id = "c";
+  queued.author_id = "u";
+  write([&](Connection& c) { return sqlite::write_queued_message_row(c, queued); });
+  exec("UPDATE conversation_queue SET started_run_id = 'run'");
+  write([&](Connection& c) { return sqlite::write_queued_message_row(c, queued); });
+  EXPECT_EQ(scalar("SELECT count(*) FROM conversation_queue WHERE started_run_id IS NULL"), 1);
+  write([&](Connection& c) { return sqlite::write_queue_pause_row(c, "o", "c", QueuePauseReason::kFailed); });
+  EXPECT_EQ(text("SELECT paused_reason FROM conversation_queue_state"), "\"failed\"");
 }
 
 }  // namespace

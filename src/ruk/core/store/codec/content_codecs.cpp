@@ -414,6 +414,7 @@ std::string write_body(const AuditRecord& a) {
   o["target_type"] = sv(a.target_type);
   o["target_id"] = sv(a.target_id);
   o["envelope"] = codec::bytes_value(a.envelope);
+  if (a.api_key_id) o["api_key_id"] = sv(*a.api_key_id);
   json::object ret;
   ret["secs"] = a.retention.secs;
   ret["nanos"] = a.retention.nanos;
@@ -436,6 +437,7 @@ StoreResult<AuditRecord> read_body<AuditRecord>(std::string_view text) {
     a.target_type = r.str("target_type");
     a.target_id = r.str("target_id");
     a.envelope = r.bytes("envelope");
+    a.api_key_id = r.opt_str("api_key_id");
     if (const json::object* d = r.object_at("retention", false)) {
       FieldReader in(*d);
       std::uint64_t secs = in.u64("secs");

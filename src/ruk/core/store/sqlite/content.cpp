@@ -3,7 +3,6 @@
 
 #include "ruk/core/store/records/audit_record.hpp"
 #include "ruk/core/store/records/data_export_record.hpp"
-#include "ruk/core/store/records/workspace_member_record.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 
@@ -21,34 +20,22 @@ std::int64_t audit_expiry(Instant now, const RetentionSpan& retention) {
 
 }  // namespace
 
-StoreResult<Page<WorkspaceMemberRecord>> SqliteStore::list_members(const std::string& organisation_id,
-                                                                   const std::string& workspace_id,
-                                                                   const PageRequest& page) {
-  auto rows = with_read([&](Connection& conn) {
-    return query_bodies<WorkspaceMemberRecord>(
-        conn,
-        "SELECT body FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2 "
-        "AND (?3 IS NULL OR user_id > ?3) ORDER BY user_id LIMIT ?4",
-        {std::string_view(organisation_id), std::string_view(workspace_id), opt_param(page.cursor),
-         fetch_count(page.limit)});
-  });
-  if (!rows) return fail(rows.error());
-  return trim_page(std::move(*rows), page.limit, [](const WorkspaceMemberRecord& m) { return m.user_id; });
+StoreResult<void> write_audit_rows(Connection& conn, std::span<const AuditRecord> records, const Clock& clock) {
+  for (const AuditRecord& record : records) {
+    const Param expires =
+        record.retention.is_zero() ? Param(nullptr) : Param(audit_expiry(clock.now(), record.retention));
+    const std::string body = write_body(record);
+    RUK_CHECK(conn.execute(
+        "INSERT OR REPLACE INTO audit (event_id, organisation_id, occurred_at_ns, expires_ns, body) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)",
+        {std::string_view(record.event_id), std::string_view(record.organisation_id), record.occurred_at.unix_nanos(),
+         expires, std::string_view(body)}));
+  }
+  return {};
 }
 
 StoreResult<void> SqliteStore::append_audit(std::span<const AuditRecord> records) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
-    for (const AuditRecord& record : records) {
-      const Param expires = record.retention.is_zero() ? Param(nullptr) : Param(audit_expiry(now(), record.retention));
-      const std::string body = write_body(record);
-      RUK_CHECK(conn.execute(
-          "INSERT OR REPLACE INTO audit (event_id, organisation_id, occurred_at_ns, expires_ns, body) "
-          "VALUES (?1, ?2, ?3, ?4, ?5)",
-          {std::string_view(record.event_id), std::string_view(record.organisation_id),
-           record.occurred_at.unix_nanos(), expires, std::string_view(body)}));
-    }
-    return {};
-  });
+  return with_write([&](Connection& conn) { return write_audit_rows(conn, records, *clock_); });
 }
 
 StoreResult<std::vector<AuditRecord>> SqliteStore::list_audit(const std::string& organisation_id,

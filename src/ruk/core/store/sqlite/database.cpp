@@ -27,7 +27,7 @@ StoreResult<void> create_private_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-StoreResult<std::unique_ptr<Connection>> open_database(const std::filesystem::path& path) {
+StoreResult<std::unique_ptr<Connection>> open_local_database(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) RUK_CHECK(create_private_file(path));
   auto conn = RUK_TRY(Connection::open(path.string()));

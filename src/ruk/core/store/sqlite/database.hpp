@@ -15,6 +15,6 @@ inline constexpr const char* kDatabaseFileName = "ruk.sqlite3";
 
 // Opens (creating with mode 0600 when missing) and configures the database at `path`, then applies
 // the missing migrations. A database newer than this build is refused before anything is written.
-[[nodiscard]] StoreResult<std::unique_ptr<Connection>> open_database(const std::filesystem::path& path);
+[[nodiscard]] StoreResult<std::unique_ptr<Connection>> open_local_database(const std::filesystem::path& path);
 
 }  // namespace ruk::store::sqlite

@@ -1,4 +1,5 @@
 // Durable jobs: their rows, de-duplication keys and publication markers.
+#include "ruk/base/log.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 
@@ -218,9 +219,19 @@ StoreResult<JobIdPage> SqliteStore::list_job_ids_of_day(const CalendarDay& day,
 }
 
 StoreResult<std::vector<JobRecord>> SqliteStore::list_unfinished_jobs() {
-  return with_read([&](Connection& conn) {
-    return query_bodies<JobRecord>(conn, "SELECT body FROM jobs WHERE terminal = 0 AND expires_ns > ?1 ORDER BY id",
-                                   {now().unix_nanos()});
+  // The start-up repair reads this once; a damaged row is skipped (and logged) rather than keep
+  // the whole organisation from starting.
+  return with_read([&](Connection& conn) -> StoreResult<std::vector<JobRecord>> {
+    std::vector<JobRecord> jobs;
+    RUK_CHECK(conn.query("SELECT id, body FROM jobs WHERE terminal = 0 AND expires_ns > ?1 ORDER BY id",
+                         {now().unix_nanos()}, [&](const Row& row) -> StoreResult<bool> {
+                           const std::string id = RUK_TRY(row.text(0));
+                           auto job = read_body<JobRecord>(RUK_TRY(row.text(1)));
+                           if (job) jobs.push_back(std::move(*job));
+                           else spdlog::error("job {} skipped: its body cannot be read: {}", id, job.error().text());
+                           return true;
+                         }));
+    return jobs;
   });
 }
 

@@ -1,8 +1,17 @@
 // Leases, the outbox of events and the record of processed events.
+#include "ruk/base/log.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 
 namespace ruk::store::sqlite {
+
+namespace {
+
+// The `published` value of an outbox row whose body cannot be read: out of the unpublished
+// index, never listed, kept for inspection.
+constexpr std::int64_t kSetAside = -1;
+
+}  // namespace
 
 StoreResult<bool> SqliteStore::acquire_lease(const std::string& name, const std::string& holder, Ttl ttl) {
   // Read before the lock so a call that waited for it compares and stamps with its own time.
@@ -63,10 +72,26 @@ StoreResult<OutboxPage> SqliteStore::list_unpublished_outbox(std::int32_t shard,
   OutboxPage page;
   if (limit > 0 && rows.size() == limit) page.next_after = rows.back().first;
   page.events.reserve(rows.size());
+  std::vector<std::string> unreadable;
   for (const auto& [id, body] : rows) {
     auto event = read_body<OutboxEvent>(body);
-    if (!event) return fail(event.error());
+    if (!event) {
+      // One damaged row must not stop its shard for good: it is set aside (kept, never listed
+      // again) and the relay goes on with the others.
+      spdlog::error("outbox event {} set aside: its body cannot be read: {}", id, event.error().text());
+      unreadable.push_back(id);
+      continue;
+    }
     page.events.push_back(std::move(*event));
+  }
+  if (!unreadable.empty()) {
+    auto set_aside = with_write([&](Connection& conn) -> StoreResult<void> {
+      for (const auto& id : unreadable)
+        RUK_CHECK(conn.execute("UPDATE outbox SET published = ?2 WHERE id = ?1 AND published = 0",
+                               {std::string_view(id), kSetAside}));
+      return {};
+    });
+    if (!set_aside) return fail(set_aside.error());
   }
   return page;
 }

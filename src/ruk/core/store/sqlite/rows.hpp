@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ruk/core/store/codec/body_codec.hpp"
+#include "ruk/base/time.hpp"
 #include "ruk/core/store/page.hpp"
+#include "ruk/core/store/records/audit_record.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/listing_key.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
@@ -85,6 +87,10 @@ template <class T, class KeyOf>
 [[nodiscard]] StoreResult<std::optional<ConversationRecord>> read_conversation_row(Connection& conn,
                                                                                    const std::string& organisation_id,
                                                                                    const std::string& conversation_id);
+
+// Writes audit entries (their expiry counted from the clock's now) inside the caller's transaction.
+[[nodiscard]] StoreResult<void> write_audit_rows(Connection& conn, std::span<const AuditRecord> records,
+                                                 const Clock& clock);
 
 // Rows of (kind, name_key, id) from `listings`: 0 is a folder, any other value in the signed
 // 8-bit range a file.

@@ -10,8 +10,12 @@ SqliteStore::SqliteStore(std::unique_ptr<Connection> conn, std::shared_ptr<const
 
 StoreResult<void> SqliteStore::ping() {
   return with_read([](Connection& conn) -> StoreResult<void> {
-    auto one = RUK_TRY(query_text(conn, "SELECT 'ok'", {}, Caching::kOnce));
-    if (!one) return fail(StoreError::backend("the database answered no row to its probe"));
+    bool answered = false;
+    RUK_CHECK(conn.query("SELECT 1", {}, [&](const Row&) -> StoreResult<bool> {
+      answered = true;
+      return false;
+    }, Caching::kOnce));
+    if (!answered) return fail(StoreError::backend("the database answered no row to its probe"));
     return {};
   });
 }

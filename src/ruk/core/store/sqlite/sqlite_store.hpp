@@ -73,7 +73,7 @@ class SqliteStore final : public OrganisationStore,
                           public ChatMirrorStore,
                           public PushSubscriptionStore {
  public:
-  // Takes a connection opened and migrated by open_database(). The clock gives "now" for expiry.
+  // Takes a connection opened and migrated by open_local_database(). The clock gives "now" for expiry.
   SqliteStore(std::unique_ptr<Connection> conn, std::shared_ptr<const Clock> clock);
 
   // Deletes the expired rows of the eleven tables with an expiry in one transaction; answers how
@@ -252,9 +252,42 @@ class SqliteStore final : public OrganisationStore,
   StoreResult<void> set_cursor(const std::string& name, const std::string& cursor) override;
 
   // ---- WorkspaceStore ----
+  StoreResult<void> create_workspace(const WorkspaceRecord& record, std::span<const WorkspaceMemberRecord> members,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<WorkspaceRecord>> get_workspace(const std::string& organisation_id,
+                                                            const std::string& workspace_id) override;
+  StoreResult<std::vector<WorkspaceRecord>> list_workspaces(const std::string& organisation_id) override;
+  StoreResult<void> update_workspace(const WorkspaceRecord& record, const std::optional<std::string>& previous_name,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::string> ensure_default_workspace(const std::string& organisation_id,
+                                                    const std::string& workspace_id) override;
+  StoreResult<bool> mark_workspace_deleted(const WorkspaceRecord& record, std::uint64_t expected_revision,
+                                           std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<DeletedWorkspace>> list_deleted_workspaces() override;
+  StoreResult<bool> restore_workspace(const WorkspaceRecord& record, const std::optional<Instant>& expected_purge_after,
+                                      std::span<const OutboxEvent> events) override;
+  StoreResult<bool> delete_workspace(const WorkspaceRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<WorkspaceMemberRecord>> get_member(const std::string& organisation_id,
+                                                               const std::string& workspace_id,
+                                                               const std::string& user_id) override;
   StoreResult<Page<WorkspaceMemberRecord>> list_members(const std::string& organisation_id,
                                                         const std::string& workspace_id,
                                                         const PageRequest& page) override;
+  StoreResult<std::uint32_t> count_members(const std::string& organisation_id,
+                                           const std::string& workspace_id) override;
+  StoreResult<std::uint32_t> count_user_members(const std::string& organisation_id,
+                                                const std::string& workspace_id) override;
+  StoreResult<std::vector<WorkspaceMemberRecord>> list_user_memberships(const std::string& organisation_id,
+                                                                        const std::string& user_id) override;
+  StoreResult<void> put_member(std::span<const WorkspaceMemberRecord> members, std::span<const OutboxEvent> events,
+                               std::span<const AuditRecord> audit) override;
+  StoreResult<void> remove_member(const std::string& organisation_id, const std::string& workspace_id,
+                                  const std::string& user_id, std::span<const OutboxEvent> events) override;
+
+  // ---- StorageUsageStore ----
+  StoreResult<void> add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
+                                      std::int64_t bytes_delta, std::int64_t versions_delta) override;
+  StoreResult<std::vector<StorageUsage>> list_storage_usage(const std::string& organisation_id) override;
 
   // ---- AuditStore ----
   StoreResult<void> append_audit(std::span<const AuditRecord> records) override;

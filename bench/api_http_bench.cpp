@@ -1,0 +1,83 @@
+// The API frame's hot paths: one request through the whole middleware chain to a trivial handler,
+// and the rendering of an error body on both paths.
+#include <benchmark/benchmark.h>
+
+#include "ruk/api/http/app_state.hpp"
+#include "ruk/api/http/cors.hpp"
+#include "ruk/api/http/router.hpp"
+
+namespace {
+
+using namespace ruk::api;
+
+std::shared_ptr<Router> bench_router() {
+  auto state = std::make_shared<AppState>();
+  auto config = std::make_shared<ServerConfig>();
+  config->app_origin = "https://app.example";
+  state->core.config = config;
+  RouteRegistry registry;
+  RouteGroup group;
+  // A realistic spread of templates so that matching is not trivially short.
+  for (const char* area : {"files", "folders", "conversations", "channels", "share-links", "collections", "runs", "apps"}) {
+    std::string base = std::string("/v1/organisations/{organisation_id}/spaces/{space_id}/") + area;
+    group.push_back({{"GET", base, "list", "", {}, {}, std::nullopt},
+                     [](const AppState&, Request&) -> ruk::Result<Response, ApiError> { return Response::json(200, "{}"); }});
+    group.push_back({{"GET", base + "/{id}", "get", "", {}, {}, std::nullopt},
+                     [](const AppState&, Request&) -> ruk::Result<Response, ApiError> {
+                       return Response::json(200, R"({"id":"01890a5d-ac96-774b-bcce-b302099a8057","name":"x"})");
+                     }});
+  }
+  registry.add(std::move(group));
+  RouterSettings settings;
+  settings.app_origin = "https://app.example";
+  settings.web_view_origins = web_view_origins("ruk");
+  return std::make_shared<Router>(state, std::move(registry), std::move(settings), RouterHooks{});
+}
+
+void BM_RequestThroughChain(benchmark::State& bench) {
+  auto router = bench_router();
+  for (auto _ : bench) {
+    Request request;
+    request.method = "GET";
+    request.target = "/v1/organisations/o1/spaces/s1/files/f1";
+    request.headers.add("authorization", "Bearer token");
+    request.headers.add("origin", "ruk://localhost");
+    Response response = router->handle(std::move(request));
+    benchmark::DoNotOptimize(response.status);
+  }
+}
+BENCHMARK(BM_RequestThroughChain);
+
+void BM_RequestWithGzip(benchmark::State& bench) {
+  auto router = bench_router();
+  for (auto _ : bench) {
+    Request request;
+    request.method = "GET";
+    request.target = "/v1/organisations/o1/spaces/s1/files/f1";
+    request.headers.add("accept-encoding", "gzip, deflate, br");
+    Response response = router->handle(std::move(request));
+    benchmark::DoNotOptimize(response.status);
+  }
+}
+BENCHMARK(BM_RequestWithGzip);
+
+void BM_ErrorBodyDirect(benchmark::State& bench) {
+  ApiError error = out_of_range_error("limit", 1, 100);
+  for (auto _ : bench) {
+    Response response = error_body_response(error);
+    benchmark::DoNotOptimize(response.body.bytes().data());
+  }
+}
+BENCHMARK(BM_ErrorBodyDirect);
+
+void BM_ErrorBodyDeclared(benchmark::State& bench) {
+  ApiError error = out_of_range_error("limit", 1, 100);
+  const std::vector<std::uint16_t> declared{422};
+  for (auto _ : bench) {
+    Response response = declared_error_response(error, "listThings", declared);
+    benchmark::DoNotOptimize(response.body.bytes().data());
+  }
+}
+BENCHMARK(BM_ErrorBodyDeclared);
+
+}  // namespace

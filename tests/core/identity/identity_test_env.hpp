@@ -1,0 +1,50 @@
+// A complete sign-in context for tests: manual clocks, the in-memory stores, a fake issuer on
+// 127.0.0.1 with its issuer client, a fresh sealing key, and one organisation with one person.
+#pragma once
+
+#include <memory>
+
+#include "fake_issuer.hpp"
+#include "ruk/base/manual_clock.hpp"
+#include "ruk/core/identity/identity_context.hpp"
+#include "ruk/core/identity/identity_provider.hpp"
+#include "ruk/core/identity/oidc_client.hpp"
+#include "ruk/core/store/records/organisation_record.hpp"
+#include "ruk/core/store/records/user_record.hpp"
+#include "test_signer.hpp"
+#include "test_stores.hpp"
+
+namespace ruk::identity::testing {
+
+class IdentityTestEnv {
+ public:
+  explicit IdentityTestEnv(std::shared_ptr<IdentityProvider> provider = nullptr);
+
+  IdentityContext& ctx() { return ctx_; }
+  ManualClock& clock() { return *clock_; }
+  ManualClock& monotonic() { return *monotonic_; }
+  FakeIssuer& issuer() { return issuer_; }
+  TestStores& stores() { return stores_; }
+  const TestSigner& signer() const;
+
+  store::OrganisationRecord organisation;
+  store::UserRecord user;
+
+  // Stores changes to the sample records.
+  void save_organisation() { stores_.organisations->put(organisation); }
+  void save_user() { stores_.users->put(user); }
+
+  // An ID token of the fake issuer for the client, with the given extra claims.
+  std::string id_token(const boost::json::object& extra = {}) const;
+  // Makes the fake issuer's token endpoint answer this JSON body with status 200.
+  void answer_tokens(const boost::json::object& body, int status = 200);
+
+ private:
+  std::shared_ptr<ManualClock> clock_;
+  std::shared_ptr<ManualClock> monotonic_;
+  FakeIssuer issuer_;
+  TestStores stores_;
+  IdentityContext ctx_;
+};
+
+}  // namespace ruk::identity::testing

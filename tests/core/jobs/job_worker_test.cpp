@@ -1,0 +1,174 @@
+#include "ruk/core/jobs/job_worker.hpp"
+
+#include <thread>
+
+#include "core/jobs/support/worker_fixture.hpp"
+#include "ruk/core/jobs/job_status_event.hpp"
+
+namespace ruk::jobs::testing {
+namespace {
+
+// Counts how many runs are inside a handler at once and lets the test release them.
+class Gate {
+ public:
+  RunOutcome enter(JobContext& ctx) {
+    std::unique_lock lock(mutex_);
+    ++inside_;
+    peak_ = std::max(peak_, inside_);
+    ++entered_;
+    changed_.notify_all();
+    changed_.wait(lock, ctx.stop, [&] { return open_; });
+    --inside_;
+    return std::nullopt;
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool wait_entered(int n, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return entered_ >= n; });
+  }
+  int peak() {
+    std::lock_guard lock(mutex_);
+    return peak_;
+  }
+  int entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  int inside_ = 0;
+  int peak_ = 0;
+  int entered_ = 0;
+  bool open_ = false;
+};
+
+class JobWorkerTest : public WorkerTest {
+ protected:
+  ~JobWorkerTest() override { stop_worker(); }
+
+  void start_worker() {
+    worker_ = std::thread([this] { result_ = job_worker_loop(settings, shutdown_.get_token()); });
+  }
+  void stop_worker() {
+    if (!worker_.joinable()) return;
+    shutdown_.request_stop();
+    worker_.join();
+  }
+  bool wait_status(const std::string& id, JobStatus status, std::chrono::milliseconds limit = 5s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      if (auto job = store->peek(id); job && job->status == status) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
+  std::stop_source shutdown_;
+  std::thread worker_;
+  Result<void, TransportError> result_;
+};
+
+TEST_F(JobWorkerTest, KindConcurrencyLimitsRunningJobsWhileOtherKindsRun) {
+  Gate busy;
+  add_handler("busy.kind", fast_policy(5, 2), [&](JobContext& ctx, boost::json::value) { return busy.enter(ctx); });
+  add_handler("other.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) ids.push_back(enqueue("busy.kind"));
+  start_worker();
+
+  ASSERT_TRUE(busy.wait_entered(2));
+  const std::string other = enqueue("other.kind");
+  EXPECT_TRUE(wait_status(other, JobStatus::kSucceeded)) << "a full kind does not hold others";
+  EXPECT_EQ(busy.entered(), 2);
+  EXPECT_EQ(transport->queue_stats("busy.kind", JobPriority::kNormal).queued, 3u)
+      << "a full kind fetches nothing more";
+
+  busy.open();
+  for (const std::string& id : ids) EXPECT_TRUE(wait_status(id, JobStatus::kSucceeded));
+  EXPECT_EQ(busy.peak(), 2);
+  EXPECT_TRUE(transport->kind_has_consumer("busy.kind").value());
+  stop_worker();
+  EXPECT_TRUE(result_);
+}
+
+TEST_F(JobWorkerTest, HighPriorityFirstAndZeroConcurrencyRunsOneAtATime) {
+  std::mutex mutex;
+  std::vector<std::string> order;
+  add_handler("ordered.kind", fast_policy(5, 4), [&](JobContext& ctx, boost::json::value) -> RunOutcome {
+    std::lock_guard lock(mutex);
+    order.push_back(ctx.record->snapshot().id);
+    return std::nullopt;
+  });
+  settings.concurrency_overrides["ordered.kind"] = 0;
+  EnqueueOptions high;
+  high.priority = JobPriority::kHigh;
+  const std::string n1 = enqueue("ordered.kind");
+  const std::string n2 = enqueue("ordered.kind");
+  const std::string h = enqueue("ordered.kind", high);
+  start_worker();
+  for (const std::string& id : {n1, n2, h}) ASSERT_TRUE(wait_status(id, JobStatus::kSucceeded));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(order, (std::vector<std::string>{h, n1, n2}));
+}
+
+TEST_F(JobWorkerTest, CancelNoticeStopsARunningJob) {
+  add_handler("long.kind", fast_policy(), [](JobContext& ctx, boost::json::value) { return wait_for_stop(ctx); });
+  start_worker();
+  const std::string id = enqueue("long.kind");
+  ASSERT_TRUE(wait_status(id, JobStatus::kRunning));
+  while (!settings.running_jobs->find(id)) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(cancel_job(queue, id));
+  EXPECT_TRUE(wait_status(id, JobStatus::kCancelled));
+}
+
+// Guards against shutdown hanging on a job that never returns.
+TEST_F(JobWorkerTest, ShutdownDrainsThenStopsAndAbandonsStubbornJobs) {
+  Gate polite;
+  auto stubborn_release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> stubborn_gate = stubborn_release->get_future().share();
+  add_handler("polite.kind", fast_policy(), [&](JobContext& ctx, boost::json::value) -> RunOutcome {
+    polite.enter(ctx);
+    return fail(JobError::cancelled());
+  });
+  add_handler("stubborn.kind", fast_policy(3), [stubborn_gate](JobContext&, boost::json::value) -> RunOutcome {
+    stubborn_gate.wait();
+    return std::nullopt;
+  });
+  const std::string p = enqueue("polite.kind");
+  const std::string s = enqueue("stubborn.kind");
+  start_worker();
+  ASSERT_TRUE(wait_status(p, JobStatus::kRunning));
+  ASSERT_TRUE(wait_status(s, JobStatus::kRunning));
+
+  const auto start = std::chrono::steady_clock::now();
+  stop_worker();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, settings.drain_time);
+  EXPECT_LT(took, settings.drain_time + settings.grace_time + 1s + settings.finishing_wait + 500ms);
+  EXPECT_TRUE(result_);
+  // Both were stopped with the reason shutdown: their attempts are given back.
+  EXPECT_EQ(stored(p).status, JobStatus::kQueued);
+  EXPECT_EQ(stored(p).attempts, 0);
+  EXPECT_EQ(stored(s).status, JobStatus::kQueued);
+  EXPECT_EQ(stored(s).attempts, 0);
+  stubborn_release->set_value();
+}
+
+TEST_F(JobWorkerTest, JobsFinishBeforeShutdownWithoutWaitingForTheDrain) {
+  add_handler("quick.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
+  start_worker();
+  const std::string id = enqueue("quick.kind");
+  ASSERT_TRUE(wait_status(id, JobStatus::kSucceeded));
+  const auto start = std::chrono::steady_clock::now();
+  stop_worker();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, settings.drain_time);
+}
+
+}  // namespace
+}  // namespace ruk::jobs::testing

@@ -1,0 +1,285 @@
+#include "ruk/core/relay/event_relay.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "ruk/base/manual_clock.hpp"
+
+namespace ruk::relay {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A small outbox with the store's listing rules; stands in until the SQLite store is on main.
+class TestOutbox final : public store::OutboxStore {
+ public:
+  void add(std::int32_t shard, std::string id, Instant created_at) {
+    std::lock_guard lock(mutex_);
+    store::OutboxEvent row;
+    row.id = std::move(id);
+    row.shard = shard;
+    row.created_at = created_at;
+    rows_[row.id] = {row, false};
+  }
+  bool published(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    return rows_.at(id).second;
+  }
+  std::optional<std::int32_t> failing_shard;
+  int list_calls = 0;
+
+  store::StoreResult<void> append_outbox(std::span<const store::OutboxEvent>) override { return {}; }
+  store::StoreResult<void> mark_outbox_published(const std::string& id, store::Ttl retention) override {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(retention, 60s);
+    rows_.at(id).second = true;
+    return {};
+  }
+  store::StoreResult<store::OutboxPage> list_unpublished_outbox(std::int32_t shard, const std::optional<std::string>& after,
+                                                                Instant created_before, std::uint64_t limit) override {
+    std::lock_guard lock(mutex_);
+    ++list_calls;
+    if (failing_shard == shard) return fail(store::StoreError::transient("database is locked"));
+    store::OutboxPage page;
+    for (const auto& [id, entry] : rows_) {
+      const auto& [row, done] = entry;
+      if (row.shard != shard || done || !(row.created_at < created_before) || (after && id <= *after)) continue;
+      page.events.push_back(row);
+      if (page.events.size() == limit) {
+        page.next_after = id;
+        break;
+      }
+    }
+    return page;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::pair<store::OutboxEvent, bool>> rows_;
+};
+
+class RecordingHandler final : public FileScanHandler {
+ public:
+  std::vector<std::string> seen;
+  std::map<std::string, int> failures_left;  // id -> how many more times to refuse it
+  Result<void, std::string> handle_scan_result(const store::OutboxEvent& row) override {
+    seen.push_back(row.id);
+    if (auto it = failures_left.find(row.id); it != failures_left.end() && it->second != 0) {
+      --it->second;
+      return fail(std::string("scanner unavailable"));
+    }
+    return {};
+  }
+};
+
+class FakeIndex final : public SearchBackfill {
+ public:
+  explicit FakeIndex(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  std::filesystem::path search_index_dir() const override { return dir_; }
+  Result<void, std::string> backfill_organisation_index(const std::string& id) override {
+    if (id == failing) return fail(std::string("index broken"));
+    backfilled.push_back(id);
+    return {};
+  }
+  Result<void, std::string> commit_search_index() override {
+    ++commits;
+    return {};
+  }
+  std::vector<std::string> backfilled;
+  int commits = 0;
+  std::string failing;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::string row_id(int n) { return fmt::format("{:08d}", n); }
+
+class EventRelayTest : public ::testing::Test {
+ protected:
+  EventRelayTest() {
+    std::filesystem::create_directories(dir_);
+    for (int i = 0; i < 150; ++i) organisations_.push_back(fmt::format("org{:03d}", i));
+  }
+  ~EventRelayTest() override { std::filesystem::remove_all(dir_); }
+
+  RelaySettings settings(bool with_index = false) {
+    RelaySettings s;
+    s.outbox = outbox;
+    s.handler = handler;
+    s.clock = clock;
+    if (with_index) {
+      s.backfill = BackfillContext{index, [this](const store::PageRequest& request) {
+                                     store::Page<store::OrganisationRecord> page;
+                                     EXPECT_EQ(request.limit, 100u);
+                                     auto it = organisations_.begin();
+                                     if (request.cursor) it = std::upper_bound(it, organisations_.end(), *request.cursor);
+                                     for (; it != organisations_.end() && page.items.size() < request.limit; ++it) {
+                                       store::OrganisationRecord org;
+                                       org.id = *it;
+                                       page.items.push_back(org);
+                                     }
+                                     if (it != organisations_.end()) page.next_cursor = page.items.back().id;
+                                     return store::StoreResult<store::Page<store::OrganisationRecord>>(page);
+                                   }};
+    }
+    return s;
+  }
+  void write_checkpoint(std::string_view text) { std::ofstream(dir_ / "checkpoint") << text; }
+
+  // Declared first: the index below is built on it.
+  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
+                               ("ruk-relay-" + std::to_string(::getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::vector<std::string> organisations_;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<TestOutbox> outbox = std::make_shared<TestOutbox>();
+  std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
+  std::shared_ptr<FakeIndex> index = std::make_shared<FakeIndex>(dir_);
+};
+
+TEST_F(EventRelayTest, BackfillRunsOncePerDataDirectory) {
+  EXPECT_EQ(EventRelay(settings(true)).backfill(), BackfillOutcome::kCompleted);
+  EXPECT_EQ(index->backfilled, organisations_);
+  EXPECT_EQ(index->commits, 150);
+  EXPECT_EQ(read_index_checkpoint(dir_).value(), 1u);
+  EXPECT_EQ(std::filesystem::status(dir_ / "checkpoint").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  EXPECT_EQ(EventRelay(settings(true)).backfill(), BackfillOutcome::kAlreadyDone);
+  EXPECT_EQ(index->backfilled.size(), 150u);
+  EXPECT_EQ(EventRelay(settings(false)).backfill(), BackfillOutcome::kNoIndex);
+}
+
+TEST_F(EventRelayTest, CheckpointTexts) {
+  struct Case {
+    std::string_view text;
+    BackfillOutcome outcome;
+  };
+  const Case cases[] = {
+      {"1\n", BackfillOutcome::kAlreadyDone}, {"+1", BackfillOutcome::kAlreadyDone},
+      {" 1 ", BackfillOutcome::kAlreadyDone}, {"0", BackfillOutcome::kCompleted},
+      {"2", BackfillOutcome::kCompleted},     {"one", BackfillOutcome::kGivenUp},
+      {"-1", BackfillOutcome::kGivenUp},      {"", BackfillOutcome::kGivenUp},
+  };
+  for (const Case& c : cases) {
+    index = std::make_shared<FakeIndex>(dir_);
+    write_checkpoint(c.text);
+    EXPECT_EQ(EventRelay(settings(true)).backfill(), c.outcome) << '"' << c.text << '"';
+    EXPECT_EQ(index->backfilled.empty(), c.outcome != BackfillOutcome::kCompleted) << c.text;
+  }
+  write_checkpoint("one");
+  EXPECT_EQ(read_index_checkpoint(dir_).error(), "the checkpoint isn't a number");
+}
+
+TEST_F(EventRelayTest, FailedBackfillWritesNoCheckpointAndStartsOverNextTime) {
+  index->failing = "org120";
+  EXPECT_EQ(EventRelay(settings(true)).backfill(), BackfillOutcome::kGivenUp);
+  EXPECT_EQ(index->backfilled.size(), 120u);
+  EXPECT_FALSE(read_index_checkpoint(dir_).value());
+  index->failing.clear();
+  index->backfilled.clear();
+  EXPECT_EQ(EventRelay(settings(true)).backfill(), BackfillOutcome::kCompleted);
+  EXPECT_EQ(index->backfilled.front(), "org000");
+}
+
+TEST_F(EventRelayTest, RelaysInShardThenIdOrderAcrossPages) {
+  const Instant t = clock->now().minus(1s);
+  for (int i = 0; i < 1001; ++i) outbox->add(3, row_id(10'000 + i), t);
+  outbox->add(0, row_id(2), t);
+  outbox->add(0, row_id(1), t);
+  outbox->add(15, row_id(0), t);
+  EventRelay relay(settings());
+  const PassReport report = relay.relay_pass();
+  EXPECT_EQ(report.relayed, 1004u);
+  ASSERT_EQ(handler->seen.size(), 1004u);
+  EXPECT_EQ(handler->seen[0], row_id(1));
+  EXPECT_EQ(handler->seen[1], row_id(2));
+  EXPECT_EQ(handler->seen[2], row_id(10'000));
+  EXPECT_EQ(handler->seen.back(), row_id(0));
+  EXPECT_TRUE(std::is_sorted(handler->seen.begin() + 2, handler->seen.end() - 1));
+  EXPECT_TRUE(outbox->published(row_id(11'000)));
+}
+
+TEST_F(EventRelayTest, RowsNewerThanThePassCutOffWaitForTheNextPass) {
+  outbox->add(1, row_id(1), clock->now().minus(1s));
+  outbox->add(9, row_id(2), clock->now().plus(1s));  // written while the pass runs
+  EventRelay relay(settings());
+  relay.relay_pass();
+  EXPECT_EQ(handler->seen, std::vector<std::string>{row_id(1)});
+  clock->advance(2s);
+  relay.relay_pass();
+  EXPECT_EQ(handler->seen.back(), row_id(2));
+}
+
+TEST_F(EventRelayTest, FailingRowRetriesNextPassWithoutHoldingOtherShards) {
+  const Instant t = clock->now().minus(1s);
+  outbox->add(2, row_id(1), t);
+  outbox->add(2, row_id(2), t);
+  outbox->add(5, row_id(3), t);
+  handler->failures_left[row_id(1)] = 1;
+  EventRelay relay(settings());
+
+  PassReport first = relay.relay_pass();
+  EXPECT_EQ(first.failed_shards, 1u);
+  EXPECT_EQ(handler->seen, (std::vector<std::string>{row_id(1), row_id(3)}));
+  EXPECT_FALSE(outbox->published(row_id(2))) << "rows after the failure in its shard wait";
+
+  relay.relay_pass();
+  EXPECT_EQ(handler->seen, (std::vector<std::string>{row_id(1), row_id(3), row_id(1), row_id(2)}));
+  EXPECT_TRUE(outbox->published(row_id(1)));
+  EXPECT_TRUE(outbox->published(row_id(2)));
+}
+
+// Guards against one poison event stopping its shard for ever.
+TEST_F(EventRelayTest, RowThatAlwaysFailsIsSetAsideAfterBoundedPasses) {
+  const Instant t = clock->now().minus(1s);
+  outbox->add(4, row_id(1), t);
+  outbox->add(4, row_id(2), t);
+  handler->failures_left[row_id(1)] = -1;  // always
+  RelaySettings s = settings();
+  s.max_row_failures = 3;
+  EventRelay relay(s);
+  for (int pass = 0; pass < 2; ++pass) relay.relay_pass();
+  EXPECT_FALSE(outbox->published(row_id(2)));
+  const PassReport third = relay.relay_pass();
+  EXPECT_EQ(third.set_aside, 1u);
+  EXPECT_TRUE(outbox->published(row_id(2)));
+  EXPECT_FALSE(outbox->published(row_id(1))) << "set aside, not lost: the next start tries it again";
+  const std::size_t seen = handler->seen.size();
+  relay.relay_pass();
+  EXPECT_EQ(handler->seen.size(), seen) << "a set-aside row is not handed over again";
+}
+
+TEST_F(EventRelayTest, ListingFailureOfOneShardSkipsOnlyThatShard) {
+  const Instant t = clock->now().minus(1s);
+  outbox->add(3, row_id(1), t);
+  outbox->add(4, row_id(2), t);
+  outbox->failing_shard = 3;
+  EventRelay relay(settings());
+  EXPECT_EQ(relay.relay_pass().failed_shards, 1u);
+  EXPECT_TRUE(outbox->published(row_id(2)));
+  outbox->failing_shard.reset();
+  relay.relay_pass();
+  EXPECT_TRUE(outbox->published(row_id(1)));
+}
+
+TEST_F(EventRelayTest, ShutdownDuringThePauseEndsTheTaskAtOnce) {
+  RelaySettings s = settings();
+  s.pause = 10s;
+  EventRelay relay(s);
+  std::stop_source shutdown;
+  auto done = std::async(std::launch::async, [&] { relay.run(shutdown.get_token()); });
+  while (outbox->list_calls < 16) std::this_thread::sleep_for(1ms);  // the first pass ran
+  shutdown.request_stop();
+  EXPECT_EQ(done.wait_for(2s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace ruk::relay
