@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ruk/api/http/rate_limiter.hpp"
+#include "ruk/api/http/request_limits.hpp"
+#include "router_fixture.hpp"
 #include "ruk/api/http/scopes.hpp"
 
 namespace ruk::api {
@@ -78,6 +80,33 @@ TEST(RateLimiter, PrunesPastMinutesOnlyWhenLarge) {
   EXPECT_EQ(limiter.key_count(), 10'001u);
   (void)limiter.check("another", 5, 61);
   EXPECT_EQ(limiter.key_count(), 2u);
+}
+
+TEST(RateLimiter, ShareLinksCountLinkThenAddress) {
+  RateLimiter limiter;
+  for (int i = 0; i < 60; ++i) EXPECT_FALSE(check_share_link_rate(limiter, "tok", "203.0.113." + std::to_string(i), 60, 120));
+  auto refused = check_share_link_rate(limiter, "tok", "198.51.100.1", 60, 120);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(refused->headers.get("retry-after"), "60");
+
+  RateLimiter per_address;
+  for (int i = 0; i < 240; ++i) EXPECT_FALSE(check_share_link_rate(per_address, "t" + std::to_string(i), "198.51.100.1", 60, 120));
+  EXPECT_TRUE(check_share_link_rate(per_address, "t-last", "198.51.100.1", 60, 120));
+
+  RateLimiter hooks;
+  EXPECT_FALSE(check_webhook_rate(hooks, "hook:t1", 1, 0));
+  auto second = check_webhook_rate(hooks, "hook:t1", 1, 0);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(testing::body_json(*second).at("error").at("message"),
+            "this webhook received too many deliveries; retry after the time in Retry-After");
+}
+
+TEST(ClientAddress, FromTheRequest) {
+  auto request = testing::make_request("GET", "/", {{"X-Forwarded-For", "203.0.113.7, 198.51.100.2"}});
+  request.peer_address = "10.0.0.5";
+  EXPECT_EQ(client_ip_from_request(request, net::TrustedProxyHops{1}), "198.51.100.2");
+  EXPECT_EQ(client_ip_from_request(testing::make_request("GET", "/"), net::TrustedProxyHops{1}), "unknown");
 }
 
 }  // namespace

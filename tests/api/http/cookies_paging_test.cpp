@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ruk/api/http/cookies.hpp"
+#include "ruk/api/http/outside_sign_in.hpp"
 #include "ruk/api/http/paging.hpp"
+#include "router_fixture.hpp"
+#include "ruk/api/http/json_body.hpp"
 #include "ruk/base/tokens.hpp"
 
 namespace ruk::api {
@@ -65,6 +68,25 @@ TEST(Cookies, ChoosingTheSessionCookie) {
   }
   Headers secure{{"cookie", "ruk_session=plain; __Host-ruk_session=tls"}};
   EXPECT_EQ(session_cookie_token(secure, true)->token, "tls");
+}
+
+TEST(Cookies, OutsideSignInShapes) {
+  auto start = authorize_url_response("https://idp.example/authorize?x=1", true, kAppSignInCookie, "flow-1");
+  EXPECT_EQ(testing::body_text(start), R"({"authorize_url":"https://idp.example/authorize?x=1"})");
+  EXPECT_EQ(start.headers.get("cache-control"), "no-store");
+  EXPECT_EQ(start.headers.get("set-cookie"), "__Host-ruk_app_sign_in=flow-1; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=600");
+
+  auto body_request = testing::make_request("POST", "/v1/x", {{"content-type", "application/json"}}, R"({"return_to":"/s","other":1})");
+  EXPECT_EQ(json_body<ReturnToBody>(body_request)->return_to, "/s");
+  auto twice = testing::make_request("POST", "/v1/x", {{"content-type", "application/json"}}, R"({"return_to":"a","return_to":"b"})");
+  EXPECT_EQ(json_body<ReturnToBody>(twice).error().status, 422);
+
+  auto callback = testing::make_request("GET", "/v1/apps/google/callback?code=c&state=s");
+  auto query = read_oauth_callback_query(callback);
+  EXPECT_EQ(query->code, "c");
+  EXPECT_FALSE(query->error);
+  auto doubled = testing::make_request("GET", "/v1/apps/google/callback?state=a&state=b");
+  EXPECT_EQ(read_oauth_callback_query(doubled).error().code, "invalid_query");
 }
 
 TEST(Paging, ParamsAndCursorRoundTrip) {

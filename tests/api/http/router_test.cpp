@@ -107,6 +107,23 @@ TEST(Router, UnavailableBecomes503WithRetryAfter) {
   EXPECT_EQ(response.headers.get("retry-after"), "2");
 }
 
+TEST(Router, PathParametersArePercentDecoded) {
+  std::string seen;
+  RouteRegistry registry;
+  registry.add({route("GET", "/v1/files/{name}", [&](const AppState&, Request& r) -> Result<Response, ApiError> {
+    seen = std::string(*r.path_param("name"));
+    return Response::empty(204);
+  })});
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, {});
+  EXPECT_EQ(router.handle(make_request("GET", "/v1/files/a%20b%2Fc")).status, 204);
+  EXPECT_EQ(seen, "a b/c");
+  auto bad = router.handle(make_request("GET", "/v1/files/%FF"));
+  EXPECT_EQ(bad.status, 400);
+  auto error = body_json(bad).at("error");
+  EXPECT_EQ(error.at("code"), "bad_request");
+  EXPECT_TRUE(std::string(error.at("message").as_string()).starts_with("Invalid URL: "));
+}
+
 TEST(Router, FakePlatformIsNestedWithItsOwnFallback) {
   RouterHooks hooks;
   hooks.fake_platform = std::make_shared<FakePlatform>();

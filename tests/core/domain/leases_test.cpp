@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Leases, AcquireReleaseAndExclusion) {
-  auto store = std::make_shared<testing::ContractLeaseStore>();
+  auto store = std::make_shared<testing::FaultyLeaseStore>();
   auto first = try_acquire_lease(store, "login_config:o1", 60s);
   ASSERT_TRUE(first && *first);
   EXPECT_EQ((*first)->holder().size(), 36u);
@@ -23,24 +23,24 @@ TEST(Leases, AcquireReleaseAndExclusion) {
 
   HeldLease wrong(store, "login_config:o1", "someone-else", 60s);
   wrong.release();
-  EXPECT_EQ(store->holder_of("login_config:o1"), (*first)->holder());
+  EXPECT_FALSE(store->is_free("login_config:o1")) << "a release with the wrong token leaves the lease";
 
   (*first)->release();
-  EXPECT_FALSE(store->holder_of("login_config:o1"));
+  EXPECT_TRUE(store->is_free("login_config:o1"));
   {
     auto dropped = try_acquire_lease(store, "share_link:x", 60s);
     ASSERT_TRUE(dropped && *dropped);
   }
-  EXPECT_FALSE(store->holder_of("share_link:x")) << "dropping a held lease releases it";
+  EXPECT_TRUE(store->is_free("share_link:x")) << "dropping a held lease releases it";
 }
 
 TEST(Leases, RetryGivesUpAndStoreErrorsEndIt) {
-  auto store = std::make_shared<testing::ContractLeaseStore>();
-  store->steal("share_link:l1");
+  auto store = std::make_shared<testing::FaultyLeaseStore>();
+  store->steal("share_link:l1", 60s);
   auto busy = acquire_lease_with_retry(store, "share_link:l1", 60s, LeaseRetry{5, 1ms});
   ASSERT_TRUE(busy);
   EXPECT_FALSE(*busy);
-  EXPECT_EQ(store->acquire_calls, 5);
+  EXPECT_EQ(store->acquire_calls.load(), 5);
 
   store->failing = true;
   auto failed = acquire_lease_with_retry(store, "share_link:l2", 60s, LeaseRetry{5, 1ms});
@@ -49,25 +49,25 @@ TEST(Leases, RetryGivesUpAndStoreErrorsEndIt) {
 }
 
 TEST(Leases, WorkRunsUnderTheLeaseAndReleasesIt) {
-  auto store = std::make_shared<testing::ContractLeaseStore>();
+  auto store = std::make_shared<testing::FaultyLeaseStore>();
   auto result = run_under_lease<int>(store, "login_config:o1", 60s, [&](std::stop_token) {
-    EXPECT_TRUE(store->holder_of("login_config:o1"));
+    EXPECT_FALSE(store->is_free("login_config:o1"));
     return 7;
   });
   ASSERT_TRUE(result);
   EXPECT_EQ(*result, 7);
-  EXPECT_FALSE(store->holder_of("login_config:o1"));
+  EXPECT_TRUE(store->is_free("login_config:o1"));
 
-  store->steal("login_config:o2");
+  store->steal("login_config:o2", 60s);
   auto not_had = run_under_lease<int>(store, "login_config:o2", 60s, [](std::stop_token) { return 1; }, LeaseRetry{2, 1ms});
   ASSERT_TRUE(not_had);
   EXPECT_FALSE(*not_had);
 }
 
 TEST(Leases, LosingTheLeaseStopsSynchronousWork) {
-  auto store = std::make_shared<testing::ContractLeaseStore>();
+  auto store = std::make_shared<testing::FaultyLeaseStore>();
   auto result = run_under_lease_once<int>(store, "teams-catalog:t1", 150ms, [&](std::stop_token stop) {
-    store->steal("teams-catalog:t1");
+    store->steal("teams-catalog:t1", 150ms);
     // Blocking work that only waits on its stop token: the keeper must end it.
     sleep_for(10s, stop);
     return 1;
@@ -77,7 +77,7 @@ TEST(Leases, LosingTheLeaseStopsSynchronousWork) {
 }
 
 TEST(Leases, StoreFailuresAreToleratedUntilTheDeadline) {
-  auto store = std::make_shared<testing::ContractLeaseStore>();
+  auto store = std::make_shared<testing::FaultyLeaseStore>();
   const auto started = std::chrono::steady_clock::now();
   auto result = run_under_lease_once<int>(store, "share_link:l9", 300ms, [&](std::stop_token stop) {
     store->failing = true;

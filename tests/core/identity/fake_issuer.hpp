@@ -34,6 +34,8 @@ struct CapturedTokenRequest {
   std::string authorization;  // the Authorization header, "" when absent
 };
 
+class TestSigner;
+
 class FakeIssuer {
  public:
   FakeIssuer();
@@ -53,6 +55,16 @@ class FakeIssuer {
   // Answers GET /authorize with the full request target (path and query).
   void set_authorize_handler(std::function<FakeReply(const std::string& target)> handler);
 
+  // Plays the authorisation code flow: GET /authorize remembers the request and redirects to
+  // the identity provider's page with "authRequest=<id>"; complete_authorization mints a code
+  // for a subject; POST /token redeems it (checking the PKCE verifier) for an ID token signed by
+  // `signer` and a refresh token. `now` gives the issuer's time in Unix seconds.
+  void enable_code_flow(const TestSigner* signer, std::string client_id, std::function<std::int64_t()> now);
+  // The callback URL for the authorisation request, or nothing for an unknown id.
+  std::optional<std::string> complete_authorization(const std::string& auth_request_id, const std::string& subject);
+  // Extra claims for the ID tokens the code flow issues.
+  void set_id_token_claims(boost::json::object claims);
+
   int hits(const std::string& path) const;
   std::vector<CapturedTokenRequest> token_requests() const;
 
@@ -68,6 +80,22 @@ class FakeIssuer {
   std::function<FakeReply(const CapturedTokenRequest&)> token_handler_;
   std::function<FakeReply(const std::string&)> authorize_handler_;
   std::map<std::string, int> hits_;
+  struct AuthorizeRequest {
+    FormPairs params;
+  };
+  struct IssuedCode {
+    std::string subject;
+    std::string nonce;
+    std::string code_challenge;
+    std::string redirect_uri;
+  };
+  const TestSigner* signer_ = nullptr;
+  std::string client_id_;
+  std::function<std::int64_t()> now_;
+  std::map<std::string, AuthorizeRequest> authorize_requests_;
+  std::map<std::string, IssuedCode> codes_;
+  boost::json::object extra_claims_;
+  int sequence_ = 0;
   std::vector<CapturedTokenRequest> token_requests_;
 };
 

@@ -15,7 +15,7 @@ const TestSigner& IdentityTestEnv::signer() const {
   return signer;
 }
 
-IdentityTestEnv::IdentityTestEnv(std::shared_ptr<IdentityProvider> provider)
+IdentityTestEnv::IdentityTestEnv(Provider kind)
     : clock_(std::make_shared<ManualClock>()),
       monotonic_(std::make_shared<ManualClock>(Instant::from_unix_seconds(10'000))),
       stores_(clock_) {
@@ -23,7 +23,16 @@ IdentityTestEnv::IdentityTestEnv(std::shared_ptr<IdentityProvider> provider)
   ctx_.settings.issuer = issuer_.issuer();
   ctx_.settings.public_address = "https://ruk.example";
   ctx_.stores = stores_.bundle;
-  ctx_.provider = provider ? std::move(provider) : std::make_shared<LocalIdentityProvider>();
+  if (kind == Provider::kScripted) {
+    provider = std::make_shared<ScriptedProvider>();
+    provider->issuer = &issuer_;
+    provider->people["subject-1"] = ScriptedPerson{.password = "correct horse"};
+    ctx_.provider = provider;
+    ctx_.settings.mode = AuthMode::kZitadel;
+    issuer_.enable_code_flow(&signer(), "ruk-web", [clock = clock_] { return clock->now().unix_seconds(); });
+  } else {
+    ctx_.provider = std::make_shared<LocalIdentityProvider>();
+  }
   ctx_.oidc = std::make_shared<OidcClient>(
       OidcClientConfig{.issuer = issuer_.issuer(),
                        .client_id = "ruk-web",

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fake_issuer.hpp"
+#include "scripted_provider.hpp"
 #include "ruk/base/manual_clock.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/identity/identity_provider.hpp"
@@ -18,7 +19,10 @@ namespace ruk::identity::testing {
 
 class IdentityTestEnv {
  public:
-  explicit IdentityTestEnv(std::shared_ptr<IdentityProvider> provider = nullptr);
+  enum class Provider { kLocal, kScripted };
+  // With a scripted provider the mode is "zitadel", the person "subject-1" has the password
+  // "correct horse", and the fake issuer plays the authorisation code flow.
+  explicit IdentityTestEnv(Provider provider = Provider::kLocal);
 
   IdentityContext& ctx() { return ctx_; }
   ManualClock& clock() { return *clock_; }
@@ -27,6 +31,7 @@ class IdentityTestEnv {
   TestStores& stores() { return stores_; }
   const TestSigner& signer() const;
 
+  std::shared_ptr<ScriptedProvider> provider;  // null for the Local organisation's provider
   store::OrganisationRecord organisation;
   store::UserRecord user;
 

@@ -129,6 +129,36 @@ TEST_F(JobQueueTest, AnnouncementFailureLeavesTheJobUnpublishedAndIsRepairedAtSt
   EXPECT_FALSE(store->is_unpublished(stranded));
 }
 
+TEST_F(JobQueueTest, StartUpRepairFailsTurnsRequeuesRunsAndAnnouncesEveryOpenJob) {
+  const auto put = [&](std::string id, std::string kind, JobStatus status) {
+    JobRecord r;
+    r.id = std::move(id);
+    r.job_type = std::move(kind);
+    r.status = status;
+    r.attempts = status == JobStatus::kQueued ? 0 : 1;
+    r.started_at = r.heartbeat_at = ruk::now();  // fresh: the previous process just died
+    r.attempt_token = r.run_token = "r:1:1:x";
+    store->put(r);
+  };
+  put("turn", "agent.turn", JobStatus::kRunning);
+  put("running", "file.purge", JobStatus::kRunning);
+  put("queued", "file.purge", JobStatus::kQueued);
+  put("done", "file.purge", JobStatus::kSucceeded);
+
+  const RepairReport report = repair_open_jobs(queue).value();
+  EXPECT_EQ(report.failed_turns, 1u);
+  EXPECT_EQ(report.requeued, 1u);
+  EXPECT_EQ(report.announced, 2u);
+  EXPECT_EQ(stored("turn").status, JobStatus::kFailed);
+  EXPECT_EQ(stored("turn").error, (JobFailure{"interrupted", "Ruk was closed before the reply finished."}));
+  const JobRecord requeued = stored("running");
+  EXPECT_EQ(requeued.status, JobStatus::kQueued);
+  EXPECT_FALSE(requeued.started_at || requeued.heartbeat_at || requeued.attempt_token || requeued.run_token);
+  EXPECT_EQ(requeued.attempts, 1);
+  EXPECT_EQ(transport->queue_stats("file.purge", JobPriority::kNormal).queued, 2u);
+  EXPECT_EQ(transport->queue_stats("agent.turn", JobPriority::kNormal).queued, 0u);
+}
+
 TEST_F(JobQueueTest, AnnounceExistingOnlyRequeuesQueuedJobs) {
   const std::string id = enqueue("a.kind");
   auto fetched = fetch_one("a.kind");

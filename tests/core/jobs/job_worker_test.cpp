@@ -117,6 +117,28 @@ TEST_F(JobWorkerTest, HighPriorityFirstAndZeroConcurrencyRunsOneAtATime) {
   EXPECT_EQ(order, (std::vector<std::string>{h, n1, n2}));
 }
 
+TEST_F(JobWorkerTest, FailingJobRunsOncePerAttemptWithBackOffThenDeadLetters) {
+  std::mutex mutex;
+  std::vector<std::chrono::steady_clock::time_point> runs;
+  add_handler("flaky.kind", fast_policy(), [&](JobContext&, boost::json::value) -> RunOutcome {
+    std::lock_guard lock(mutex);
+    runs.push_back(std::chrono::steady_clock::now());
+    return fail(JobError::retry("still broken"));
+  });
+  EnqueueOptions options;
+  options.max_attempts = 3;
+  start_worker();
+  const std::string id = enqueue("flaky.kind", options);
+  ASSERT_TRUE(wait_status(id, JobStatus::kDead));
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_GE(runs[1] - runs[0], 10ms);  // retry_base of the policy
+  EXPECT_GE(runs[2] - runs[1], 20ms);  // doubled
+  EXPECT_EQ(stored(id).attempts, 3);
+  ASSERT_EQ(transport->dead_letters().size(), 1u);
+  EXPECT_EQ(transport->dead_letters()[0].second, job_failure("failed", "still broken"));
+}
+
 TEST_F(JobWorkerTest, CancelNoticeStopsARunningJob) {
   add_handler("long.kind", fast_policy(), [](JobContext& ctx, boost::json::value) { return wait_for_stop(ctx); });
   start_worker();

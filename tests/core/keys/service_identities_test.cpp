@@ -133,6 +133,25 @@ TEST(ServiceIdentityRecords, TombstoneAndVisibility) {
   EXPECT_TRUE(counts_towards_identity_cap(identity()));
 }
 
+TEST(ServiceIdentityListing, SortedByLowerCaseDisplayNameKeepingStoreOrderOnTies) {
+  auto named = [](std::string id, std::string name) {
+    ServiceIdentityRecord r = identity();
+    r.id = std::move(id);
+    r.name = std::move(name);
+    return r;
+  };
+  ServiceIdentityRecord research = named("0", "flows identity");
+  research.workspace_id = "w1";
+  ServiceIdentityRecord deleted = named("9", "aaa");
+  deleted.status = ServiceIdentityStatus::kDeleted;
+  const std::vector<ServiceIdentityRecord> records = {research, named("1", "beta"), named("2", "alpha"),
+                                                      named("3", "Alpha"), named("scim", "A"), deleted};
+  const auto listed = list_visible_identities(records, {{"w1", "Research"}});
+  std::vector<std::string> names;
+  for (const auto& item : listed) names.push_back(item.display_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Alpha", "beta", "Flows · Research"}));
+}
+
 TEST(ServiceIdentityActivity, EventNames) {
   EXPECT_EQ(activity_event_name("ruk.events.v1.file.trashed"), "file.trashed");
   EXPECT_EQ(activity_event_name("ruk.events.v1..x"), "x");

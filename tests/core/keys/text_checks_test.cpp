@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ruk/base/unicode_text.hpp"
+
 namespace ruk::keys {
 namespace {
-
-TEST(TextChecks, TrimsUnicodeWhiteSpace) {
-  EXPECT_EQ(trim_unicode_whitespace("  a b \t\n"), "a b");
-  EXPECT_EQ(trim_unicode_whitespace("\u00A0\u3000name\u2028"), "name");
-  EXPECT_EQ(trim_unicode_whitespace("   "), "");
-  EXPECT_EQ(trim_unicode_whitespace("é"), "é");
-}
 
 TEST(TextChecks, ValidateTextField) {
   struct Case {
@@ -38,7 +33,7 @@ TEST(TextChecks, ValidateTextField) {
     auto r = validate_text_field("name", c.text, 80);
     if (c.reason.empty()) {
       ASSERT_TRUE(r.has_value()) << c.text;
-      EXPECT_EQ(*r, trim_unicode_whitespace(c.text));
+      EXPECT_EQ(*r, ruk::trim_unicode_whitespace(c.text));
     } else {
       ASSERT_FALSE(r.has_value()) << c.text;
       EXPECT_EQ(r.error().reason, c.reason) << c.text;

@@ -1,5 +1,6 @@
 #include "ruk/core/relay/event_relay.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -32,7 +33,7 @@ class TestOutbox final : public store::OutboxStore {
     return rows_.at(id).second;
   }
   std::optional<std::int32_t> failing_shard;
-  int list_calls = 0;
+  std::atomic<int> list_calls{0};
 
   store::StoreResult<void> append_outbox(std::span<const store::OutboxEvent>) override { return {}; }
   store::StoreResult<void> mark_outbox_published(const std::string& id, store::Ttl retention) override {

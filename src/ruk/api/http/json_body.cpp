@@ -7,6 +7,15 @@
 
 namespace ruk::api {
 
+std::string expected_one_of(std::span<const std::string_view> names) {
+  if (names.empty()) return "there are no fields";
+  if (names.size() == 1) return fmt::format("expected `{}`", names[0]);
+  if (names.size() == 2) return fmt::format("expected `{}` or `{}`", names[0], names[1]);
+  std::string out = "expected one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) out += fmt::format("{}`{}`", i == 0 ? "" : ", ", names[i]);
+  return out;
+}
+
 bool is_json_content_type(std::string_view content_type) {
   auto semi = content_type.find(';');
   std::string media = ascii_lower(trim_http_whitespace(content_type.substr(0, semi)));
@@ -68,13 +77,7 @@ Result<ObjectReader, std::string> ObjectReader::open(const boost::json::value& v
       bool known = false;
       for (auto f : fields) known = known || f == std::string_view(member.key());
       if (known) continue;
-      std::string expected;
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        expected += i == 0 ? "" : (i + 1 == fields.size() ? " or " : ", ");
-        expected += fmt::format("`{}`", fields[i]);
-      }
-      return fail(fmt::format("unknown field `{}`, expected {}", std::string_view(member.key()),
-                              fields.size() == 1 ? expected : "one of " + expected));
+      return fail(fmt::format("unknown field `{}`, {}", std::string_view(member.key()), expected_one_of(fields)));
     }
   }
   return ObjectReader(*object);

@@ -73,6 +73,9 @@ class ObjectReader {
   const boost::json::object* object_;
 };
 
+// "expected `a`", "expected `a` or `b`", "expected one of `a`, `b`, `c`".
+[[nodiscard]] std::string expected_one_of(std::span<const std::string_view> names);
+
 // How a decoder names a JSON value in "invalid type" messages: `integer `3``, `string "x"`, `map`...
 [[nodiscard]] std::string describe_json_value(const boost::json::value& value);
 [[nodiscard]] std::string invalid_type(const boost::json::value& value, std::string_view expected);

@@ -23,8 +23,10 @@ struct AppPrincipal;
 struct RequestExtensions {
   // The route that the path and method matched, found once before the middleware runs.
   const Route* route = nullptr;
-  // The path's values of the route's parameters, in template order.
+  // The path's values of the route's parameters, percent-decoded, in template order.
   std::vector<std::pair<std::string, std::string>> path_params;
+  // Why a parameter could not be decoded (its escapes do not make UTF-8); the router answers it.
+  std::optional<std::string> path_param_rejection;
   // When the path matched a route but not its method: the methods it serves.
   std::vector<std::string> allowed_methods;
   std::optional<std::string> request_id;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "ruk/base/form_urlencoded.hpp"
+#include "ruk/api/http/json_body.hpp"
 #include "ruk/api/http/vocabulary.hpp"
 
 namespace ruk::api {
@@ -93,12 +94,7 @@ Result<std::optional<std::string>, ApiError> QueryReader::optional_enum(std::str
   for (auto a : allowed) {
     if (a == **v) return v;
   }
-  std::string expected;
-  for (std::size_t i = 0; i < allowed.size(); ++i) {
-    expected += i == 0 ? "" : (i + 1 == allowed.size() ? " or " : ", ");
-    expected += fmt::format("`{}`", allowed[i]);
-  }
-  return fail(api_error_from_query_rejection(fmt::format("{}: unknown variant `{}`, expected {}", name, **v, expected)));
+  return fail(api_error_from_query_rejection(fmt::format("{}: unknown variant `{}`, {}", name, **v, expected_one_of(allowed))));
 }
 
 }  // namespace ruk::api

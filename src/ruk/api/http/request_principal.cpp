@@ -8,6 +8,7 @@
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/service_identity_store.hpp"
 #include "ruk/core/store/user_store.hpp"
+#include "ruk/core/store/workspace_store.hpp"
 
 namespace ruk::api {
 
@@ -135,10 +136,17 @@ Result<Principal, ApiError> principal_for_actor(const AppState& state, const std
   if (!*organisation) return fail(unauthenticated_error());
 
   const store::ServiceIdentityRecord& si = **identity;
+  std::string display_name = si.name;
+  if (si.workspace_id && !si.share_link_id) {
+    auto space = read_with_store_retry(
+        [&] { return state.core.stores.workspace_store->get_workspace(si.organisation_id, *si.workspace_id); });
+    if (!space) return fail(api_error_from_store_error(space.error()));
+    if (*space) display_name = first_code_points("Flows \u00B7 " + (*space)->name, 80);
+  }
   store::UserRecord user;
   user.id = si.id;
   user.organisation_id = si.organisation_id;
-  user.display_name = si.name;
+  user.display_name = std::move(display_name);
   user.role = store::Role::kMember;
   user.status = store::UserStatus::kActive;
   user.platform_admin = false;

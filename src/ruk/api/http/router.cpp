@@ -7,11 +7,33 @@
 #include "ruk/api/http/rejections.hpp"
 #include "ruk/api/http/request_id.hpp"
 #include "ruk/base/log.hpp"
+#include "ruk/base/unicode_text.hpp"
 
 namespace ruk::api {
 
 void RouteRegistry::add(RouteGroup group) {
   for (auto& route : group) routes_.push_back(std::move(route));
+}
+
+std::optional<std::string> percent_decode_path_segment(std::string_view segment) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(segment.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() && hex(segment[i + 1]) >= 0 && hex(segment[i + 2]) >= 0) {
+      out += static_cast<char>(hex(segment[i + 1]) * 16 + hex(segment[i + 2]));
+      i += 2;
+    } else {
+      out += segment[i];
+    }
+  }
+  if (!is_valid_utf8(out)) return std::nullopt;
+  return out;
 }
 
 namespace {
@@ -71,7 +93,14 @@ Response Router::handle(Request request) const {
   if (!nested) {
     auto lookup = table_.find(request.method, request.path());
     request.ext.route = lookup.route;
-    request.ext.path_params = std::move(lookup.params);
+    for (auto& [name, raw] : lookup.params) {
+      auto decoded = percent_decode_path_segment(raw);
+      if (!decoded) {
+        request.ext.path_param_rejection = "Invalid URL: Cannot parse `" + name + "` with value `" + raw + "` to a `String`";
+        decoded = raw;
+      }
+      request.ext.path_params.emplace_back(std::move(name), std::move(*decoded));
+    }
     request.ext.allowed_methods = std::move(lookup.allowed_methods);
   }
 
@@ -88,6 +117,7 @@ Response Router::dispatch(Request& request) const {
     return hooks_.fake_platform->handle(std::move(inner));
   }
   if (const Route* route = request.ext.route) {
+    if (request.ext.path_param_rejection) return plain_text_rejection(400, *request.ext.path_param_rejection);
     auto result = route->handler(*state_, request);
     Response response = result ? std::move(*result)
                                : declared_error_response(result.error(), route->meta.operation_id,

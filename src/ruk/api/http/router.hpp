@@ -28,6 +28,7 @@ class RouteRegistry {
  public:
   // Registers a group of routes with their metadata in one call.
   void add(RouteGroup group);
+  [[nodiscard]] const std::vector<Route>& routes() const { return routes_; }
   [[nodiscard]] std::vector<Route> take() && { return std::move(routes_); }
 
  private:
@@ -57,6 +58,9 @@ class Router final : public HttpService {
   // Ends the program on a route conflict: two routes with one method and template are a
   // programming error that no request could work around.
   Router(std::shared_ptr<const AppState> state, RouteRegistry routes, RouterSettings settings, RouterHooks hooks);
+  // The last stage refers back to this router: it stays where it was built.
+  Router(const Router&) = delete;
+  Router& operator=(const Router&) = delete;
 
   [[nodiscard]] Response handle(Request request) const override;
 
@@ -72,6 +76,9 @@ class Router final : public HttpService {
   std::shared_ptr<DeadlineWatcher> deadlines_;
   std::vector<Stage> stages_;
 };
+
+// A path segment with its percent escapes decoded; nothing when the bytes are not UTF-8.
+[[nodiscard]] std::optional<std::string> percent_decode_path_segment(std::string_view segment);
 
 // The body limit of the matched route.
 [[nodiscard]] std::size_t body_limit_for(const Request& request);

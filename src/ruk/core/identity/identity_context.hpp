@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ruk/base/time.hpp"
+#include "ruk/core/net/client_address.hpp"
 
 namespace ruk::store {
 struct Stores;
@@ -47,6 +48,8 @@ struct AuthSettings {
   // Refused sign-ins are not answered before this much time has passed.
   std::chrono::milliseconds min_refusal_time{0};
   bool signup_enabled = false;
+  // Which x-forwarded-for entries name the client; by default none do and the peer counts.
+  net::TrustedProxies trusted_proxies = net::TrustedProxyNetworks{};
 };
 
 struct IdentityContext {

@@ -108,6 +108,34 @@ Result<std::size_t, StoreError> republish_open_jobs(const JobQueue& queue) {
   return open->size();
 }
 
+Result<RepairReport, StoreError> repair_open_jobs(const JobQueue& queue) {
+  auto open = queue.store->list_unfinished_jobs();
+  if (!open) return fail(std::move(open.error()));
+  RepairReport report;
+  for (JobRecord& record : *open) {
+    if (record.job_type == "agent.turn") {
+      record.status = store::JobStatus::kFailed;
+      record.error = store::JobFailure{"interrupted", "Ruk was closed before the reply finished."};
+      record.finished_at = now();
+      RUK_CHECK(queue.store->save_job(record, queue.retention));
+      ++report.failed_turns;
+      continue;
+    }
+    if (record.status == store::JobStatus::kRunning) {
+      record.status = store::JobStatus::kQueued;
+      record.started_at.reset();
+      record.heartbeat_at.reset();
+      record.attempt_token.reset();
+      record.run_token.reset();
+      RUK_CHECK(queue.store->save_job(record, queue.retention));
+      ++report.requeued;
+    }
+    announce_job(queue, record);
+    ++report.announced;
+  }
+  return report;
+}
+
 std::string CancelError::message() const {
   if (const auto* store_error = std::get_if<StoreError>(&cause)) return store_error->message();
   return std::get<TransportError>(cause).message;

@@ -68,6 +68,18 @@ void announce_job(const JobQueue& queue, const store::JobRecord& record);
 // Answers how many were announced.
 [[nodiscard]] Result<std::size_t, store::StoreError> republish_open_jobs(const JobQueue& queue);
 
+struct RepairReport {
+  std::size_t failed_turns = 0;  // open agent turns, which cannot resume after a restart
+  std::size_t requeued = 0;      // running jobs set back to queued
+  std::size_t announced = 0;     // open jobs put back on the transport
+};
+
+// The start-up repair of jobs the previous run left open: an open "agent.turn" fails with
+// "interrupted" ("Ruk was closed before the reply finished."); any other running job goes back to
+// queued with its start, heartbeat and tokens cleared; every remaining open job is announced, so
+// none is stranded by the transport having forgotten it. Run before the worker starts.
+[[nodiscard]] Result<RepairReport, store::StoreError> repair_open_jobs(const JobQueue& queue);
+
 struct CancelError {
   std::variant<store::StoreError, TransportError> cause;
   [[nodiscard]] std::string message() const;

@@ -174,6 +174,21 @@ void advertise_kinds_loop(const std::shared_ptr<WorkerShared>& shared, std::stop
   } while (sleep_for(shared->settings.advertise_interval, stop));
 }
 
+void exhausted_deliveries_loop(const std::shared_ptr<WorkerShared>& shared, std::stop_token stop) {
+  auto stream = shared->settings.transport->exhausted_deliveries();
+  if (!stream) return;
+  auto permits = std::make_shared<PermitPool>(8);
+  while (auto delivery = (*stream)->next(stop)) {
+    auto permit = permits->acquire(stop);
+    if (!permit) return;
+    std::thread([shared, delivery = std::move(*delivery), permit = std::move(*permit)]() mutable {
+      settle_exhausted_delivery(shared->settings, *delivery);
+    }).detach();
+  }
+}
+
+}  // namespace
+
 void settle_exhausted_delivery(const WorkerSettings& settings, JobDelivery& delivery) {
   const JobMessage message = delivery.message();
   auto loaded = settings.store->get_job(message.id);
@@ -198,21 +213,6 @@ void settle_exhausted_delivery(const WorkerSettings& settings, JobDelivery& deli
     (void)delivery.ack();
   }
 }
-
-void exhausted_deliveries_loop(const std::shared_ptr<WorkerShared>& shared, std::stop_token stop) {
-  auto stream = shared->settings.transport->exhausted_deliveries();
-  if (!stream) return;
-  auto permits = std::make_shared<PermitPool>(8);
-  while (auto delivery = (*stream)->next(stop)) {
-    auto permit = permits->acquire(stop);
-    if (!permit) return;
-    std::thread([shared, delivery = std::move(*delivery), permit = std::move(*permit)]() mutable {
-      settle_exhausted_delivery(shared->settings, *delivery);
-    }).detach();
-  }
-}
-
-}  // namespace
 
 JobPolicy effective_policy(const WorkerSettings& settings, std::string_view kind) {
   JobPolicy policy;

@@ -15,6 +15,10 @@ namespace ruk::jobs {
 // Fails only when the transport refuses `prepare_consumers`, before anything starts.
 [[nodiscard]] Result<void, TransportError> job_worker_loop(WorkerSettings settings, std::stop_token shutdown);
 
+// Settles a delivery the transport gave up delivering: dead-letters the job when it is still open
+// ("max_deliveries"), publishes a dead job's letter again, and acknowledges anything else.
+void settle_exhausted_delivery(const WorkerSettings& settings, JobDelivery& delivery);
+
 // The policy the worker runs a kind with: its handler's (the defaults without one), with the
 // concurrency override applied.
 [[nodiscard]] JobPolicy effective_policy(const WorkerSettings& settings, std::string_view kind);

@@ -1,6 +1,6 @@
 #include "ruk/core/keys/ai_settings_service.hpp"
 
-#include "ruk/core/keys/outbox.hpp"
+#include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/events/v1/access.pb.h"
 
 namespace ruk::keys {
@@ -34,7 +34,7 @@ Result<AiSettings, AiSettingsUpdateError> update_ai_settings(const AiSettingsSou
   message.set_previous_eu_only(plan->previous.eu_only);
   for (const std::string& p : enabled_provider_names(plan->view.providers)) message.add_providers(p);
   for (const std::string& p : enabled_provider_names(plan->previous.providers)) message.add_previous_providers(p);
-  const store::OutboxEvent event = new_outbox_event(
+  const store::OutboxEvent event = events::build_event_envelope(
       actor_user_id, organisation_id, std::nullopt,
       events::Payload::of<events::PayloadKind::ai_settings_changed>(std::move(message)));
   auto written = source.store.put_ai_settings(organisation_id, *plan->new_record, std::span(&event, 1));

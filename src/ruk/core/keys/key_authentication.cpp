@@ -4,7 +4,7 @@
 #include "ruk/core/events/actor_context.hpp"
 #include "ruk/core/events/client_network.hpp"
 #include "ruk/core/keys/api_key_format.hpp"
-#include "ruk/core/keys/outbox.hpp"
+#include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/keys/service_identities.hpp"
 #include "ruk/events/v1/access.pb.h"
 
@@ -61,7 +61,7 @@ void record_key_use(store::ServiceIdentityStore& store, const store::ApiKeyRecor
   m.set_api_key_id(key.id);
   m.set_service_identity_id(key.service_identity_id);
   const store::OutboxEvent event =
-      new_outbox_event(key.service_identity_id, key.organisation_id, std::nullopt,
+      events::build_event_envelope(key.service_identity_id, key.organisation_id, std::nullopt,
                        events::Payload::of<events::PayloadKind::api_key_used>(std::move(m)));
   std::optional<std::string> network;
   if (client_address) network = events::client_network(*client_address);

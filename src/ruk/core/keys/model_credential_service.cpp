@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ruk/base/ids.hpp"
-#include "ruk/core/keys/outbox.hpp"
+#include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/events/v1/access.pb.h"
 
 namespace ruk::keys {
@@ -18,7 +18,7 @@ store::OutboxEvent change_event(std::string_view actor, const ModelCredentialRec
   m.set_eu_data_zone(r.eu_data_zone);
   for (const std::string& w : r.workspace_ids) m.add_workspace_ids(w);
   m.set_rotated(rotated);
-  return new_outbox_event(actor, r.organisation_id, std::nullopt, events::Payload::of<K>(std::move(m)));
+  return events::build_event_envelope(actor, r.organisation_id, std::nullopt, events::Payload::of<K>(std::move(m)));
 }
 
 template <class T>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ruk/base/tokens.hpp"
-#include "ruk/core/keys/text_checks.hpp"
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/core/vault/sealed_box.hpp"
 
 namespace ruk::keys {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/core/keys/text_checks.hpp"
 
@@ -41,15 +42,7 @@ bool api_key_expired(const ApiKeyRecord& key, Instant now) { return key.expires_
 std::string flows_display_name(std::string_view space_name) {
   std::string full = "Flows · ";
   full.append(space_name);
-  // Cut after 80 scalar values: count UTF-8 lead bytes.
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < full.size(); ++i) {
-    if ((static_cast<unsigned char>(full[i]) & 0xC0) != 0x80) {
-      if (count == kMaxIdentityNameChars) return full.substr(0, i);
-      ++count;
-    }
-  }
-  return full;
+  return ruk::first_code_points(full, kMaxIdentityNameChars);
 }
 
 bool shows_space_name(const ServiceIdentityRecord& identity) {
@@ -60,6 +53,26 @@ std::string service_identity_display_name(const ServiceIdentityRecord& identity,
                                           const std::optional<std::string>& space_name) {
   if (shows_space_name(identity) && space_name) return flows_display_name(*space_name);
   return identity.name;
+}
+
+std::vector<ListedIdentity> list_visible_identities(const std::vector<ServiceIdentityRecord>& records,
+                                                   const std::map<std::string, std::string>& space_names) {
+  std::vector<std::pair<std::string, ListedIdentity>> keyed;
+  for (const ServiceIdentityRecord& r : records) {
+    if (!is_visible_identity(r)) continue;
+    std::optional<std::string> space_name;
+    if (r.workspace_id) {
+      if (auto it = space_names.find(*r.workspace_id); it != space_names.end()) space_name = it->second;
+    }
+    std::string shown = service_identity_display_name(r, space_name);
+    std::string key = ruk::unicode_lower(shown);
+    keyed.emplace_back(std::move(key), ListedIdentity{r, std::move(shown)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ListedIdentity> out;
+  out.reserve(keyed.size());
+  for (auto& [key, item] : keyed) out.push_back(std::move(item));
+  return out;
 }
 
 bool is_visible_identity(const ServiceIdentityRecord& identity) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,6 +60,16 @@ struct MintRequest {
 [[nodiscard]] bool shows_space_name(const ServiceIdentityRecord& identity);
 [[nodiscard]] std::string service_identity_display_name(const ServiceIdentityRecord& identity,
                                                         const std::optional<std::string>& space_name);
+
+struct ListedIdentity {
+  ServiceIdentityRecord record;
+  std::string display_name;
+};
+
+// The identities an administrator sees, in stored order filtered to visible ones, then sorted
+// stably by the Unicode lower-case form of their display names compared byte by byte.
+[[nodiscard]] std::vector<ListedIdentity> list_visible_identities(
+    const std::vector<ServiceIdentityRecord>& records, const std::map<std::string, std::string>& space_names);
 
 // Listed and looked up: neither a tombstone nor the reserved SCIM holder.
 [[nodiscard]] bool is_visible_identity(const ServiceIdentityRecord& identity);

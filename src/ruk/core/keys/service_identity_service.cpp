@@ -2,7 +2,7 @@
 
 #include "ruk/base/ids.hpp"
 #include "ruk/core/events/event_builder.hpp"
-#include "ruk/core/keys/outbox.hpp"
+#include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/keys/text_checks.hpp"
 #include "ruk/events/v1/access.pb.h"
 
@@ -28,7 +28,7 @@ Result<T, KeysError> invalid(ValidationFailure f) {
 
 template <PayloadKind K>
 store::OutboxEvent event(std::string_view actor, const std::string& organisation_id, events::PayloadMessage<K> m) {
-  return new_outbox_event(actor, organisation_id, std::nullopt, events::Payload::of<K>(std::move(m)));
+  return events::build_event_envelope(actor, organisation_id, std::nullopt, events::Payload::of<K>(std::move(m)));
 }
 
 Result<std::optional<Instant>, KeysError> expiry_in_future(const std::optional<Instant>& expires_at, Instant now) {

@@ -3,17 +3,18 @@
 #include "ruk/base/unicode_text.hpp"
 
 namespace ruk::keys {
+
 Result<std::string, ValidationFailure> validate_text_field(std::string_view field, std::string_view text,
                                                            std::size_t max_chars) {
-  const std::string_view trimmed = trim_unicode_whitespace(text);
+  const std::string_view trimmed = ruk::trim_unicode_whitespace(text);
   const std::string name(field);
   if (trimmed.empty()) return fail(ValidationFailure{name, "required", name + " must not be empty", {}});
-  if (count_code_points(trimmed) > max_chars) {
+  if (ruk::count_code_points(trimmed) > max_chars) {
     return fail(ValidationFailure{name, "too_long",
                                   name + " must be at most " + std::to_string(max_chars) + " characters",
                                   static_cast<long long>(max_chars)});
   }
-  if (has_control_characters(trimmed)) {
+  if (ruk::has_control_characters(trimmed)) {
     return fail(ValidationFailure{name, "control_characters", name + " must not contain control characters", {}});
   }
   return std::string(trimmed);
@@ -21,7 +22,7 @@ Result<std::string, ValidationFailure> validate_text_field(std::string_view fiel
 
 Result<std::optional<std::string>, ValidationFailure> normalise_description(
     const std::optional<std::string>& description) {
-  if (!description || trim_unicode_whitespace(*description).empty()) return std::optional<std::string>();
+  if (!description || ruk::trim_unicode_whitespace(*description).empty()) return std::optional<std::string>();
   return std::optional<std::string>(RUK_TRY(validate_text_field("description", *description, 500)));
 }
 

@@ -29,10 +29,10 @@ struct AuditRecord {
   std::string target_type;  // only the exact "user" means something to the store
   std::string target_id;
   std::string envelope;  // the encoded event envelope, as bytes; empty in listings
+  RetentionSpan retention;
   // The API key the actor acted through (the envelope's api_key_id), kept apart from the
   // envelope so that listings, which empty the envelope, still show which key acted.
   std::optional<std::string> api_key_id;
-  RetentionSpan retention;
   friend bool operator==(const AuditRecord&, const AuditRecord&) = default;
 };
 

@@ -1,0 +1,129 @@
+// The organisations signed in on a device: GET /v1/auth/sessions and
+// POST /v1/auth/sessions/{organisation_id}/activate. The device's cookies are the credentials.
+#include <boost/json.hpp>
+
+#include "ruk/api/http/auth/route_parts.hpp"
+#include "ruk/api/http/auth/sign_in_answers.hpp"
+#include "ruk/api/http/cookies.hpp"
+#include "ruk/base/json.hpp"
+#include "ruk/core/identity/sessions.hpp"
+#include "ruk/core/identity/sign_in_errors.hpp"
+
+namespace ruk::api::auth {
+namespace {
+
+using identity::IdentityContext;
+using identity::SessionCaller;
+
+boost::json::object device_session_view(const SessionCaller& caller, bool active) {
+  boost::json::object o;
+  o["organisation_id"] = caller.organisation.id;
+  o["organisation_name"] = caller.organisation.name;
+  o["organisation_slug"] = caller.organisation.slug;
+  o["display_name"] = caller.user.display_name;
+  o["active"] = active;
+  return o;
+}
+
+std::string order_cookie(bool secure, const std::vector<std::string>& organisations) {
+  if (organisations.empty()) return clear_cookie_value(secure, cookie_name(secure, kOrganisationListCookie));
+  std::string order;
+  for (const auto& org : organisations) order += (order.empty() ? "" : ".") + org;
+  return build_set_cookie_value(secure, cookie_name(secure, kOrganisationListCookie), order, kOrganisationListMaxAge);
+}
+
+Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, const Request& request) {
+  const bool secure = ctx.settings.secure_cookies;
+  const SessionCookies device = read_session_cookies(request.headers, secure);
+  std::vector<std::string> cookies;
+  std::vector<SessionCaller> listed;
+  for (const auto& [org, token] : device.per_organisation) {
+    auto caller = identity::session_from_token(ctx, token);
+    if (!caller) {
+      if (caller.error().status >= 500) return fail(std::move(caller.error()));
+      cookies.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
+      continue;
+    }
+    if (caller->session.organisation_id != org) {
+      cookies.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
+      continue;
+    }
+    listed.push_back(std::move(*caller));
+  }
+  if (device.plain) {
+    cookies.push_back(clear_cookie_value(secure, cookie_name(secure, kSessionCookie)));
+    auto caller = identity::session_from_token(ctx, *device.plain);
+    if (!caller && caller.error().status >= 500) return fail(std::move(caller.error()));
+    if (caller) {
+      const std::string org = caller->session.organisation_id;
+      const bool held = std::any_of(device.per_organisation.begin(), device.per_organisation.end(),
+                                    [&](const auto& p) { return p.first == org; });
+      if (!held) {
+        auto left = std::chrono::duration_cast<std::chrono::seconds>(caller->session.expires_at.since(ctx.now())).count();
+        cookies.push_back(build_set_cookie_value(secure, organisation_session_cookie_name(secure, org), *device.plain,
+                                                 std::max<std::int64_t>(left, 1)));
+        listed.push_back(std::move(*caller));
+      }
+    }
+  }
+  boost::json::array items;
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    items.push_back(device_session_view(listed[i], i == 0));
+    order.push_back(listed[i].organisation.id);
+  }
+  if (order != device.organisation_list) cookies.push_back(order_cookie(secure, order));
+  Response response = no_store_json(200, json::write(boost::json::object{{"items", std::move(items)}}));
+  for (auto& c : cookies) response.headers.add("set-cookie", std::move(c));
+  return response;
+}
+
+Result<Response, ApiError> activate_device_session(const IdentityContext& ctx, const Request& request,
+                                                   const std::string& organisation_id) {
+  const bool secure = ctx.settings.secure_cookies;
+  const SessionCookies device = read_session_cookies(request.headers, secure);
+  auto held = std::find_if(device.per_organisation.begin(), device.per_organisation.end(),
+                           [&](const auto& p) { return p.first == organisation_id; });
+  if (held == device.per_organisation.end()) return fail(not_found_error("session"));
+  auto caller = identity::session_from_token(ctx, held->second);
+  if (!caller) {
+    if (caller.error().status >= 500) return fail(std::move(caller.error()));
+    Response response = sign_in_error(identity::unauthenticated_error(), {401});
+    response.headers.add("set-cookie", clear_cookie_value(secure, organisation_session_cookie_name(secure, organisation_id)));
+    return response;
+  }
+  std::vector<std::string> order{organisation_id};
+  for (const auto& org : device.organisation_list) {
+    if (org == organisation_id) continue;
+    if (std::any_of(device.per_organisation.begin(), device.per_organisation.end(),
+                    [&](const auto& p) { return p.first == org; })) {
+      order.push_back(org);
+    }
+  }
+  Response response = no_store_json(200, json::write(device_session_view(*caller, true)));
+  response.headers.add("set-cookie", order_cookie(secure, order));
+  return response;
+}
+
+}  // namespace
+
+std::vector<Route> device_session_routes(Ctx ctx) {
+  return {
+      Route{auth_meta("GET", "/v1/auth/sessions", "listDeviceSessions",
+                      "The organisations signed in on this device, for the organisation switcher", {}),
+            [ctx](const AppState&, Request& request) -> Result<Response, ApiError> {
+              auto answer = list_device_sessions(*ctx, request);
+              if (!answer) return sign_in_error(answer.error(), {});
+              return answer;
+            }},
+      Route{auth_meta("POST", "/v1/auth/sessions/{organisation_id}/activate", "activateDeviceSession",
+                      "Switches the device to another organisation it is signed into.", {401, 403, 404}),
+            [ctx](const AppState&, Request& request) -> Result<Response, ApiError> {
+              auto answer = activate_device_session(*ctx, request, std::string(request.path_param("organisation_id").value_or("")));
+              if (!answer) return sign_in_error(answer.error(), {401, 403, 404});
+              return answer;
+            }},
+  };
+}
+
+}  // namespace ruk::api::auth

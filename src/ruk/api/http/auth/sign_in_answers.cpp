@@ -1,0 +1,117 @@
+#include "ruk/api/http/auth/sign_in_answers.hpp"
+
+#include <algorithm>
+
+#include "ruk/api/http/cookies.hpp"
+#include "ruk/core/identity/login_flows.hpp"
+#include "ruk/core/identity/sessions.hpp"
+#include "ruk/core/net/client_address.hpp"
+#include "ruk/core/store/session_store.hpp"
+#include "ruk/core/store/stores.hpp"
+
+namespace ruk::api::auth {
+namespace {
+constexpr std::size_t kMaxOtherOrganisations = 9;
+}
+
+Response sign_in_error(const ApiError& error, std::initializer_list<std::uint16_t> declared, bool no_store) {
+  Response response;
+  if (error.code == "unavailable") {
+    response = with_retry_after(api_error_into_response(503, error_detail(error)));
+  } else {
+    const bool kept = std::find(declared.begin(), declared.end(), error.status) != declared.end();
+    response = api_error_into_response(kept ? error.status : 500, error_detail(error));
+  }
+  if (no_store) {
+    Headers headers{{"cache-control", "no-store"}};
+    for (const auto& [k, v] : response.headers.entries()) headers.add(k, v);
+    response.headers = std::move(headers);
+  }
+  return response;
+}
+
+Response no_store_json(std::uint16_t status, std::string json_text) {
+  Response response = Response::json(status, std::move(json_text));
+  Headers headers{{"cache-control", "no-store"}};
+  for (const auto& [k, v] : response.headers.entries()) headers.add(k, v);
+  response.headers = std::move(headers);
+  return response;
+}
+
+std::vector<std::string> set_session_cookie(const identity::IdentityContext& ctx, const Headers& headers,
+                                            const std::string& organisation_id, const std::string& token,
+                                            std::uint32_t lifetime_minutes) {
+  const bool secure = ctx.settings.secure_cookies;
+  const SessionCookies device = read_session_cookies(headers, secure);
+  auto& sessions = *ctx.stores->session_store;
+  std::vector<std::string> clears;
+  std::vector<std::string> kept;
+  for (const auto& [org, old_token] : device.per_organisation) {
+    if (org == organisation_id) {
+      // Signing in again replaces the organisation's older session; a failure here is dropped.
+      (void)sessions.delete_session(identity::session_token_hash(old_token));
+    } else if (kept.size() < kMaxOtherOrganisations) {
+      kept.push_back(org);
+    } else {
+      (void)sessions.delete_session(identity::session_token_hash(old_token));
+      clears.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
+    }
+  }
+  std::vector<std::string> out = std::move(clears);
+  out.push_back(build_set_cookie_value(secure, organisation_session_cookie_name(secure, organisation_id), token,
+                                       std::int64_t{lifetime_minutes} * 60));
+  std::string order = organisation_id;
+  for (const auto& org : kept) order += "." + org;
+  out.push_back(build_set_cookie_value(secure, cookie_name(secure, kOrganisationListCookie), order,
+                                       kOrganisationListMaxAge));
+  return out;
+}
+
+Response login_outcome_answer(const identity::IdentityContext& ctx, const Headers& headers,
+                              const identity::LoginOutcome& outcome) {
+  Response response = no_store_json(200, identity::login_progress_json(outcome.progress));
+  const bool secure = ctx.settings.secure_cookies;
+  if (outcome.session) {
+    for (auto& value : set_session_cookie(ctx, headers, outcome.session->organisation_id, outcome.session->token,
+                                          outcome.session->lifetime_minutes)) {
+      response.headers.add("set-cookie", std::move(value));
+    }
+  }
+  if (const auto* set = std::get_if<identity::FlowCookieSet>(&outcome.flow_cookie)) {
+    response.headers.add("set-cookie", identity::set_login_cookie(secure, set->token));
+  } else if (std::holds_alternative<identity::FlowCookieClear>(outcome.flow_cookie)) {
+    response.headers.add("set-cookie", identity::clear_login_cookie(secure));
+  }
+  return response;
+}
+
+std::vector<std::string> signout_cookies(const identity::IdentityContext& ctx, const Headers& headers) {
+  if (headers.get("authorization")) return {};
+  const bool secure = ctx.settings.secure_cookies;
+  auto chosen = session_cookie_token(headers, secure);
+  if (!chosen) return {};
+  if (!chosen->organisation_id) return {clear_cookie_value(secure, cookie_name(secure, kSessionCookie))};
+  std::vector<std::string> out{
+      clear_cookie_value(secure, organisation_session_cookie_name(secure, *chosen->organisation_id))};
+  std::string order;
+  for (const auto& [org, token] : read_session_cookies(headers, secure).per_organisation) {
+    if (org == *chosen->organisation_id) continue;
+    order += (order.empty() ? "" : ".") + org;
+  }
+  const std::string list = cookie_name(secure, kOrganisationListCookie);
+  out.push_back(order.empty() ? clear_cookie_value(secure, list)
+                              : build_set_cookie_value(secure, list, order, kOrganisationListMaxAge));
+  return out;
+}
+
+std::string client_address(const identity::IdentityContext& ctx, const Request& request) {
+  std::vector<std::string_view> forwarded = request.headers.get_all("x-forwarded-for");
+  std::optional<net::IpAddress> peer;
+  if (request.peer_address) {
+    peer = net::parse_socket_address_ip(*request.peer_address);
+    if (!peer) peer = net::parse_ip(*request.peer_address);
+  }
+  return net::client_ip(forwarded, peer, ctx.settings.trusted_proxies);
+}
+
+}  // namespace ruk::api::auth

@@ -1,0 +1,41 @@
+// The HTTP operations of service identities, API keys, AI settings and model credentials, handed
+// to the router as route groups. Handlers extract, call one domain operation and render.
+// Built once at start; handlers are called from any request thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ruk/api/http/api_error.hpp"
+#include "ruk/api/http/principal.hpp"
+#include "ruk/api/http/route.hpp"
+#include "ruk/core/keys/actor_work.hpp"
+#include "ruk/core/keys/ai_settings.hpp"
+#include "ruk/core/keys/keys_error.hpp"
+#include "ruk/core/keys/model_credential_service.hpp"
+
+namespace ruk::api::keys {
+
+// The recent step-up of the caller (sign-in area): nothing when it passes, else its 403.
+using StepUpCheck = std::function<Result<void, ApiError>(const AppState&, const Principal&)>;
+
+struct KeysRouteSettings {
+  bool local_organisation = false;
+  ruk::keys::AiSettingsConfig ai;
+  StepUpCheck step_up;                       // required
+  ruk::keys::ImportSpaceLister import_spaces;  // the package store's import spaces
+  // Builds the services that stop an actor's work; none: nothing is stopped.
+  std::function<ruk::keys::ActorWorkServices(const AppState&)> actor_work;
+};
+
+[[nodiscard]] RouteGroup ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings);
+[[nodiscard]] RouteGroup model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings);
+[[nodiscard]] RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings);
+
+// The one mapping of this area's domain errors to API errors.
+[[nodiscard]] ApiError api_error_of(const ruk::keys::ValidationFailure& failure);
+[[nodiscard]] ApiError api_error_of(const ruk::keys::KeysError& error);
+
+}  // namespace ruk::api::keys

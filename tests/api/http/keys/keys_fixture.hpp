@@ -1,0 +1,71 @@
+// A router over a few routes with this area's layers installed, an organisation in the memory
+// store and the service-identity areas in the in-memory stand-in.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "router_fixture.hpp"
+#include "ruk/api/http/auth_services.hpp"
+#include "ruk/core/keys/service_identity_service.hpp"
+#include "ruk/core/store/memory/memory_bundle.hpp"
+#include "ruk/core/store/organisation_store.hpp"
+#include "ruk/core/store/memory/memory_store.hpp"
+#include "support/memory_key_stores.hpp"
+
+namespace ruk::api::keys::testing {
+
+// Sessions as the sign-in area resolves them: one known token per person.
+class KnownSessions final : public SessionResolver {
+ public:
+  std::map<std::string, Principal> sessions;
+  Result<Principal, ApiError> session_from_token(const AppState&, std::string_view token) override {
+    auto it = sessions.find(std::string(token));
+    if (it == sessions.end()) return fail(new_api_error(401, "unauthenticated", "a valid session is required"));
+    return it->second;
+  }
+};
+
+inline Principal person(std::string org, std::string user, store::Role role) {
+  Principal p;
+  p.user.id = std::move(user);
+  p.user.organisation_id = org;
+  p.user.role = role;
+  p.organisation.id = std::move(org);
+  return p;
+}
+
+struct KeysWorld {
+  std::shared_ptr<AppState> state = api::testing::test_state();
+  std::shared_ptr<ruk::keys::testing::MemoryKeyStores> key_stores =
+      std::make_shared<ruk::keys::testing::MemoryKeyStores>();
+  std::shared_ptr<store::memory::MemoryStore> memory =
+      std::make_shared<store::memory::MemoryStore>(store::memory::MemoryClocks::system());
+
+  std::shared_ptr<KnownSessions> sessions = std::make_shared<KnownSessions>();
+
+  KeysWorld() {
+    state->core.sessions = sessions;
+    sessions->sessions["owner"] = person("o1", "u-owner", store::Role::kOwner);
+    sessions->sessions["member"] = person("o1", "u-member", store::Role::kMember);
+    state->core.stores = store::memory::memory_bundle(memory);
+    state->core.stores.service_identity_store = key_stores;
+    state->core.stores.ai_settings_store = key_stores;
+    state->core.stores.model_credential_store = key_stores;
+    state->core.stores.vault_store = key_stores;
+    store::OrganisationRecord org;
+    org.id = "o1";
+    org.slug = "o1";
+    org.name = "Org";
+    (void)state->core.stores.organisation_store->create_organisation(org, {});
+  }
+
+  store::ServiceIdentityRecord identity(std::string org = "o1") {
+    return *ruk::keys::create_service_identity(*key_stores, "admin", org, "bot", std::nullopt);
+  }
+  std::string key_for(const store::ServiceIdentityRecord& si, std::vector<ruk::keys::ApiScope> scopes) {
+    return ruk::keys::create_api_key(*key_stores, "admin", si, {"k", std::move(scopes), std::nullopt})->text;
+  }
+};
+
+}  // namespace ruk::api::keys::testing
