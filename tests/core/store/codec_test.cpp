@@ -379,7 +379,7 @@ TEST(BodyCodec, EveryRecordRoundTrips) {
   expect_round_trip(PendingObject{"obj", "o", t}, "pending object");
 
   AuditRecord audit{"o", t, "e", "s", "user", "u", "w", "c", "user", "u", std::string("\x00\x01", 2),
-                    std::string("key"), RetentionSpan{86'400, 5}};
+                    RetentionSpan{86'400, 5}, std::string("key")};
   expect_round_trip(audit, "audit");
 
   QueuedMessageRecord q;
