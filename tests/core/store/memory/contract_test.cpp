@@ -1,9 +1,13 @@
 // The shared store contract suites, run against the memory store.
+#include "contract/conversation_contract.hpp"
 #include "contract/organisation_user_contract.hpp"
+#include "contract/workspace_contract.hpp"
 #include "memory/memory_harness.hpp"
 
 namespace ruk::store::testing {
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, OrganisationUserContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ConversationContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, WorkspaceContract, MemoryFactory);
 
 }  // namespace ruk::store::testing

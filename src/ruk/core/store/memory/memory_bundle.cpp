@@ -14,6 +14,7 @@
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
+#include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
@@ -89,6 +90,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.model_credential_store = unbuilt<ModelCredentialStore>(store);
   s.connector_store = unbuilt<ConnectorStore>(store);
   s.chat_store = view<MemoryChatStore>(store);
+  s.people_store = view<MemoryPeopleStore>(store);
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
   s.chat_mirror_store = unbuilt<ChatMirrorStore>(store);
   s.presence_store = view<MemoryPresenceStore>(store);

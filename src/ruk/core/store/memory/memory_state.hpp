@@ -7,6 +7,7 @@
 #include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
+#include "ruk/core/store/memory/state/people_state.hpp"
 #include "ruk/core/store/memory/state/presence_state.hpp"
 #include "ruk/core/store/memory/state/turn_state.hpp"
 #include "ruk/core/store/memory/state/workspace_state.hpp"
@@ -19,6 +20,7 @@ struct MemoryState {
   WorkspaceState workspaces;
   ConversationState conversations;
   FileState files;
+  PeopleState people;
   LedgerState ledger;
   OutboxState outbox;
   TurnState turns;
