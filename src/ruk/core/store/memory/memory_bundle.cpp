@@ -10,6 +10,7 @@
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
+#include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
 #include "ruk/core/store/memory/memory_file_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
@@ -68,6 +69,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.organisation_store = view<MemoryOrganisationStore>(store);
   s.user_store = view<MemoryUserStore>(store);
   s.conversation_store = view<MemoryConversationStore>(store);
+  s.conversation_ux_store = view<MemoryConversationUxStore>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);

@@ -4,6 +4,7 @@
 
 #include "ruk/core/store/memory/fault_switches.hpp"
 #include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/conversation_ux_state.hpp"
 #include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
@@ -19,6 +20,7 @@ struct MemoryState {
   SignInState sign_in;
   WorkspaceState workspaces;
   ConversationState conversations;
+  ConversationUxState conversation_ux;
   FileState files;
   PeopleState people;
   LedgerState ledger;
