@@ -1,5 +1,6 @@
 // The shared store contract suites, run against the memory store.
 #include "contract/conversation_contract.hpp"
+#include "contract/job_contract.hpp"
 #include "contract/organisation_user_contract.hpp"
 #include "contract/workspace_contract.hpp"
 #include "memory/memory_harness.hpp"
@@ -9,5 +10,6 @@ namespace ruk::store::testing {
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, OrganisationUserContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ConversationContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, WorkspaceContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, JobContract, MemoryFactory);
 
 }  // namespace ruk::store::testing

@@ -12,6 +12,7 @@
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
 #include "ruk/core/store/memory/memory_file_store.hpp"
+#include "ruk/core/store/memory/memory_job_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
@@ -72,6 +73,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.conversation_ux_store = view<MemoryConversationUxStore>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
+  s.job_store = view<MemoryJobStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);
   s.workspace_store = view<MemoryWorkspaceStore>(store);
   s.file_store = view<MemoryFileStore>(store);

@@ -6,6 +6,7 @@
 #include "ruk/core/store/memory/state/conversation_state.hpp"
 #include "ruk/core/store/memory/state/conversation_ux_state.hpp"
 #include "ruk/core/store/memory/state/file_state.hpp"
+#include "ruk/core/store/memory/state/job_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
 #include "ruk/core/store/memory/state/people_state.hpp"
@@ -24,6 +25,7 @@ struct MemoryState {
   FileState files;
   PeopleState people;
   LedgerState ledger;
+  JobState jobs;
   OutboxState outbox;
   TurnState turns;
   PresenceState presence;
