@@ -2,6 +2,8 @@
 #include "contract/conversation_contract.hpp"
 #include "contract/job_contract.hpp"
 #include "contract/organisation_user_contract.hpp"
+#include "contract/outbox_lease_contract.hpp"
+#include "contract/session_contract.hpp"
 #include "contract/workspace_contract.hpp"
 #include "memory/memory_harness.hpp"
 
@@ -11,5 +13,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Memory, OrganisationUserContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ConversationContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, WorkspaceContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, JobContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, SessionContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, OutboxLeaseContract, MemoryFactory);
 
 }  // namespace ruk::store::testing

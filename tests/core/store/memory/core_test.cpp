@@ -9,6 +9,7 @@
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/pending_email_store.hpp"
 #include "ruk/core/store/processed_event_store.hpp"
+#include "ruk/core/store/store_probe.hpp"
 #include "ruk/core/store/turn_store.hpp"
 
 namespace ruk::store::memory::testing {
@@ -221,6 +222,17 @@ TEST_F(TurnTest, ChannelListingHoldsOpenTurnsOnly) {
   EXPECT_TRUE(turns.list_channel_turns("o", "nope")->empty());
   EXPECT_TRUE(turns.get_conversation_turn("o", "c5")->has_value());
   EXPECT_FALSE(turns.get_conversation_turn("o", "c9")->has_value());
+}
+
+}  // namespace
+}  // namespace ruk::store::memory::testing
+
+namespace ruk::store::memory::testing {
+namespace {
+
+// The probe answers while another operation holds the store's lock.
+TEST_F(CoreTest, ProbeTakesNoLock) {
+  store->locked([&](MemoryState&) { EXPECT_TRUE(stores.store_probe->ping()); });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
 #include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
+#include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
@@ -69,12 +70,18 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   Stores s;
   s.organisation_store = view<MemoryOrganisationStore>(store);
   s.user_store = view<MemoryUserStore>(store);
+  s.session_store = view<MemorySessionStore>(store);
   s.conversation_store = view<MemoryConversationStore>(store);
   s.conversation_ux_store = view<MemoryConversationUxStore>(store);
+  s.login_attempt_store = view<MemoryLoginAttemptStore>(store);
+  s.store_probe = view<MemoryStoreProbe>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
   s.job_store = view<MemoryJobStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);
+  s.login_flow_store = view<MemoryLoginFlowStore>(store);
+  s.pending_email_store = view<MemoryPendingEmailStore>(store);
+  s.cursor_store = view<MemoryCursorStore>(store);
   s.workspace_store = view<MemoryWorkspaceStore>(store);
   s.file_store = view<MemoryFileStore>(store);
   s.storage_usage_store = view<MemoryStorageUsageStore>(store);
