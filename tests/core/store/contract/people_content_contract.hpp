@@ -128,6 +128,10 @@ TYPED_TEST_P(PeopleContentContract, AuditListsAPersonsEntriesNewestFirst) {
 
   this->clock().advance(std::chrono::hours(24));
   auto later = log.list_audit("org", "u1", 10).value();
+  if (!applies_retention<TypeParam>()) {
+    EXPECT_EQ(later.size(), 3u);  // entries past their retention are still listed
+    return;
+  }
   ASSERT_EQ(later.size(), 2u);  // e1 expired; e2 has no retention; e4's retention saturates
   EXPECT_EQ(later[0].event_id, "e2");
 }

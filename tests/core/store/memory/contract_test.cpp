@@ -3,6 +3,7 @@
 #include "contract/job_contract.hpp"
 #include "contract/organisation_user_contract.hpp"
 #include "contract/outbox_lease_contract.hpp"
+#include "contract/people_content_contract.hpp"
 #include "contract/session_contract.hpp"
 #include "contract/workspace_contract.hpp"
 #include "memory/memory_harness.hpp"
@@ -15,5 +16,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Memory, WorkspaceContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, JobContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, SessionContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, OutboxLeaseContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, PeopleContentContract, MemoryFactory);
 
 }  // namespace ruk::store::testing

@@ -8,6 +8,7 @@
 #include "ruk/core/store/collection_store.hpp"
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
@@ -103,7 +104,10 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.chat_store = view<MemoryChatStore>(store);
   s.people_store = view<MemoryPeopleStore>(store);
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
+  s.channel_store = view<MemoryChannelStore>(store);
+  s.ask_store = view<MemoryAskStore>(store);
   s.chat_mirror_store = unbuilt<ChatMirrorStore>(store);
+  s.push_subscription_store = view<MemoryPushSubscriptionStore>(store);
   s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);
   s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);

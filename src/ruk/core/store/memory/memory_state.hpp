@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/channel_state.hpp"
 #include "ruk/core/store/memory/state/conversation_state.hpp"
 #include "ruk/core/store/memory/state/conversation_ux_state.hpp"
 #include "ruk/core/store/memory/state/file_state.hpp"
@@ -24,6 +25,9 @@ struct MemoryState {
   ConversationUxState conversation_ux;
   FileState files;
   PeopleState people;
+  ChannelState channels;
+  AskState asks;
+  PushState push;
   LedgerState ledger;
   JobState jobs;
   OutboxState outbox;
