@@ -1,12 +1,13 @@
-// The job queue's hot path: enqueue through the in-process transport to the handler's start, and
-// no-op jobs per second through the whole worker (claim, run, final write, acknowledgement).
+// The job queue's hot path with the SQLite job store: enqueue through the in-process transport to
+// the handler's start, and no-op jobs per second through the whole worker (claim, run, final
+// write, acknowledgement).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <thread>
 
-#include "core/jobs/support/test_job_store.hpp"
+#include "core/jobs/support/sqlite_store.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/job_worker.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
@@ -63,7 +64,8 @@ struct Rig {
     shutdown.request_stop();
     worker.join();
   }
-  std::shared_ptr<testing::TestJobStore> store = std::make_shared<testing::TestJobStore>();
+  testing::TempSqliteStore sqlite;
+  std::shared_ptr<ruk::store::JobStore> store = sqlite.store();
   std::shared_ptr<MemoryJobTransport> transport = std::make_shared<MemoryJobTransport>();
   std::shared_ptr<SignallingHandler> handler = std::make_shared<SignallingHandler>();
   JobQueue queue{store, transport};

@@ -20,15 +20,15 @@ TEST(Scopes, KeysAgainstRoutes) {
     std::vector<ApiScope> held;
     std::optional<std::string> refusal;  // message, or nothing when the key passes
   } cases[] = {
-      {"GET", s("/entries"), {ApiScope::kFilesWrite}, std::nullopt},
-      {"POST", s("/folders"), {ApiScope::kFilesRead}, "this API key lacks the files:write scope"},
-      {"POST", s("/flows/{file_id}/runs"), {ApiScope::kWorkflowsWrite}, "this API key lacks the workflows:run scope"},
-      {"GET", s("/conversations"), {ApiScope::kConversationsWrite}, std::nullopt},
-      {"GET", s("/entries"), {ApiScope::kConversationsWrite}, "this API key lacks the files:read scope"},
-      {"GET", "/scim/v2/organisations/{organisation_id}/Users", {ApiScope::kFilesRead}, "only SCIM tokens can use SCIM"},
-      {"GET", "/v1/me", {ApiScope::kFilesRead}, "API keys can't use this endpoint"},
-      {"HEAD", s("/entries"), {ApiScope::kFilesRead}, "API keys can't use this endpoint"},
-      {"GET", "/v1/api-key", {ApiScope::kRecordsRead}, std::nullopt},
+      {"GET", s("/entries"), {ApiScope::files_write}, std::nullopt},
+      {"POST", s("/folders"), {ApiScope::files_read}, "this API key lacks the files:write scope"},
+      {"POST", s("/flows/{file_id}/runs"), {ApiScope::workflows_write}, "this API key lacks the workflows:run scope"},
+      {"GET", s("/conversations"), {ApiScope::conversations_write}, std::nullopt},
+      {"GET", s("/entries"), {ApiScope::conversations_write}, "this API key lacks the files:read scope"},
+      {"GET", "/scim/v2/organisations/{organisation_id}/Users", {ApiScope::files_read}, "only SCIM tokens can use SCIM"},
+      {"GET", "/v1/me", {ApiScope::files_read}, "API keys can't use this endpoint"},
+      {"HEAD", s("/entries"), {ApiScope::files_read}, "API keys can't use this endpoint"},
+      {"GET", "/v1/api-key", {ApiScope::records_read}, std::nullopt},
       {"GET", s("/apps/{app_id}/instances/{instance_id}/secrets/{name}/token"), {}, "API keys can't use this endpoint"},
   };
   for (const auto& c : cases) {
@@ -42,17 +42,17 @@ TEST(Scopes, KeysAgainstRoutes) {
     EXPECT_EQ(result.error().code, "insufficient_scope");
     EXPECT_EQ(result.error().message, *c.refusal);
   }
-  auto lacking = check_route_scope(route_scope("POST", s("/folders")), std::vector<ApiScope>{ApiScope::kFilesRead});
+  auto lacking = check_route_scope(route_scope("POST", s("/folders")), std::vector<ApiScope>{ApiScope::files_read});
   EXPECT_EQ(lacking.error().details->at("required_scope"), "files:write");
   EXPECT_EQ(route_scope("GET", std::string("/healthz"))->kind, RouteScope::Kind::kPublic);
   EXPECT_EQ(route_scope("GET", std::nullopt), std::nullopt);
 }
 
 TEST(Scopes, NamesFamiliesAndStoredLists) {
-  EXPECT_EQ(scope_name(ApiScope::kCodeRunsWrite), "code_runs:write");
-  EXPECT_EQ(scope_family(ApiScope::kWorkflowsRun), "workflows");
+  EXPECT_EQ(scope_name(ApiScope::code_runs_write), "code_runs:write");
+  EXPECT_EQ(scope_family(ApiScope::workflows_run), "workflows");
   const std::vector<std::string> stored{"records:write", "bogus", "files:read"};
-  EXPECT_EQ(key_scopes(stored), (std::vector<ApiScope>{ApiScope::kRecordsWrite, ApiScope::kFilesRead}));
+  EXPECT_EQ(key_scopes(stored), (std::vector<ApiScope>{ApiScope::records_write, ApiScope::files_read}));
 }
 
 TEST(RateLimiter, FixedMinuteWindows) {

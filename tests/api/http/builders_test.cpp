@@ -190,7 +190,7 @@ TEST(SharedChecks, PeopleChannelsAndSecrets) {
   EXPECT_TRUE(may_change_channel(true, identity, "u2"));
 
   EXPECT_EQ(connection_secret_context("o", "s", "crm"), "ruk.connection-secret.v1|o|s|crm");
-  EXPECT_EQ(scope_area(ApiScope::kShareLinksWrite), "share_links");
+  EXPECT_EQ(scope_area(ApiScope::share_links_write), "share_links");
 }
 
 }  // namespace

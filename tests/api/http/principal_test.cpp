@@ -165,7 +165,7 @@ class FixedKeys final : public ApiKeyAuthenticator {
   int calls = 0;
   Result<AuthenticatedApiKey, ApiError> authenticate_api_key(const AppState&, std::string_view key) override {
     ++calls;
-    if (key == "ruk_sk_files") return AuthenticatedApiKey{service_identity("o1", "si1"), {ApiScope::kFilesRead}, false, "k1"};
+    if (key == "ruk_sk_files") return AuthenticatedApiKey{service_identity("o1", "si1"), {ApiScope::files_read}, false, "k1"};
     if (key == "ruk_sk_scim") return AuthenticatedApiKey{service_identity("o1", "scim"), {}, true, "k2"};
     return fail(new_api_error(401, "unauthenticated", "this API key is not valid"));
   }

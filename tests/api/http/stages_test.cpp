@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "router_fixture.hpp"
+#include "ruk/api/http/body_channel.hpp"
 #include "ruk/api/http/compression.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/rejections.hpp"
@@ -164,6 +165,29 @@ TEST(Compression, GzipsBytesAndStreamsAndMarksVary) {
   });
   EXPECT_FALSE(identity.headers.contains("content-encoding"));
   EXPECT_EQ(identity.headers.get_all("vary").size(), 1u);
+}
+
+TEST(StreamingBody, ChunksFromAnotherThreadGzippedOnTheWay) {
+  auto streaming = make_streaming_body(2);
+  std::jthread producer([sender = streaming.sender] {
+    for (int i = 0; i < 50; ++i) sender->send(BodyChunk(std::string("data: event ") + std::to_string(i) + "\n\n"));
+    sender->close();
+  });
+  Response r;
+  r.headers.set("content-type", "application/x-ndjson");
+  r.body = std::move(streaming.body);
+  auto response = run_stage(compression_stage(), make_request("GET", "/", {{"accept-encoding", "gzip"}}),
+                            [&](Request&) { return std::move(r); });
+  std::string plain = gunzip(body_text(response));
+  EXPECT_TRUE(plain.starts_with("data: event 0\n\n"));
+  EXPECT_TRUE(plain.ends_with("data: event 49\n\n"));
+
+  auto failing = make_streaming_body(2);
+  failing.sender->send(BodyChunk(std::string("partial")));
+  failing.sender->send(BodyChunk(fail(std::string("the run failed"))));
+  auto read = failing.body.read_all(1024);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().text, "the run failed");
 }
 
 TEST(Compression, RefusedEncodingsThroughTheRouter) {

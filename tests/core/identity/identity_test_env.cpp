@@ -59,7 +59,7 @@ IdentityTestEnv::IdentityTestEnv(Provider kind)
   user.email = "jane@acme.example";
   user.email_lower = "jane@acme.example";
   user.display_name = "Jane";
-  user.role = store::Role::kOwner;
+  user.role = store::Role::kMember;
   user.status = store::UserStatus::kActive;
   user.created_at = clock_->now();
   user.updated_at = clock_->now();

@@ -39,7 +39,7 @@ TEST_F(LoginFlowsTest, FoundOnlyByItsToken) {
   // A row sealed for another token's hash does not open under this one.
   const std::string other = random_url_token();
   ASSERT_TRUE(save_login_flow(env_.ctx(), other, flow()));
-  env_.stores().flows->replace_sealed(sha256_hex(token), *env_.stores().flows->raw(sha256_hex(other)));
+  ASSERT_TRUE(env_.stores().flows->put_login_flow(sha256_hex(token), *env_.stores().flows->raw(sha256_hex(other)), 900s));
   EXPECT_EQ(load(token), std::nullopt);
 
   ASSERT_TRUE(discard_login_flow(env_.ctx(), other));

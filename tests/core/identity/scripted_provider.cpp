@@ -185,9 +185,11 @@ IdResult<std::string> ScriptedProvider::start_idp_intent(const std::string& idp,
   RUK_SCRIPTED_FAILURE("start_idp_intent");
   return "https://idp.example/start?idp=" + idp + "&success=" + form_urlencode(success);
 }
-IdResult<IdpIntent> ScriptedProvider::retrieve_idp_intent(const std::string&, const std::string&) {
+IdResult<IdpIntent> ScriptedProvider::retrieve_idp_intent(const std::string& id, const std::string& token) {
   RUK_SCRIPTED_FAILURE("retrieve_idp_intent");
-  return fail(IdentityError::of(IdentityError::Kind::kNotFound));
+  auto it = intents.find(id);
+  if (it == intents.end() || it->second.intent_token != token) return fail(IdentityError::of(IdentityError::Kind::kNotFound));
+  return it->second;
 }
 IdResult<std::string> ScriptedProvider::create_idp_user(const std::string&, const IdpIntent&, const NewIdpUser& user) {
   RUK_SCRIPTED_FAILURE("create_idp_user");

@@ -32,6 +32,8 @@ class ScriptedProvider final : public IdentityProvider {
   std::map<std::string, ScriptedPerson> people;  // by subject
   // Operations named here fail with the error instead of running.
   std::map<std::string, IdentityError> failures;
+  // Finished identity-provider intents by id (retrieve_idp_intent answers them).
+  std::map<std::string, IdpIntent> intents;
   // The idp id the checks report (for organisation sign-on sessions).
   std::optional<std::string> checks_idp;
   // When set, finish_auth_request answers callbacks that the issuer's authorise step accepts.

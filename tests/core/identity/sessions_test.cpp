@@ -113,7 +113,7 @@ TEST_F(SessionsTest, RefusedRefreshEndsTheSession) {
   auto refused = session_from_token(env_.ctx(), s.token);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().code, "unauthenticated");
-  EXPECT_EQ(env_.stores().sessions->size(), 0u);
+  EXPECT_FALSE(env_.stores().sessions->raw(session_token_hash(s.token)).has_value());
 }
 
 // Guards the retry schedule: an unreachable issuer is tried again 30 s later, not a full interval.

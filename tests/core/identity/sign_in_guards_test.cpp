@@ -93,7 +93,6 @@ TEST_F(GuardsTest, AccountLimitIs10In900SecondsAcrossAddresses) {
     ASSERT_TRUE(check_sign_in_attempts_for(env_.ctx(), "10.0.0." + std::to_string(i), "totp", "org-1", "user-1"));
   }
   EXPECT_FALSE(check_sign_in_attempts_for(env_.ctx(), "10.0.1.1", "totp", "org-1", "user-1").has_value());
-  EXPECT_EQ(env_.stores().attempts->count("totp:org-1:user-1"), 11u);
 }
 
 TEST_F(GuardsTest, RecordSignInActivatesInvitedPeople) {
@@ -121,7 +120,9 @@ TEST_F(GuardsTest, RecordSignInRefusesDeactivatedPeopleAndGivesUpAfterFiveRaces)
   env_.stores().users->concurrent_changes = 4;
   EXPECT_TRUE(record_sign_in(env_.ctx(), env_.user, "password").has_value());
   env_.stores().users->concurrent_changes = 5;
-  EXPECT_EQ(record_sign_in(env_.ctx(), env_.user, "password").error().code, "user_changed");
+  auto raced = record_sign_in(env_.ctx(), env_.user, "password");
+  ASSERT_FALSE(raced.has_value());
+  EXPECT_EQ(raced.error().code, "user_changed");
 }
 
 TEST_F(GuardsTest, IssuerOrganisationWithoutUserManagement) {

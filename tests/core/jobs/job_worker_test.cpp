@@ -135,6 +135,8 @@ TEST_F(JobWorkerTest, FailingJobRunsOncePerAttemptWithBackOffThenDeadLetters) {
   EXPECT_GE(runs[1] - runs[0], 10ms);  // retry_base of the policy
   EXPECT_GE(runs[2] - runs[1], 20ms);  // doubled
   EXPECT_EQ(stored(id).attempts, 3);
+  // The dead letter follows the stored final state.
+  for (int i = 0; i < 1000 && transport->dead_letters().empty(); ++i) std::this_thread::sleep_for(2ms);
   ASSERT_EQ(transport->dead_letters().size(), 1u);
   EXPECT_EQ(transport->dead_letters()[0].second, job_failure("failed", "still broken"));
 }

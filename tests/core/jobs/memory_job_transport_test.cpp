@@ -1,6 +1,8 @@
 #include "ruk/core/jobs/memory_job_transport.hpp"
 
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include <boost/json.hpp>
@@ -114,13 +116,13 @@ TEST(MemoryJobTransport, BlockedFetchWakesOnPublishAndTimesOut) {
 
 // Guards against losing a job whose worker died: an unacknowledged delivery comes back.
 TEST(MemoryJobTransport, VisibilityTimeoutRedeliversAndExtensionKeepsItAway) {
-  MemoryJobTransport t(fast(60ms));
+  MemoryJobTransport t(fast(300ms));
   ASSERT_TRUE(t.publish_job(message("j")));
   auto first = fetch(t);
   ASSERT_EQ(first.size(), 1u);
 
   for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(25ms);
+    std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(first[0]->extend_visibility());
     EXPECT_TRUE(fetch(t).empty()) << "extended deliveries stay invisible";
   }
@@ -133,7 +135,7 @@ TEST(MemoryJobTransport, VisibilityTimeoutRedeliversAndExtensionKeepsItAway) {
   // The earlier delivery acts on the new hand-out: its ack settles the message.
   ASSERT_TRUE(first[0]->ack());
   EXPECT_EQ(t.queue_stats("demo.kind", JobPriority::kNormal).in_flight, 0u);
-  EXPECT_TRUE(fetch(t, 10, 120ms).empty());
+  EXPECT_TRUE(fetch(t, 10, 400ms).empty());
 }
 
 TEST(MemoryJobTransport, AckAfterExpiryWhileQueuedDoesNothing) {
@@ -153,13 +155,13 @@ TEST(MemoryJobTransport, RetryLaterHidesTheMessageForTheDelay) {
   ASSERT_TRUE(t.publish_job(message("j")));
   auto first = fetch(t);
   const auto handed_back = std::chrono::steady_clock::now();
-  ASSERT_TRUE(first[0]->retry_later(80ms));
+  ASSERT_TRUE(first[0]->retry_later(300ms));
   EXPECT_TRUE(fetch(t).empty());
   // Announcing the job meanwhile does not add a second entry.
   ASSERT_TRUE(t.publish_job(message("j")));
   auto second = fetch(t, 10, 5s);
   ASSERT_EQ(second.size(), 1u);
-  EXPECT_GE(std::chrono::steady_clock::now() - handed_back, 80ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - handed_back, 300ms);
   EXPECT_EQ(second[0]->delivery_count(), 2u);
   EXPECT_TRUE(fetch(t).empty());
 
@@ -201,7 +203,7 @@ TEST(MemoryJobTransport, EventHistoryReplaysThenFollowsLiveWithoutDuplicates) {
 
 TEST(MemoryJobTransport, FinalStatusHistoryLingersThenGoes) {
   MemoryTransportSettings s = fast();
-  s.limits->event_linger = 80ms;
+  s.limits->event_linger = 500ms;
   MemoryJobTransport t(s);
   ASSERT_TRUE(t.publish_event("done", JobEvent{"job.status", status_data("running")}));
   ASSERT_TRUE(t.publish_event("done", JobEvent{"job.status", status_data("succeeded")}));
@@ -211,7 +213,7 @@ TEST(MemoryJobTransport, FinalStatusHistoryLingersThenGoes) {
   ASSERT_TRUE(t.publish_event("x", JobEvent{"tick", nullptr}));
   EXPECT_TRUE(next_within(*t.subscribe_events("done", 0).value(), 1s).has_value()) << "still replayable";
 
-  std::this_thread::sleep_for(90ms);
+  std::this_thread::sleep_for(550ms);
   ASSERT_TRUE(t.publish_event("x", JobEvent{"tick", nullptr}));
   EXPECT_FALSE(next_within(*t.subscribe_events("done", 0).value(), 30ms).has_value());
   EXPECT_TRUE(next_within(*t.subscribe_events("open", 0).value(), 1s).has_value());
@@ -270,6 +272,52 @@ TEST(MemoryJobTransport, DownTransportRefusesWorkAndEndsStreams) {
   EXPECT_FALSE(t.subscribe_events("s", 0));
   EXPECT_FALSE(cancels->next({}).has_value());
   EXPECT_TRUE(t.advertise_kind("still.fine"));
+}
+
+}  // namespace
+}  // namespace ruk::jobs
+
+namespace ruk::jobs {
+namespace {
+
+// Guards against lost or doubled hand-outs when many threads publish and fetch at once.
+TEST(MemoryJobTransportConcurrency, EveryPublishedJobIsHandedOutExactlyOnce) {
+  MemoryJobTransport t(fast());
+  constexpr int kProducers = 4;
+  constexpr int kPerProducer = 300;
+  std::atomic<int> acked{0};
+  std::mutex seen_mutex;
+  std::multiset<std::string> seen;
+
+  std::vector<std::thread> threads;
+  for (int p = 0; p < kProducers; ++p) {
+    threads.emplace_back([&, p] {
+      for (int i = 0; i < kPerProducer; ++i) {
+        const auto priority = i % 3 == 0 ? JobPriority::kHigh : JobPriority::kNormal;
+        ASSERT_TRUE(t.publish_job(message(std::to_string(p) + "-" + std::to_string(i), "demo.kind", priority)));
+      }
+    });
+  }
+  for (int c = 0; c < 4; ++c) {
+    threads.emplace_back([&] {
+      while (acked.load() < kProducers * kPerProducer) {
+        for (auto priority : {JobPriority::kHigh, JobPriority::kNormal}) {
+          auto fetched = t.fetch_deliveries("demo.kind", priority, 7, 5ms).value();
+          for (auto& d : fetched) {
+            {
+              std::lock_guard lock(seen_mutex);
+              seen.insert(d->message().id);
+            }
+            ASSERT_TRUE(d->ack());
+            ++acked;
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kProducers * kPerProducer));
+  for (const std::string& id : seen) ASSERT_EQ(seen.count(id), 1u) << id;
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ TEST_F(AiSettingsServiceTest, LocalOrganisationHasNoSettingsAndNoStoreReads) {
   AiSettingsSource local{stores, config, true};
   EXPECT_FALSE(load_ai_settings_view(local, "org")->has_value());
   EXPECT_EQ(effective_ai_settings(local, "org")->allowed_models.size(), 3U);
+  EXPECT_FALSE(eu_only_processing(local, "org"));
+  EXPECT_TRUE(eu_only_processing(source, "org"));  // a failed read counts as on
   auto failed = effective_ai_settings(source, "org");
   ASSERT_FALSE(failed.has_value());
   EXPECT_TRUE(failed.error().is_transient());

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/jobs/support/sqlite_store.hpp"
 #include "ruk/base/manual_clock.hpp"
 
 namespace ruk::relay {
@@ -17,52 +18,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A small outbox with the store's listing rules; stands in until the SQLite store is on main.
-class TestOutbox final : public store::OutboxStore {
+// The SQLite store's outbox behind a wrapper that can make one shard's listing fail.
+class FailableOutbox final : public store::OutboxStore {
  public:
-  void add(std::int32_t shard, std::string id, Instant created_at) {
-    std::lock_guard lock(mutex_);
-    store::OutboxEvent row;
-    row.id = std::move(id);
-    row.shard = shard;
-    row.created_at = created_at;
-    rows_[row.id] = {row, false};
+  void add(std::int32_t shard, std::string id, Instant created_at) { add_many(shard, {std::move(id)}, created_at); }
+  void add_many(std::int32_t shard, const std::vector<std::string>& ids, Instant created_at) {
+    std::vector<store::OutboxEvent> rows;
+    for (const std::string& id : ids) {
+      store::OutboxEvent row;
+      row.id = id;
+      row.shard = shard;
+      row.created_at = created_at;
+      rows.push_back(std::move(row));
+      shards_[id] = shard;
+    }
+    ASSERT_TRUE(sqlite_.store()->append_outbox(rows));
   }
   bool published(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    return rows_.at(id).second;
+    const auto page = sqlite_.store()->list_unpublished_outbox(shards_.at(id), std::nullopt, Instant::max(), 100'000);
+    const auto& events = page.value().events;
+    return std::none_of(events.begin(), events.end(), [&](const store::OutboxEvent& e) { return e.id == id; });
   }
   std::optional<std::int32_t> failing_shard;
   std::atomic<int> list_calls{0};
 
-  store::StoreResult<void> append_outbox(std::span<const store::OutboxEvent>) override { return {}; }
+  store::StoreResult<void> append_outbox(std::span<const store::OutboxEvent> events) override {
+    return sqlite_.store()->append_outbox(events);
+  }
   store::StoreResult<void> mark_outbox_published(const std::string& id, store::Ttl retention) override {
-    std::lock_guard lock(mutex_);
     EXPECT_EQ(retention, 60s);
-    rows_.at(id).second = true;
-    return {};
+    return sqlite_.store()->mark_outbox_published(id, retention);
   }
   store::StoreResult<store::OutboxPage> list_unpublished_outbox(std::int32_t shard, const std::optional<std::string>& after,
                                                                 Instant created_before, std::uint64_t limit) override {
-    std::lock_guard lock(mutex_);
     ++list_calls;
     if (failing_shard == shard) return fail(store::StoreError::transient("database is locked"));
-    store::OutboxPage page;
-    for (const auto& [id, entry] : rows_) {
-      const auto& [row, done] = entry;
-      if (row.shard != shard || done || !(row.created_at < created_before) || (after && id <= *after)) continue;
-      page.events.push_back(row);
-      if (page.events.size() == limit) {
-        page.next_after = id;
-        break;
-      }
-    }
-    return page;
+    return sqlite_.store()->list_unpublished_outbox(shard, after, created_before, limit);
   }
 
  private:
-  std::mutex mutex_;
-  std::map<std::string, std::pair<store::OutboxEvent, bool>> rows_;
+  jobs::testing::TempSqliteStore sqlite_;
+  std::map<std::string, std::int32_t> shards_;
 };
 
 class RecordingHandler final : public FileScanHandler {
@@ -140,7 +136,7 @@ class EventRelayTest : public ::testing::Test {
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::vector<std::string> organisations_;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  std::shared_ptr<TestOutbox> outbox = std::make_shared<TestOutbox>();
+  std::shared_ptr<FailableOutbox> outbox = std::make_shared<FailableOutbox>();
   std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
   std::shared_ptr<FakeIndex> index = std::make_shared<FakeIndex>(dir_);
 };
@@ -192,7 +188,9 @@ TEST_F(EventRelayTest, FailedBackfillWritesNoCheckpointAndStartsOverNextTime) {
 
 TEST_F(EventRelayTest, RelaysInShardThenIdOrderAcrossPages) {
   const Instant t = clock->now().minus(1s);
-  for (int i = 0; i < 1001; ++i) outbox->add(3, row_id(10'000 + i), t);
+  std::vector<std::string> many;
+  for (int i = 0; i < 1001; ++i) many.push_back(row_id(10'000 + i));
+  outbox->add_many(3, many, t);
   outbox->add(0, row_id(2), t);
   outbox->add(0, row_id(1), t);
   outbox->add(15, row_id(0), t);

@@ -216,6 +216,8 @@ TEST(BodyCodec, QueuedMessageCanonicalForm) {
   EXPECT_EQ(write_pause_reason(QueuePauseReason::kFailed), "\"failed\"");
   EXPECT_EQ(read_pause_reason("\"stopped\"").value(), QueuePauseReason::kStopped);
   EXPECT_FALSE(read_pause_reason("stopped").has_value());
+  EXPECT_EQ(read_pause_reason(R"({"cancelled":null})").value(), QueuePauseReason::kCancelled);
+  EXPECT_FALSE(read_pause_reason(R"({"paused":null})").has_value());
 }
 
 TEST(BodyCodec, JobJsonFieldsAndAuditRetention) {

@@ -45,5 +45,22 @@ TEST(NameKey, PrefixesOfTheWholeKeyAndOfEachWord) {
   EXPECT_EQ(name_key_prefixes("--").size(), 2u);
 }
 
+TEST(NameKey, WordPrefixes) {
+  const std::string word40 = std::string(40, 'w');
+  struct Case {
+    std::string key, query;
+    bool match;
+  };
+  const Case cases[] = {
+      {"annual report-2024.pdf", "rep", true},   {"annual report-2024.pdf", "2024", true},
+      {"annual report-2024.pdf", "pdf", true},   {"annual report-2024.pdf", "eport", false},
+      {"annual report-2024.pdf", "annual r", false},  // a match lies within one word
+      {"(draft)_notes", "notes", true},          {"x", "", false},
+      {"a " + word40, std::string(32, 'w'), true}, {"a " + word40, std::string(33, 'w'), false},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_word_prefix(c.key, c.query), c.match) << c.key << " / " << c.query;
+}
+
 }  // namespace
 }  // namespace ruk::store

@@ -94,6 +94,8 @@ std::string successor_reference(std::string_view old_path, std::string_view new_
 }
 
 std::optional<std::string> rewrite_legacy_request(const LegacyRouteTable& table, Request& request) {
+  // Every old word holds "work"; most requests need no further look.
+  if (request.path().find("work") == std::string_view::npos) return std::nullopt;
   std::string old_path(request.path());
   auto target = legacy_path_target(table, old_path);
   if (!target) return std::nullopt;

@@ -8,15 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/core/keys/api_key_format.hpp"
+#include "ruk/core/keys/app_token.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/session_record.hpp"
 #include "ruk/core/store/records/user_record.hpp"
 
 namespace ruk::api {
 
-// Every API key and every app token begins with one of these fixed prefixes.
-inline constexpr std::string_view kApiKeyPrefix = "ruk_sk_";
-inline constexpr std::string_view kAppTokenPrefix = "ruk_at_";
+// Every API key and every app token begins with one of these fixed prefixes (defined by the keys).
+inline constexpr std::string_view kApiKeyPrefix = ::ruk::keys::kApiKeyPrefix;
+inline constexpr std::string_view kAppTokenPrefix = ::ruk::keys::kAppTokenPrefix;
 
 struct ServiceIdentityDetails {
   // The key id filled in by API-key authentication; empty when the identity was reached otherwise.
@@ -38,23 +40,10 @@ struct Principal {
   friend bool operator==(const Principal&, const Principal&) = default;
 };
 
-// What a valid app token says about its holder.
-struct AppTokenClaims {
-  std::string organisation_id;
-  std::string workspace_id;
-  std::string app_id;
-  std::string instance_id;
-  std::string principal_kind;
-  std::string principal_id;
-  std::string owner;
-  std::string access;
-  std::optional<std::string> api_key_id;
-  std::vector<std::string> collections;
-};
-
+// The principal of a valid app token, followed by what the token says about its holder.
 struct AppPrincipal {
   Principal principal;
-  AppTokenClaims claims;
+  ::ruk::keys::AppTokenClaims claims;
 };
 
 // The principal with the service-identity part's api_key_id replaced; people are unchanged.

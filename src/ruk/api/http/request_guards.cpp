@@ -117,15 +117,31 @@ std::optional<std::string_view> path_param_value(std::string_view route_template
   return std::nullopt;
 }
 
+namespace {
+
+// Walks the template and the path segment by segment without building lists of them.
+std::optional<std::string_view> organisation_segment(std::string_view tmpl, std::string_view path) {
+  if (tmpl.find("{organisation_id}") == std::string_view::npos) return std::nullopt;
+  for (;;) {
+    auto t_end = tmpl.find('/');
+    auto p_end = path.find('/');
+    std::string_view t_seg = tmpl.substr(0, t_end);
+    std::string_view p_seg = path.substr(0, p_end);
+    if (t_seg == "{organisation_id}") return p_seg;
+    if (t_end == std::string_view::npos || p_end == std::string_view::npos) return std::nullopt;
+    tmpl.remove_prefix(t_end + 1);
+    path.remove_prefix(p_end + 1);
+  }
+}
+
+}  // namespace
+
 Stage organisation_header_scope_stage() {
   return [](Request& request, const Next& next) {
     if (auto tmpl = request.route_template()) {
-      auto t = split_path(*tmpl);
-      auto p = split_path(request.path());
-      for (std::size_t i = 0; i < t.size() && i < p.size(); ++i) {
-        if (t[i] != "{organisation_id}") continue;
-        if (!p[i].empty() && is_valid_header_value(p[i])) request.headers.set("ruk-organisation", std::string(p[i]));
-        break;
+      auto segment = organisation_segment(*tmpl, request.path());
+      if (segment && !segment->empty() && is_valid_header_value(*segment)) {
+        request.headers.set("ruk-organisation", std::string(*segment));
       }
     }
     return next(request);

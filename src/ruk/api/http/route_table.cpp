@@ -5,8 +5,16 @@
 
 namespace ruk::api {
 
+namespace {
+// Lets segment lookups use the path's own text without copying it.
+struct SegmentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+}  // namespace
+
 struct RouteTable::Node {
-  std::unordered_map<std::string, std::unique_ptr<Node>> literals;
+  std::unordered_map<std::string, std::unique_ptr<Node>, SegmentHash, std::equal_to<>> literals;
   std::unique_ptr<Node> param;
   std::string param_name;
   std::vector<std::pair<std::string, const Route*>> methods;  // in registration order
@@ -68,7 +76,7 @@ const NodeT* descend(const NodeT* node, const std::vector<std::string_view>& seg
                      std::vector<std::string_view>& values) {
   if (i == segments.size()) return node->methods.empty() ? nullptr : node;
   auto segment = segments[i];
-  if (auto it = node->literals.find(std::string(segment)); it != node->literals.end()) {
+  if (auto it = node->literals.find(segment); it != node->literals.end()) {
     if (const auto* found = descend(it->second.get(), segments, i + 1, values)) return found;
   }
   if (node->param && !segment.empty()) {

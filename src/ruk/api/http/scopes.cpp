@@ -12,13 +12,6 @@ namespace ruk::api {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kScopeNames{
-    "workspaces:read",    "files:read",     "files:write",     "conversations:read", "conversations:write",
-    "code_runs:read",     "code_runs:write", "share_links:read", "share_links:write", "channels:read",
-    "channels:write",     "workflows:read", "workflows:write",  "workflows:run",     "records:read",
-    "records:write",
-};
-
 std::string_view up_to_colon(std::string_view name) {
   auto colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(0, colon);
@@ -35,24 +28,13 @@ ApiError api_keys_refused() { return new_api_error(403, "insufficient_scope", "A
 
 }  // namespace
 
-std::string_view scope_name(ApiScope scope) { return kScopeNames[static_cast<std::size_t>(scope)]; }
+std::string_view scope_name(ApiScope scope) { return events::api_scope_name(scope); }
 std::string_view scope_family(ApiScope scope) { return up_to_colon(scope_name(scope)); }
 std::string_view scope_area(ApiScope scope) { return up_to_colon(scope_name(scope)); }
 
-std::optional<ApiScope> parse_api_scope(std::string_view name) {
-  for (std::size_t i = 0; i < kScopeNames.size(); ++i) {
-    if (kScopeNames[i] == name) return static_cast<ApiScope>(i);
-  }
-  return std::nullopt;
-}
+std::optional<ApiScope> parse_api_scope(std::string_view name) { return events::scope_from_name(name); }
 
-std::vector<ApiScope> key_scopes(std::span<const std::string> names) {
-  std::vector<ApiScope> out;
-  for (const auto& n : names) {
-    if (auto s = parse_api_scope(n)) out.push_back(*s);
-  }
-  return out;
-}
+std::vector<ApiScope> key_scopes(std::span<const std::string> names) { return events::scopes_from_names(names); }
 
 std::optional<RouteScope> route_scope(std::string_view method, std::optional<std::string_view> route_template) {
   if (!route_template) return std::nullopt;

@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "ruk/api/http/api_error.hpp"
+#include "ruk/core/events/api_scope.hpp"
 #include "ruk/base/result.hpp"
 
 namespace ruk::api {
 
-enum class ApiScope : std::uint8_t {
-  kWorkspacesRead,
-  kFilesRead,
-  kFilesWrite,
-  kConversationsRead,
-  kConversationsWrite,
-  kCodeRunsRead,
-  kCodeRunsWrite,
-  kShareLinksRead,
-  kShareLinksWrite,
-  kChannelsRead,
-  kChannelsWrite,
-  kWorkflowsRead,
-  kWorkflowsWrite,
-  kWorkflowsRun,
-  kRecordsRead,
-  kRecordsWrite,
-};
+// The sixteen scopes, in their fixed order (the vocabulary the events and keys areas share).
+using ApiScope = events::ApiScope;
 
 inline constexpr std::string_view kApiScopeDescription =
     "What an API key may do. `write` includes `read` of the same family; `workflows:run` is its\nown grant.";
@@ -46,7 +31,7 @@ inline constexpr std::string_view kApiScopeDescription =
 struct RouteScope {
   enum class Kind { kScope, kPublic, kAnyKey, kScim, kAppSecretToken, kNoApiKeys };
   Kind kind = Kind::kNoApiKeys;
-  ApiScope scope = ApiScope::kWorkspacesRead;  // for kScope
+  ApiScope scope = ApiScope::workspaces_read;  // for kScope
   friend bool operator==(const RouteScope&, const RouteScope&) = default;
 };
 

@@ -8,6 +8,7 @@
 
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/identity/identity_provider.hpp"
+#include "ruk/core/identity/issuer_sign_in.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sealing.hpp"
@@ -50,6 +51,15 @@ auto with_lookup_retry(const IdentityContext& ctx, F&& read) -> decltype(read())
   return result;
 }
 
+std::uint32_t lifetime_minutes(Instant now, Instant expires_at) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expires_at.since(now)).count();
+  seconds = std::max<std::int64_t>(seconds, 1);
+  const std::int64_t minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(minutes, std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace
+
 // An integer claim of seconds since the epoch that maps to an instant; floats and texts do not count.
 std::optional<Instant> integer_seconds_claim(const boost::json::object& claims, std::string_view name) {
   constexpr std::int64_t kMaxSeconds = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
@@ -66,15 +76,6 @@ std::optional<Instant> integer_seconds_claim(const boost::json::object& claims, 
   if (seconds > kMaxSeconds || seconds < -kMaxSeconds) return std::nullopt;
   return Instant::from_unix_seconds(seconds);
 }
-
-std::uint32_t lifetime_minutes(Instant now, Instant expires_at) {
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(expires_at.since(now)).count();
-  seconds = std::max<std::int64_t>(seconds, 1);
-  const std::int64_t minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
-  return static_cast<std::uint32_t>(std::min<std::int64_t>(minutes, std::numeric_limits<std::uint32_t>::max()));
-}
-
-}  // namespace
 
 std::string session_token_hash(std::string_view token) { return sha256_hex(token); }
 

@@ -19,6 +19,12 @@ Result<EffectiveAiSettings, store::StoreError> effective_ai_settings(const AiSet
   return effective_from_view(source.config, view);
 }
 
+bool eu_only_processing(const AiSettingsSource& source, const std::string& organisation_id) {
+  auto view = load_ai_settings_view(source, organisation_id);
+  if (!view) return true;
+  return *view && (*view)->eu_only;
+}
+
 Result<AiSettings, AiSettingsUpdateError> update_ai_settings(const AiSettingsSource& source,
                                                             std::string_view actor_user_id,
                                                             const std::string& organisation_id,

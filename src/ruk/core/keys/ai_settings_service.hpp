@@ -26,6 +26,10 @@ struct AiSettingsSource {
 [[nodiscard]] Result<EffectiveAiSettings, store::StoreError> effective_ai_settings(const AiSettingsSource& source,
                                                                                   const std::string& organisation_id);
 
+// Whether EU-only processing is on for the organisation, as model callers ask it: no settings
+// (the Local organisation) means off, and a failed read counts as on.
+[[nodiscard]] bool eu_only_processing(const AiSettingsSource& source, const std::string& organisation_id);
+
 using AiSettingsUpdateError = std::variant<ValidationFailure, store::StoreError>;
 
 // Stores the change with its "ai_settings.changed" event when the view changes; answers the view.

@@ -44,6 +44,38 @@ std::string make_name_key(std::string_view name) {
   return out;
 }
 
+bool has_word_prefix(std::string_view name_key, std::string_view query) {
+  const icu::UnicodeString key =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(name_key.data(), static_cast<std::int32_t>(name_key.size())));
+  const icu::UnicodeString q =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<std::int32_t>(query.size())));
+  const std::int32_t q_chars = q.countChar32();
+  if (q_chars == 0 || q_chars > kMaxPrefix) return false;
+  bool at_word_start = true;
+  for (std::int32_t i = 0; i < key.length(); i = key.moveIndex32(i, 1)) {
+    const UChar32 c = key.char32At(i);
+    if (is_separator(c)) {
+      at_word_start = true;
+      continue;
+    }
+    if (at_word_start) {
+      at_word_start = false;
+      // The query must lie within the word (no separator inside the matched part).
+      std::int32_t end = i;
+      bool whole_word = true;
+      for (std::int32_t n = 0; n < q_chars; ++n) {
+        if (end >= key.length() || is_separator(key.char32At(end))) {
+          whole_word = false;
+          break;
+        }
+        end = key.moveIndex32(end, 1);
+      }
+      if (whole_word && key.tempSubString(i, end - i) == q) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> name_key_prefixes(std::string_view name_key) {
   const icu::UnicodeString key =
       icu::UnicodeString::fromUTF8(icu::StringPiece(name_key.data(), static_cast<std::int32_t>(name_key.size())));

@@ -17,4 +17,8 @@ namespace ruk::store {
 // and without duplicates.
 [[nodiscard]] std::vector<std::string> name_key_prefixes(std::string_view name_key);
 
+// Whether a word of `name_key` (split as above) starts with `query`, comparing at most the first
+// 32 characters of the word; an empty query or one longer than 32 characters matches nothing.
+[[nodiscard]] bool has_word_prefix(std::string_view name_key, std::string_view query);
+
 }  // namespace ruk::store

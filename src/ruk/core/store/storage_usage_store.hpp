@@ -7,28 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "ruk/core/store/records/listing_key.hpp"
 #include "ruk/core/store/store_error.hpp"
+#include "ruk/core/store/unsupported.hpp"
 
 namespace ruk::store {
-
-struct StorageUsage {
-  std::string workspace_id;
-  std::int64_t bytes = 0;
-  std::int64_t versions = 0;
-  friend bool operator==(const StorageUsage&, const StorageUsage&) = default;
-};
 
 class StorageUsageStore {
  public:
   virtual ~StorageUsageStore() = default;
 
   // Adds the deltas to the space's counters (created at 0); nothing keeps them from going negative.
-  [[nodiscard]] virtual StoreResult<void> add_storage_usage(const std::string& organisation_id,
-                                                            const std::string& workspace_id,
-                                                            std::int64_t bytes_delta, std::int64_t versions_delta) = 0;
+  [[nodiscard]] virtual StoreResult<void> add_storage_usage(const std::string& /*organisation_id*/,
+                                                            const std::string& /*workspace_id*/,
+                                                            std::int64_t /*bytes_delta*/, std::int64_t /*versions_delta*/) {
+    return fail(unsupported_operation("add_storage_usage"));
+  }
   // The spaces that were given a delta, by space id.
-  [[nodiscard]] virtual StoreResult<std::vector<StorageUsage>> list_storage_usage(
-      const std::string& organisation_id) = 0;
+  [[nodiscard]] virtual StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(
+      const std::string& /*organisation_id*/) {
+    return fail(unsupported_operation("list_storage_usage"));
+  }
 };
 
 }  // namespace ruk::store

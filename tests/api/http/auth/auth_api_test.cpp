@@ -9,7 +9,9 @@
 #include "identity_test_env.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
+#include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/pkce.hpp"
+#include "ruk/core/identity/sealing.hpp"
 #include "ruk/core/identity/sessions.hpp"
 
 namespace ruk::api::auth {
@@ -243,15 +245,435 @@ TEST_F(AuthApiTest, LogoutEndsOneOrganisationAndAnswersTheIssuersAddress) {
   EXPECT_TRUE(set_cookies(again).empty());
 }
 
+// The login cookie's token in an answer's Set-Cookie headers.
+std::string login_cookie_of(const std::vector<std::string>& cookies) {
+  for (const auto& c : cookies) {
+    if (c.starts_with("ruk_login=")) return c.substr(10, c.find(';') - 10);
+  }
+  return {};
+}
+
+TEST_F(AuthApiTest, PasskeySignInHidesUnknownPeople) {
+  auto unknown = send("POST", "/v1/auth/login/passkey/options", {},
+                      R"({"organisation_slug":"nobody","email":"x@y"})");
+  ASSERT_EQ(unknown.status, 200);
+  auto options = body_json(unknown).at("public_key").as_object();
+  EXPECT_EQ(options.at("challenge").as_string().size(), 43u);
+  EXPECT_EQ(options.at("rpId"), "ruk.example");
+  EXPECT_EQ(options.at("timeout"), 300000);
+  EXPECT_EQ(options.at("userVerification"), "required");
+  EXPECT_TRUE(options.at("allowCredentials").as_array().empty());
+  const std::string flow = login_cookie_of(set_cookies(unknown));
+  ASSERT_FALSE(flow.empty());
+  auto finish = send("POST", "/v1/auth/login/passkey/verify", Headers{{"cookie", "ruk_login=" + flow}},
+                     R"({"credential":{"challenge":"anything"}})");
+  EXPECT_EQ(finish.status, 401);
+  EXPECT_EQ(body_json(finish).at("error").at("code"), "invalid_credentials");
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/verify", {}, R"({"credential":{}})").status, 409);
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/options", {},
+                 R"({"organisation_slug":"acme","email":"x@y","code_challenge":"c"})").status, 422);
+}
+
+TEST_F(AuthApiTest, PasskeySignInOfAKnownPerson) {
+  env_.provider->people["subject-1"].passkeys = {"laptop"};
+  auto start = send("POST", "/v1/auth/login/passkey/options", {},
+                    R"({"organisation_slug":"acme","email":"jane@acme.example"})");
+  ASSERT_EQ(start.status, 200);
+  const std::string challenge(body_json(start).at("public_key").at("challenge").as_string());
+  EXPECT_TRUE(challenge.starts_with("challenge-"));
+  const std::string flow = login_cookie_of(set_cookies(start));
+  auto done = send("POST", "/v1/auth/login/passkey/verify", Headers{{"cookie", "ruk_login=" + flow}},
+                   R"({"credential":{"challenge":")" + challenge + "\"}}");
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(body_json(done).at("status"), "signed_in");
+  // The flow is used up.
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/verify", Headers{{"cookie", "ruk_login=" + flow}},
+                 R"({"credential":{"challenge":")" + challenge + "\"}}").status, 409);
+
+  env_.organisation.login_config.passkey_enabled = false;
+  env_.save_organisation();
+  EXPECT_EQ(send("POST", "/v1/auth/login/passkey/options", {}, R"({"organisation_slug":"acme","email":"x@y"})").status,
+            403);
+}
+
+TEST_F(AuthApiTest, SecondFactorEnrolmentDuringSignIn) {
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  auto first = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(body_json(first), boost::json::parse(R"({"status":"mfa_setup_required","mfa_methods":["totp"]})"));
+  const std::string flow = login_cookie_of(set_cookies(first));
+  ASSERT_FALSE(flow.empty());
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+
+  auto setup = send("POST", "/v1/auth/login/mfa/totp/setup", cookie);
+  ASSERT_EQ(setup.status, 200);
+  const std::string uri(body_json(setup).at("uri").as_string());
+  EXPECT_TRUE(uri.starts_with("otpauth://totp/Ruk:jane%40acme.example%20%28Acme%29?secret=SECRET")) << uri;
+  EXPECT_TRUE(uri.ends_with("&digits=6&issuer=Ruk")) << uri;
+
+  auto wrong = send("POST", "/v1/auth/login/mfa/totp", cookie, R"({"code":"000000"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "invalid_code");
+  auto right = send("POST", "/v1/auth/login/mfa/totp", cookie, R"({"code":"123456"})");
+  ASSERT_EQ(right.status, 200);
+  EXPECT_EQ(body_json(right).at("status"), "signed_in");
+  auto cookies = set_cookies(right);
+  EXPECT_TRUE(cookies.front().starts_with("ruk_session_org-1="));
+  EXPECT_EQ(cookies.back(), "ruk_login=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp/setup", cookie).status, 409);
+}
+
+TEST_F(AuthApiTest, GuessingSecondFactorFlowsIsLimited) {
+  for (int i = 0; i < 30; ++i) {
+    auto r = send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})");
+    ASSERT_EQ(r.status, 409);
+    EXPECT_EQ(body_json(r).at("error").at("code"), "login_expired");
+  }
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})").status, 429);
+}
+
+TEST_F(AuthApiTest, PasswordResetSendsASealedLinkOnlyForKnownPeople) {
+  const std::string known = R"({"organisation_slug":"acme","email":"JANE@acme.example"})";
+  auto no_email = send("POST", "/v1/auth/password-reset", {}, known);
+  EXPECT_EQ(no_email.status, 503);
+  EXPECT_EQ(body_json(no_email).at("error").at("code"), "email_unavailable");
+
+  env_.ctx().email_available = [] { return true; };
+  auto unknown = send("POST", "/v1/auth/password-reset", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(unknown.status, 202);
+  EXPECT_TRUE(env_.stores().outbox->events().empty());
+  EXPECT_EQ(send("POST", "/v1/auth/password-reset", {}, R"({"organisation_slug":"a","email":"b","return_to":"/"})").status,
+            422);
+
+  ASSERT_EQ(send("POST", "/v1/auth/password-reset", {}, known).status, 202);
+  auto events = env_.stores().outbox->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].subject, "ruk.events.v1.user.password_reset_requested");
+  ASSERT_TRUE(events[1].email.has_value());
+  auto request = identity::open_sealed_string(env_.ctx(), events[1].email->id, events[1].email->sealed);
+  ASSERT_TRUE(request.has_value());
+  auto parsed = boost::json::parse(*request).as_object();
+  EXPECT_EQ(parsed.at("template"), "password-reset");
+  const std::string code = env_.provider->last_reset_code();  // holds "/", "+" and a space
+  std::string encoded;
+  for (char c : code) encoded += c == '/' ? std::string("%2F") : c == '+' ? std::string("%2B") : c == ' ' ? "+" : std::string(1, c);
+  EXPECT_EQ(std::string(parsed.at("vars").at("reset_url").as_string()),
+            "https://ruk.example/password/reset/acme?user=user-1&code=" + encoded);
+
+  const std::string token = sign_in();
+  auto short_pw = send("POST", "/v1/auth/password-reset/complete", {},
+                       R"({"organisation_slug":"acme","user_id":"user-1","code":"x","new_password":"1234567"})");
+  EXPECT_EQ(short_pw.status, 422);
+  EXPECT_EQ(body_json(short_pw).at("error").at("reason"), "password_too_short");
+  auto wrong = send("POST", "/v1/auth/password-reset/complete", {},
+                    R"({"organisation_slug":"acme","user_id":"user-1","code":"nope","new_password":"new password"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "link_invalid");
+  boost::json::object completion{{"organisation_slug", "acme"}, {"user_id", "user-1"}, {"code", code},
+                                 {"new_password", "new password"}};
+  EXPECT_EQ(send("POST", "/v1/auth/password-reset/complete", {}, boost::json::serialize(completion)).status, 204);
+  EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
+}
+
+TEST_F(AuthApiTest, InvitationAcceptanceThenFirstPassword) {
+  env_.user.status = store::UserStatus::kInvited;
+  env_.save_user();
+  env_.provider->people["subject-1"].password.reset();
+  const std::string accept = R"({"organisation_slug":"acme","user_id":"user-1","code":"invite-code","kind":"invite"})";
+  EXPECT_EQ(send("POST", "/v1/auth/invite/accept", {}, R"({"organisation_slug":"acme","user_id":"user-1",)"
+                                                       R"("code":"c","kind":"accept"})").status, 422);
+  auto wrong = send("POST", "/v1/auth/invite/accept", {},
+                    R"({"organisation_slug":"acme","user_id":"user-1","code":"bad","kind":"invite"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "link_invalid");
+
+  auto accepted = send("POST", "/v1/auth/invite/accept", {}, accept);
+  ASSERT_EQ(accepted.status, 200);
+  EXPECT_EQ(body_json(accepted),
+            boost::json::parse(R"({"organisation_name":"Acme","organisation_slug":"acme","email":"jane@acme.example",)"
+                               R"("display_name":"Jane","methods":{"password":true,"magic_link":true,"passkey":true}})"));
+  const std::string flow = login_cookie_of(set_cookies(accepted));
+  ASSERT_FALSE(flow.empty());
+  EXPECT_EQ(send("POST", "/v1/auth/invite/accept", {}, accept).status, 401);  // already active
+
+  auto short_pw = send("POST", "/v1/auth/invite/password", {}, R"({"password":"1234567"})");
+  EXPECT_EQ(body_json(short_pw).at("error").at("reason"), "password_too_short");
+  EXPECT_EQ(send("POST", "/v1/auth/invite/password", {}, R"({"password":"long enough"})").status, 409);
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+  auto too_long_name = send("POST", "/v1/auth/invite/passkey/verify", cookie,
+                            R"({"passkey_id":"p","credential":{},"name":")" + std::string(61, 'n') + "\"}");
+  EXPECT_EQ(too_long_name.status, 422);
+  EXPECT_EQ(body_json(too_long_name).at("error").at("reason"), "too_long");
+  auto signed_in = send("POST", "/v1/auth/invite/password", cookie, R"({"password":"long enough"})");
+  ASSERT_EQ(signed_in.status, 200);
+  EXPECT_EQ(body_json(signed_in).at("status"), "signed_in");
+  EXPECT_EQ(send("POST", "/v1/auth/invite/password", cookie, R"({"password":"long enough"})").status, 409);
+}
+
+TEST_F(AuthApiTest, MagicLinkSignIn) {
+  env_.ctx().email_available = [] { return true; };
+  auto unknown_org = send("POST", "/v1/auth/login/magic-link", {}, R"({"organisation_slug":"none","email":"x@y"})");
+  EXPECT_EQ(unknown_org.status, 202);
+  EXPECT_EQ(api::testing::body_text(unknown_org), "{}");
+  EXPECT_TRUE(env_.stores().outbox->events().empty());
+  auto unknown_person = send("POST", "/v1/auth/login/magic-link", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(unknown_person.status, 202);
+  EXPECT_EQ(env_.stores().outbox->events().size(), 1u);  // the request is recorded without a person
+
+  auto requested = send("POST", "/v1/auth/login/magic-link", {},
+                        R"({"organisation_slug":"acme","email":"jane@acme.example","return_to":"/inbox"})");
+  ASSERT_EQ(requested.status, 202);
+  const std::string flow = login_cookie_of(set_cookies(requested));
+  auto events = env_.stores().outbox->events();
+  ASSERT_EQ(events.size(), 3u);
+  auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events[2].email->id, events[2].email->sealed));
+  const std::string link(email.at("vars").at("magic_link_url").as_string());
+  EXPECT_TRUE(link.starts_with("https://ruk.example/login/acme/magic?code=link-")) << link;
+  EXPECT_TRUE(link.ends_with("%2B%2F+x")) << link;
+
+  const std::string code = env_.provider->last_link_code();
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+  EXPECT_EQ(send("POST", "/v1/auth/login/magic-link/verify", {}, R"({"organisation_slug":"acme","code":"c"})").status,
+            409);
+  auto wrong = send("POST", "/v1/auth/login/magic-link/verify", cookie, R"({"organisation_slug":"acme","code":"c"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(body_json(wrong).at("error").at("code"), "link_invalid");
+  boost::json::object verify{{"organisation_slug", "acme"}, {"code", code}};
+  auto done = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(body_json(done).at("return_to"), "/inbox");
+  auto again = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(body_json(again).at("error").at("code"), "link_other_browser");
+}
+
+TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
+  env_.ctx().email_available = [] { return true; };
+  auto requested = send("POST", "/v1/auth/login/magic-link", {},
+                        R"({"organisation_slug":"acme","email":"jane@acme.example","code_challenge":")" +
+                            identity::pkce_challenge("v") + "\"}");
+  ASSERT_EQ(requested.status, 202);
+  EXPECT_TRUE(set_cookies(requested).empty());
+  EXPECT_EQ(body_json(requested).at("flow_token").as_string().size(), 43u);
+  auto events = env_.stores().outbox->events();
+  auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events.back().email->id, events.back().email->sealed));
+  EXPECT_TRUE(std::string(email.at("vars").at("magic_link_url").as_string()).starts_with("https://ruk.example/native/login/acme/magic?code="));
+}
+
+class ExternalIssuerApiTest : public AuthApiTest {
+ protected:
+  ExternalIssuerApiTest() {
+    env_.ctx().settings.mode = identity::AuthMode::kExternal;
+    env_.ctx().settings.single_organisation = "acme";
+  }
+  // Plays the browser at the issuer: follows the authorisation URL and signs `subject` in there.
+  std::string issuer_callback_query(const std::string& authorize_url, const std::string& subject) {
+    identity::HttpRequest get;
+    get.url = authorize_url;
+    auto answer = identity::CurlHttpFetcher().fetch(get).value();
+    const std::string location(*answer.header("location"));
+    const std::string id = location.substr(location.find("authRequest=") + 12);
+    const std::string callback = *env_.issuer().complete_authorization(id, subject);
+    return callback.substr(callback.find('?'));
+  }
+  std::string start_flow(const std::string& target, std::string* flow_token) {
+    auto started = send("GET", target);
+    EXPECT_EQ(started.status, 302);
+    *flow_token = login_cookie_of(set_cookies(started));
+    return std::string(*started.headers.get("location"));
+  }
+};
+
+TEST_F(ExternalIssuerApiTest, StartRefusalsRedirectWithACode) {
+  EXPECT_EQ(send("GET", "/v1/auth/login/acme/start?return_to=//evil").headers.get("location"),
+            "/login/acme?error=invalid_return_to");
+  EXPECT_EQ(send("GET", "/v1/auth/login/nobody/start").headers.get("location"), "/login?error=organisation_not_found");
+  EXPECT_EQ(send("GET", "/v1/auth/login/acme/start?return_to=%2Fa&return_to=%2Fb").status, 400);
+  env_.ctx().settings.mode = identity::AuthMode::kZitadel;
+  auto zitadel = send("GET", "/v1/auth/login/ACME/start");
+  EXPECT_EQ(zitadel.headers.get("location"), "/login/acme?error=sso_failed");
+  EXPECT_TRUE(set_cookies(zitadel).empty());
+}
+
+TEST_F(ExternalIssuerApiTest, SignInThroughTheIssuerLinksByVerifiedEmail) {
+  env_.user.identity.reset();
+  env_.save_user();
+  env_.issuer().set_id_token_claims({{"email", "Jane@Acme.example"}, {"email_verified", true}});
+  std::string flow;
+  const std::string authorize = start_flow("/v1/auth/login/acme/start?return_to=%2Fspaces", &flow);
+  EXPECT_TRUE(authorize.starts_with(env_.issuer().issuer() + "/authorize?response_type=code&"));
+  const std::string query = issuer_callback_query(authorize, "issuer-sub-9");
+
+  auto no_cookie = send("GET", "/v1/auth/callback" + query);
+  EXPECT_EQ(no_cookie.headers.get("location"), "/login?error=sso_state_invalid");
+  EXPECT_EQ(set_cookies(no_cookie).front(), "ruk_login=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+
+  auto done = send("GET", "/v1/auth/callback" + query, Headers{{"cookie", "ruk_login=" + flow}});
+  ASSERT_EQ(done.status, 302);
+  EXPECT_EQ(done.headers.get("location"), "/spaces");
+  auto cookies = set_cookies(done);
+  ASSERT_GE(cookies.size(), 2u);
+  EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1="));
+  auto linked = env_.stores().users->get_user("org-1", "user-1").value();
+  EXPECT_EQ(linked->identity, (store::UserIdentity{env_.issuer().issuer(), "issuer-sub-9"}));
+}
+
+TEST_F(ExternalIssuerApiTest, CallbackFailures) {
+  std::string flow;
+  const std::string authorize = start_flow("/v1/auth/login/acme/start", &flow);
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+  EXPECT_EQ(send("GET", "/v1/auth/callback?code=c&state=wrong&error=access_denied", cookie).headers.get("location"),
+            "/login/acme?error=sso_state_invalid");
+  const std::string query = issuer_callback_query(authorize, "someone-else");
+  const std::string state = query.substr(query.find("state=") + 6);
+  EXPECT_EQ(send("GET", "/v1/auth/callback?error=access_denied&state=" + state, cookie).headers.get("location"),
+            "/login/acme?error=sso_denied");
+  // A verified token for a person nobody linked, without an e-mail: not this organisation's person.
+  EXPECT_EQ(send("GET", "/v1/auth/callback" + query, cookie).headers.get("location"),
+            "/login/acme?error=sso_email_unverified");
+}
+
+TEST_F(ExternalIssuerApiTest, StepUpAtTheIssuerConfirmsTheSession) {
+  auto issued = identity::issue_session(env_.ctx(), env_.user, env_.organisation, "oidc", {}, {},
+                                        Instant::from_unix_seconds(0));
+  ASSERT_TRUE(issued.has_value());
+  Headers bearer{{"authorization", "Bearer " + issued->token}};
+  auto refused = send("GET", "/v1/auth/step-up/issuer?return_to=%2F%2Fevil", bearer);
+  EXPECT_EQ(refused.status, 422);
+  auto started = send("GET", "/v1/auth/step-up/issuer?return_to=%2Fsettings%3Ftab%3Dx", bearer);
+  ASSERT_EQ(started.status, 302);
+  const std::string authorize(*started.headers.get("location"));
+  EXPECT_TRUE(authorize.ends_with("&prompt=login&max_age=0")) << authorize;
+  const std::string flow = login_cookie_of(set_cookies(started));
+  Headers cookie{{"cookie", "ruk_login=" + flow}};
+
+  const std::string other = issuer_callback_query(authorize, "subject-2");
+  EXPECT_EQ(send("GET", "/v1/auth/callback" + other, cookie).headers.get("location"),
+            "/settings?tab=x&step_up_error=step_up_other_account");
+  const std::string mine = issuer_callback_query(authorize, "subject-1");
+  EXPECT_EQ(send("GET", "/v1/auth/callback" + mine, cookie).headers.get("location"), "/settings?tab=x");
+  auto session = env_.stores().sessions->raw(identity::session_token_hash(issued->token));
+  EXPECT_EQ(session->reauthenticated_at, env_.clock().now());
+}
+
+class OrganisationSsoApiTest : public AuthApiTest {
+ protected:
+  OrganisationSsoApiTest() {
+    store::IdpRecord okta;
+    okta.id = "okta";
+    okta.issuer_idp_id = "issuer-okta";
+    okta.kind = store::IdpKind::kOidc;
+    env_.organisation.login_config.identity_providers = {okta};
+    env_.organisation.issuer_org_id = "issuer-acme";
+    env_.save_organisation();
+    env_.provider->checks_idp = "issuer-okta";
+  }
+  std::string start() {
+    auto started = send("GET", "/v1/auth/sso/acme/okta/start?return_to=%2Fhome");
+    EXPECT_EQ(started.status, 302);
+    EXPECT_TRUE(std::string(*started.headers.get("location")).starts_with("https://idp.example/start?idp=issuer-okta"));
+    return login_cookie_of(set_cookies(started));
+  }
+  void finished_intent(identity::IdpIntent intent) {
+    intent.intent_id = "intent-1";
+    intent.intent_token = "intent-token";
+    intent.idp_id = "issuer-okta";
+    env_.provider->intents["intent-1"] = std::move(intent);
+  }
+  Response callback(const std::string& flow, const std::string& query = "?id=intent-1&token=intent-token") {
+    return send("GET", "/v1/auth/sso/intent" + query, Headers{{"cookie", "ruk_login=" + flow}});
+  }
+};
+
+TEST_F(OrganisationSsoApiTest, StartRefusals) {
+  EXPECT_EQ(send("GET", "/v1/auth/sso/acme/okta/start?return_to=%2F%2Fevil").headers.get("location"),
+            "/login/acme?error=invalid_return_to");
+  EXPECT_EQ(send("GET", "/v1/auth/sso/nobody/okta/start").headers.get("location"), "/login?error=organisation_not_found");
+  EXPECT_EQ(send("GET", "/v1/auth/sso/ACME/other/start").headers.get("location"),
+            "/login/acme?error=sso_provider_not_found");
+}
+
+TEST_F(OrganisationSsoApiTest, LinkedPersonSignsInWithoutSecondFactorAndUnconfirmed) {
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  identity::IdpIntent intent;
+  intent.linked_subject = "subject-1";
+  finished_intent(intent);
+  const std::string flow = start();
+  auto done = callback(flow);
+  ASSERT_EQ(done.status, 302);
+  EXPECT_EQ(done.headers.get("location"), "/home");
+  auto cookies = set_cookies(done);
+  ASSERT_FALSE(cookies.empty());
+  ASSERT_TRUE(cookies[0].starts_with("ruk_session_org-1="));
+  const std::string token = cookies[0].substr(18, cookies[0].find(';') - 18);
+  EXPECT_EQ(identity::session_from_token(env_.ctx(), token)->session.reauthenticated_at, Instant::from_unix_seconds(0));
+}
+
+TEST_F(OrganisationSsoApiTest, CallbackFailures) {
+  auto no_flow = send("GET", "/v1/auth/sso/intent?id=intent-1&token=intent-token");
+  EXPECT_EQ(no_flow.headers.get("location"), "/login?error=sso_state_invalid");
+  EXPECT_EQ(set_cookies(no_flow), (std::vector<std::string>{"ruk_login=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0"}));
+  const std::string flow = start();
+  EXPECT_EQ(callback(flow, "?error=sso_denied&id=intent-1&token=intent-token").headers.get("location"),
+            "/login/acme?error=sso_denied");
+  EXPECT_EQ(callback(flow, "?id=intent-1").headers.get("location"), "/login/acme?error=sso_failed");
+
+  // An existing person found by address is not linked without proof.
+  identity::IdpIntent by_email;
+  by_email.email = "jane@acme.example";
+  by_email.email_verified = true;
+  finished_intent(by_email);
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_account_not_linked");
+  // A Microsoft issuer's verified flag is not trusted for a plain OIDC provider.
+  env_.organisation.login_config.identity_providers[0].issuer_url = "https://login.microsoftonline.com/tenant/v2.0";
+  env_.save_organisation();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_email_unverified");
+}
+
+TEST_F(OrganisationSsoApiTest, JustInTimeCreationFollowsTheAllowedDomains) {
+  identity::IdpIntent intent;
+  intent.email = "new.person@partner.example";
+  intent.email_verified = true;
+  finished_intent(intent);
+  const std::string flow = start();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=user_not_found");
+  env_.organisation.login_config.jit_provisioning = true;
+  env_.organisation.login_config.allowed_domains = {"acme.example"};
+  env_.save_organisation();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=domain_not_allowed");
+  env_.organisation.login_config.allowed_domains.clear();
+  env_.save_organisation();
+  auto created = callback(flow);
+  EXPECT_EQ(created.headers.get("location"), "/home");
+  auto person = env_.stores().users->find_user_by_email("org-1", "new.person@partner.example").value();
+  ASSERT_TRUE(person.has_value());
+  EXPECT_EQ(person->display_name, "new.person");
+  EXPECT_EQ(person->status, store::UserStatus::kActive);
+}
+
 class LocalOrganisationAuthApiTest : public AuthApiTest {
  protected:
   LocalOrganisationAuthApiTest() : AuthApiTest(IdentityTestEnv::Provider::kLocal) {}
 };
 
-TEST_F(LocalOrganisationAuthApiTest, SignInMethodsAreDisabled) {
+TEST_F(LocalOrganisationAuthApiTest, SignInMethodsAreRefusedByName) {
   auto r = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"x"})");
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(body_json(r).at("error").at("code"), "method_disabled");
+  auto passkey = send("POST", "/v1/auth/login/passkey/options", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(passkey.status, 403);
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/totp", {}, R"({"code":"1"})").status, 409);
+  auto reset = send("POST", "/v1/auth/password-reset", {}, R"({"organisation_slug":"acme","email":"x@y"})");
+  EXPECT_EQ(reset.status, 422);
+  EXPECT_EQ(body_json(reset).at("error").at("message"),
+            "password reset is not supported by this installation's identity provider");
+  auto invite = send("POST", "/v1/auth/invite/accept", {},
+                     R"({"organisation_slug":"acme","user_id":"user-1","code":"c","kind":"invite"})");
+  EXPECT_EQ(invite.status, 422);
+  EXPECT_EQ(body_json(invite).at("error").at("message"),
+            "user management is not supported by this installation's identity provider");
 }
 
 }  // namespace

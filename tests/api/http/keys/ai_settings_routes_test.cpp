@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "keys_fixture.hpp"
+#include "ruk/api/http/keys/api_key_stage.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 
 namespace ruk::api::keys {
@@ -27,8 +28,10 @@ struct AiSettingsRoutesTest : ::testing::Test {
     };
     RouteRegistry registry;
     registry.add(ai_settings_routes(settings));
+    RouterHooks hooks;
+    hooks.api_key_auth = api_key_stage(world.state);
     return std::make_unique<Router>(world.state, std::move(registry),
-                                    RouterSettings{"https://app.example", {}, {}, nullptr}, RouterHooks{});
+                                    RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
   }
   AiSettingsRoutesTest() { router = build(false); }
 
@@ -80,6 +83,18 @@ TEST_F(AiSettingsRoutesTest, StepUpAndTheLocalOrganisation) {
   EXPECT_EQ(code(owner), "unsupported");
   EXPECT_EQ(call(*local, "GET", "member").status, 422);
   EXPECT_EQ(call(*local, "PUT", "member", "{}").status, 403);
+}
+
+// The route rules hold: a key with the conversations:read scope reads the settings; no key changes them.
+TEST_F(AiSettingsRoutesTest, ApiKeysReadButNeverChange) {
+  const auto si = world.identity();
+  const std::string reader = world.key_for(si, {ruk::keys::ApiScope::conversations_read});
+  EXPECT_EQ(call(*router, "GET", reader).status, 200);
+  auto change = call(*router, "PUT", reader, "{}");
+  EXPECT_EQ(change.status, 403);
+  EXPECT_EQ(body_json(change).at("error").at("message").as_string(), "API keys can't use this endpoint");
+  const std::string files = world.key_for(si, {ruk::keys::ApiScope::files_read});
+  EXPECT_EQ(call(*router, "GET", files).status, 403);
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST_F(AppTokenStageTest, ATokenActsAsItsPrincipalWithTheAppsEventContext) {
   EXPECT_EQ(seen_context->app_instance_id, "i1");
   ASSERT_NE(seen_app, nullptr);
   EXPECT_EQ(seen_app->claims.instance_id, "i1");
-  EXPECT_EQ(seen_app->claims.collections, (std::vector<std::string>{"tasks"}));
+  ASSERT_EQ(seen_app->claims.collections.size(), 1u);
+  EXPECT_EQ(seen_app->claims.collections[0].name, "tasks");
 }
 
 TEST_F(AppTokenStageTest, Refusals) {

@@ -10,6 +10,7 @@
 #include "ruk/core/keys/service_identity_service.hpp"
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/organisation_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "support/memory_key_stores.hpp"
 
@@ -58,6 +59,16 @@ struct KeysWorld {
     org.slug = "o1";
     org.name = "Org";
     (void)state->core.stores.organisation_store->create_organisation(org, {});
+  }
+
+  // Events appended to the memory store's outbox (changes stored by the other store areas).
+  std::size_t memory_outbox_size() {
+    std::size_t n = 0;
+    for (std::int32_t shard = 0; shard < 16; ++shard) {
+      auto page = state->core.stores.outbox_store->list_unpublished_outbox(shard, std::nullopt, Instant::max(), 100'000);
+      if (page) n += page->events.size();
+    }
+    return n;
   }
 
   store::ServiceIdentityRecord identity(std::string org = "o1") {

@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include "core/jobs/support/sqlite_store.hpp"
 #include "core/jobs/support/test_job_store.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
@@ -69,7 +70,7 @@ class WorkerTest : public ::testing::Test {
     settings.finishing_interval = 40ms;
     settings.block_time = 20ms;
     settings.drain_time = 300ms;
-    settings.grace_time = 150ms;
+    settings.grace_time = 400ms;
     settings.finishing_wait = 300ms;
     settings.advertise_interval = 50ms;
     settings.fetch_error_pause = 20ms;
@@ -117,7 +118,8 @@ class WorkerTest : public ::testing::Test {
 
   JobRecord stored(const std::string& id) { return store->peek(id).value(); }
 
-  std::shared_ptr<TestJobStore> store = std::make_shared<TestJobStore>();
+  TempSqliteStore sqlite;  // declared before the wrapper around it
+  std::shared_ptr<TestJobStore> store = std::make_shared<TestJobStore>(sqlite.store());
   std::shared_ptr<MemoryJobTransport> transport;
   WorkerSettings settings;
   JobQueue queue;

@@ -27,6 +27,16 @@ template <class F>
     return true;
 }
 
+// kMentionPerInstant: a message recorded again at another instant adds a second mention of it (the
+// memory store); otherwise the mention moves to the latest instant.
+template <class F>
+[[nodiscard]] constexpr bool mention_per_instant() {
+  if constexpr (requires { F::kMentionPerInstant; })
+    return F::kMentionPerInstant;
+  else
+    return false;
+}
+
 template <class F>
 class StoreContract : public ::testing::Test {
  protected:

@@ -158,7 +158,158 @@ TYPED_TEST_P(PeopleContentContract, DataExportsPageForTheirRequester) {
   EXPECT_EQ(exports.list_data_exports("org").value().size(), 4u);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, PushSubscriptionsKeepTheirFirstCreation,
+TYPED_TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
+  auto& people = *this->stores().people_store;
+  auto note = [&](const std::string& id, Instant expires) {
+    NotificationRecord n;
+    n.organisation_id = "org";
+    n.user_id = "u1";
+    n.id = id;
+    n.kind = NotificationKind::kMention;
+    n.workspace_id = "w";
+    n.created_at = this->now();
+    n.expires_at = expires;
+    return n;
+  };
+  const Instant later = this->now().plus(std::chrono::hours(1));
+  const OutboxEvent events[] = {make_event("notified")};
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(people.put_notification(note(id, later), {}).has_value());
+  ASSERT_TRUE(people.put_notification(note("x", this->now()), events).has_value());  // already expired
+  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"notified"});
+  EXPECT_FALSE(people.get_notification("org", "u1", "x").value().has_value());
+  auto read = note("b", later);
+  read.read_at = this->now();
+  ASSERT_TRUE(people.put_notification(read, {}).has_value());
+  EXPECT_EQ(people.get_notification("org", "u1", "b").value(), read);
+
+  auto page = people.list_notifications("org", "u1", PageRequest{std::nullopt, 2}).value();
+  ASSERT_EQ(page.items.size(), 2u);
+  EXPECT_EQ(page.items[0].id, "c");
+  EXPECT_EQ(page.next_cursor, "b");
+  page = people.list_notifications("org", "u1", PageRequest{page.next_cursor, 2}).value();
+  ASSERT_EQ(page.items.size(), 1u);
+  EXPECT_FALSE(page.next_cursor.has_value());
+
+  ASSERT_TRUE(people.delete_user_notifications("org", "u1").has_value());
+  EXPECT_TRUE(people.list_notifications("org", "u1", PageRequest{}).value().items.empty());
+}
+
+TYPED_TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
+  auto& people = *this->stores().people_store;
+  const Instant t = this->now();
+  const Instant later = t.plus(std::chrono::seconds(5));
+  MessageIndexEntry entry{"org", "c2", "m1", {"u2", "u2", "u3"}, std::string("u1"), std::string("u1"), t};
+  ASSERT_TRUE(people.record_authored_message(entry).has_value());
+  entry.created_at = later;
+  ASSERT_TRUE(people.record_authored_message(entry).has_value());
+  ASSERT_TRUE(people.record_authored_message(
+                        MessageIndexEntry{"org", "c1", "m9", {}, std::nullopt, std::string("u1"), t})
+                  .has_value());
+  EXPECT_EQ(people.list_authored_messages("org", "u1").value(),
+            (std::vector<AuthoredMessage>{{"c1", "m9", false, true, t}, {"c2", "m1", true, true, t}}));
+  auto mentions = people.list_user_mentions("org", "u2", PageRequest{std::nullopt, 10}).value();
+  ASSERT_EQ(mentions.items.size(), mention_per_instant<TypeParam>() ? 2u : 1u);
+  EXPECT_EQ(mentions.items[0].mentioned_at, later);
+
+  const UserMention gone[] = {{"u3", "c2", "m1", later}, {"u3", "c9", "none", t}};
+  ASSERT_TRUE(people.delete_mentions("org", gone).has_value());
+  EXPECT_EQ(people.list_user_mentions("org", "u3", PageRequest{}).value().items.size(),
+            mention_per_instant<TypeParam>() ? 1u : 0u);
+
+  const OutboxEvent events[] = {make_event("reacted")};
+  ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m1", "user:u2", "+1", t}, {}).has_value());
+  ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m1", "user:u2", "+1", later}, events).has_value());
+  ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m0", "agent:a", "eyes", t}, {}).has_value());
+  auto reactions = people.list_reactions("org", "c2").value();
+  ASSERT_EQ(reactions.size(), 2u);
+  EXPECT_EQ(reactions[0].message_id, "m0");
+  EXPECT_EQ(reactions[1].reacted_at, later);
+  ASSERT_TRUE(people.delete_reaction(ReactionRecord{"org", "c2", "m0", "agent:a", "eyes", later}, {}).has_value());
+  EXPECT_EQ(people.list_reactions("org", "c2").value().size(), 1u);
+
+  ASSERT_TRUE(people.put_member_entry(ConversationMemberEntry{"org", "w", "u1", "c2", std::nullopt, std::nullopt,
+                                                              std::nullopt, t})
+                  .has_value());
+  ASSERT_TRUE(people.delete_conversation_people(make_conversation("c2")).has_value());
+  EXPECT_TRUE(people.list_reactions("org", "c2").value().empty());
+  EXPECT_TRUE(people.list_user_mentions("org", "u2", PageRequest{}).value().items.empty());
+  EXPECT_EQ(people.list_authored_messages("org", "u1").value().size(), 1u);
+  EXPECT_TRUE(people.list_member_entries("org", "w", "u1", PageRequest{}).value().items.empty());
+  ASSERT_TRUE(people.delete_user_message_indexes("org", "u1").has_value());
+  EXPECT_TRUE(people.list_authored_messages("org", "u1").value().empty());
+}
+
+TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
+  auto& people = *this->stores().people_store;
+  const Instant t = this->now();
+  auto participant = [&](const std::string& conv, ParticipantType type, const std::string& id) {
+    ParticipantRecord p;
+    p.organisation_id = "org";
+    p.conversation_id = conv;
+    p.workspace_id = "w";
+    p.participant_type = type;
+    p.id = id;
+    p.joined_at = t;
+    p.updated_at = t;
+    return p;
+  };
+  auto bob = participant("c1", ParticipantType::kUser, "bob");
+  bob.notify = NotifyLevel::kNewPosts;
+  const ParticipantRecord first[] = {bob, participant("c1", ParticipantType::kAgent, "helper")};
+  ASSERT_TRUE(people.put_participants(first, {}).has_value());
+  const ParticipantRecord more[] = {participant("c1", ParticipantType::kUser, "bob"),
+                                    participant("c1", ParticipantType::kUser, "amy"),
+                                    participant("c1", ParticipantType::kUser, "amy")};
+  EXPECT_EQ(people.add_missing_participants(more).value(), std::vector<std::string>{"user:amy"});
+  auto listed = people.list_participants("org", "c1").value();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(participant_key(listed[0]), "agent:helper");
+  EXPECT_EQ(people.get_participant("org", "c1", "user:bob").value(), bob);  // new_posts survives the round trip
+
+  const OutboxEvent events[] = {make_event("left")};
+  EXPECT_FALSE(people.update_participant_if_present("org", "c1", "user:ghost", ParticipantState::kLeft, t, events)
+                   .value());
+  EXPECT_TRUE(this->outbox_ids().empty());
+  EXPECT_TRUE(people.update_participant_if_present("org", "c1", "user:bob", ParticipantState::kLeft, t, events)
+                  .value());
+  EXPECT_EQ(people.get_participant("org", "c1", "user:bob").value()->state, ParticipantState::kLeft);
+  ASSERT_TRUE(people.put_participants(std::vector{participant("c0", ParticipantType::kUser, "bob")}, {}).has_value());
+  EXPECT_EQ(people.list_user_participations("org", "bob").value(),
+            (std::vector<UserParticipation>{{"w", "c0", ParticipantState::kActive}, {"w", "c1", ParticipantState::kLeft}}));
+
+  ASSERT_TRUE(people.put_member_entry(ConversationMemberEntry{"org", "w", "bob", "c1", ConversationKind::kGroup,
+                                                              std::nullopt, std::nullopt, t})
+                  .has_value());
+  ConversationTouch touch{"org", "w", "c1", {"bob", "nobody"}, std::chrono::seconds(10),
+                          t.plus(std::chrono::seconds(5)), true};
+  // Bob's entry moved 5 s ago, under the interval: skipped; the index row is created.
+  EXPECT_EQ(people.touch_workspace_conversation(touch).value(), (TouchCounts{1, 2}));
+  EXPECT_EQ(people.touch_workspace_conversation(touch).value(), (TouchCounts{0, 3}));
+  touch.at = t.plus(std::chrono::seconds(20));
+  EXPECT_EQ(people.touch_workspace_conversation(touch).value(), (TouchCounts{2, 1}));
+  EXPECT_EQ(people.get_member_entry("org", "w", "bob", "c1").value()->last_message_at, touch.at);
+
+  ASSERT_TRUE(people.remove_user_participant(make_conversation("c1"), "bob", {}).has_value());
+  EXPECT_FALSE(people.get_participant("org", "c1", "user:bob").value().has_value());
+  EXPECT_FALSE(people.get_member_entry("org", "w", "bob", "c1").value().has_value());
+  EXPECT_TRUE(people.get_participant("org", "c1", "user:amy").value().has_value());
+
+  auto& conversations = *this->stores().conversation_store;
+  ASSERT_TRUE(conversations.put_conversation(make_conversation("c1"), {}).has_value());
+  ASSERT_TRUE(conversations.append_message("org", "c1", make_message("m0", 0)).has_value());
+  EXPECT_TRUE(people.message_at_seq_has_id("org", "c1", 0, "m0").value());
+  EXPECT_FALSE(people.message_at_seq_has_id("org", "c1", 0, "other").value());
+  EXPECT_FALSE(people.message_at_seq_has_id("org", "c1", 1, "m0").value());
+  const ConversationBackfill backfill{ActorRef{ActorType::kUser, "u1"}, std::nullopt, "workspace",
+                                      ConversationStatus::kDone};
+  EXPECT_TRUE(people.backfill_conversation("org", "c1", backfill).value());
+  EXPECT_FALSE(people.backfill_conversation("org", "missing", backfill).value());
+  auto back = conversations.get_conversation("org", "c1").value().value();
+  EXPECT_EQ(back.visibility, "workspace");
+  EXPECT_EQ(back.status, ConversationStatus::kDone);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
                             MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
                             DataExportsPageForTheirRequester);
 

@@ -121,7 +121,7 @@ TYPED_TEST_P(WorkspaceContract, MembersDefaultSpaceAndUsage) {
   ASSERT_TRUE(usage.add_storage_usage("o", "w1", 100, 2).has_value());
   ASSERT_TRUE(usage.add_storage_usage("o", "w1", 50, 1).has_value());
   EXPECT_EQ(usage.list_storage_usage("o").value(),
-            (std::vector<StorageUsage>{{"w1", 150, 3}, {"w2", -5, -1}}));
+            (std::vector<StorageUsageEntry>{{"w1", 150, 3}, {"w2", -5, -1}}));
 }
 
 REGISTER_TYPED_TEST_SUITE_P(WorkspaceContract, NamesAreReservedByNameKey, DeletionRestoreAndRemovalAreOptimistic,

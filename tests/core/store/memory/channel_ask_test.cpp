@@ -42,16 +42,16 @@ class ChannelTest : public MemoryStoreTest {
   }
 };
 
-const ChannelWriteOutcome kCreated{ChannelWriteResult::kCreated, std::nullopt};
-const ChannelWriteOutcome kUpdated{ChannelWriteResult::kUpdated, std::nullopt};
+const CreateChannelOutcome kCreated{CreateChannelOutcome::Kind::kCreated, {}};
+const UpdateChannelOutcome kUpdated{UpdateChannelOutcome::Kind::kUpdated, {}};
 
 // Names clash by key within a space; existing ids are refused before names.
 TEST_F(ChannelTest, CreateChecksIdThenName) {
   ASSERT_EQ(*channels().create_channel(channel("c1", "design"), {}, {}), kCreated);
   EXPECT_EQ(*channels().create_channel(channel("c2", "Design"), {}, one_event()),
-            (ChannelWriteOutcome{ChannelWriteResult::kNameTaken, std::string("c1")}));
+            (CreateChannelOutcome{CreateChannelOutcome::Kind::kNameTaken, "c1"}));
   EXPECT_EQ(*channels().create_channel(channel("c1", "free"), {}, one_event()),
-            (ChannelWriteOutcome{ChannelWriteResult::kExists, std::nullopt}));
+            (CreateChannelOutcome{CreateChannelOutcome::Kind::kAlreadyExists, {}}));
   EXPECT_EQ(outbox_size(), 0u);
   EXPECT_EQ(*channels().create_channel(channel("c3", "Design", "w2"), {}, {}), kCreated);
   std::vector<ChannelMemberRecord> members{member("other", "u", "w"), member("x", "u", "w")};
@@ -68,12 +68,12 @@ TEST_F(ChannelTest, RenamesMoveTheName) {
   ASSERT_EQ(*channels().create_channel(channel("c2", "Ops"), {}, {}), kCreated);
   EXPECT_EQ(*channels().update_channel(channel("c1", "SALES"), "Sales", {}), kUpdated);
   EXPECT_EQ(*channels().update_channel(channel("c1", "ops"), "SALES", one_event()),
-            (ChannelWriteOutcome{ChannelWriteResult::kNameTaken, std::string("c2")}));
+            (UpdateChannelOutcome{UpdateChannelOutcome::Kind::kNameTaken, "c2"}));
   EXPECT_EQ((*channels().get_channel("o", "c1"))->name, "SALES");
   EXPECT_EQ(*channels().update_channel(channel("c1", "Deals"), "SALES", {}), kUpdated);
   EXPECT_EQ(*channels().create_channel(channel("c3", "sales"), {}, {}), kCreated);
   EXPECT_EQ(*channels().update_channel(channel("c9", "New"), "Old", {}), kUpdated);
-  EXPECT_EQ(channels().create_channel(channel("c8", "new"), {}, {})->result, ChannelWriteResult::kNameTaken);
+  EXPECT_EQ(channels().create_channel(channel("c8", "new"), {}, {})->kind, CreateChannelOutcome::Kind::kNameTaken);
   auto listed = *channels().list_channels("o", "w");
   ASSERT_EQ(listed.size(), 4u);
   EXPECT_EQ(listed.front().id, "c1");
@@ -86,7 +86,7 @@ TEST_F(ChannelTest, DeleteClearsTheChannel) {
   ASSERT_TRUE(channels().touch_channel_conversation("o", "c1", "t1", at_ms(1), {}));
   ASSERT_TRUE(channels().touch_channel_conversation("o", "c2", "t2", at_ms(1), {}));
   ASSERT_TRUE(channels().delete_channel(channel("c1", "renamed"), one_event()));
-  EXPECT_EQ(channels().create_channel(channel("c5", "A"), {}, {})->result, ChannelWriteResult::kNameTaken);
+  EXPECT_EQ(channels().create_channel(channel("c5", "A"), {}, {})->kind, CreateChannelOutcome::Kind::kNameTaken);
   ASSERT_TRUE(channels().delete_channel(channel("c1", "a"), one_event()));
   EXPECT_EQ(*channels().create_channel(channel("c5", "A"), {}, {}), kCreated);
   EXPECT_TRUE(channels().list_channel_members("o", "c1")->empty());
@@ -119,7 +119,7 @@ TEST_F(ChannelTest, ConversationTouchesAndPages) {
   for (const char* bad : {"nocolon", ":a", "-:a", "1x:a", "99999999999999999999:a"})
     EXPECT_EQ(channels().list_channel_conversations("o", "x", PageRequest{std::string(bad), 5})->items.size(), 3u) << bad;
   EXPECT_EQ(channels().list_channel_conversations("o", "x", PageRequest{std::string("-5:z"), 5})->items.size(), 0u);
-  ASSERT_TRUE(channels().remove_channel_conversation("o", "ignored", "a"));
+  ASSERT_TRUE(channels().remove_channel_conversation("o", "a"));
   EXPECT_EQ(channels().list_channel_conversations("o", "x", PageRequest{})->items.size(), 2u);
 }
 

@@ -41,14 +41,14 @@ class UxTest : public MemoryStoreTest {
 // Queue order by position then id; pause reasons come and go, always with events.
 TEST_F(UxTest, QueueOrderAndPause) {
   EXPECT_TRUE(waiting().empty());
-  EXPECT_FALSE(ux().list_queued_messages("o", "c")->paused);
+  EXPECT_FALSE(ux().list_queued_messages("o", "c")->paused_reason);
   for (auto m : {queued("m2", 0), queued("m3", 1), queued("m1", 1)}) ASSERT_TRUE(ux().enqueue_message(m, {}));
   EXPECT_EQ(waiting(), (std::vector<std::string>{"m2", "m1", "m3"}));
   ASSERT_TRUE(ux().set_queue_paused("o", "c", QueuePauseReason::kStopped, one_event()));
-  EXPECT_EQ(ux().list_queued_messages("o", "c")->paused, QueuePauseReason::kStopped);
+  EXPECT_EQ(ux().list_queued_messages("o", "c")->paused_reason, QueuePauseReason::kStopped);
   ASSERT_TRUE(ux().set_queue_paused("o", "c", std::nullopt, one_event()));
   ASSERT_TRUE(ux().set_queue_paused("o", "c", std::nullopt, one_event()));
-  EXPECT_FALSE(ux().list_queued_messages("o", "c")->paused);
+  EXPECT_FALSE(ux().list_queued_messages("o", "c")->paused_reason);
   EXPECT_EQ(outbox_size(), 3u);
 }
 
@@ -56,16 +56,16 @@ TEST_F(UxTest, QueueOrderAndPause) {
 TEST_F(UxTest, StartedMessagesAreOutOfReach) {
   for (auto m : {queued("m1", 0), queued("m2", 1)}) ASSERT_TRUE(ux().enqueue_message(m, {}));
   auto old = queued("m1", 0, 0);
-  EXPECT_EQ(*ux().mark_queued_message_started(old, "r1", one_event()), QueueWriteOutcome::kStale);
+  EXPECT_EQ(*ux().mark_queued_message_started(old, "r1", one_event()), QueueWriteOutcome::kVersionChanged);
   EXPECT_EQ(*ux().mark_queued_message_started(queued("m1", 0), "r1", one_event()), QueueWriteOutcome::kApplied);
   EXPECT_EQ(*ux().mark_queued_message_started(queued("m1", 0), "r1", one_event()), QueueWriteOutcome::kApplied);
   EXPECT_EQ(outbox_size(), 1u);
-  EXPECT_EQ(*ux().mark_queued_message_started(queued("m1", 0), "r2", {}), QueueWriteOutcome::kMissing);
+  EXPECT_EQ(*ux().mark_queued_message_started(queued("m1", 0), "r2", {}), QueueWriteOutcome::kNotQueued);
   EXPECT_EQ(waiting(), std::vector<std::string>{"m2"});
-  EXPECT_EQ(*ux().replace_queued_message(queued("m1", 0), 1, {}), QueueWriteOutcome::kMissing);
-  EXPECT_EQ(*ux().remove_queued_message("o", "c", "m1", {}), QueueWriteOutcome::kMissing);
-  std::vector<std::pair<std::string, std::int64_t>> order{{"m1", 1}};
-  EXPECT_EQ(*ux().reorder_queued_messages("o", "c", order, {}), QueueWriteOutcome::kStale);
+  EXPECT_EQ(*ux().update_queued_message(queued("m1", 0), 1, {}), QueueWriteOutcome::kNotQueued);
+  EXPECT_EQ(*ux().remove_queued_message("o", "c", "m1", {}), QueueWriteOutcome::kNotQueued);
+  std::vector<QueueOrderEntry> order{{"m1", 1}};
+  EXPECT_EQ(*ux().reorder_queue("o", "c", order, {}), QueueWriteOutcome::kVersionChanged);
   ASSERT_TRUE(ux().enqueue_message(queued("m1", 0), {}));
   EXPECT_EQ(waiting(), (std::vector<std::string>{"m1", "m2"}));
 }
@@ -75,16 +75,16 @@ TEST_F(UxTest, VersionedEditsAndReorders) {
   for (auto m : {queued("m1", 0), queued("m2", 1), queued("m3", 2, 4)}) ASSERT_TRUE(ux().enqueue_message(m, {}));
   auto edited = queued("m3", 2, 9);
   edited.text = "new";
-  EXPECT_EQ(*ux().replace_queued_message(edited, 3, one_event()), QueueWriteOutcome::kStale);
-  EXPECT_EQ(*ux().replace_queued_message(edited, 4, {}), QueueWriteOutcome::kApplied);
+  EXPECT_EQ(*ux().update_queued_message(edited, 3, one_event()), QueueWriteOutcome::kVersionChanged);
+  EXPECT_EQ(*ux().update_queued_message(edited, 4, {}), QueueWriteOutcome::kApplied);
   EXPECT_EQ(ux().list_queued_messages("o", "c")->messages.back(), edited);
 
-  std::vector<std::pair<std::string, std::int64_t>> stale{{"m3", 9}, {"m1", 0}};
-  EXPECT_EQ(*ux().reorder_queued_messages("o", "c", stale, one_event()), QueueWriteOutcome::kStale);
+  std::vector<QueueOrderEntry> stale{{"m3", 9}, {"m1", 0}};
+  EXPECT_EQ(*ux().reorder_queue("o", "c", stale, one_event()), QueueWriteOutcome::kVersionChanged);
   EXPECT_EQ(waiting(), (std::vector<std::string>{"m1", "m2", "m3"}));
   EXPECT_EQ(outbox_size(), 0u);
-  std::vector<std::pair<std::string, std::int64_t>> order{{"m3", 9}, {"m1", 1}};
-  EXPECT_EQ(*ux().reorder_queued_messages("o", "c", order, one_event()), QueueWriteOutcome::kApplied);
+  std::vector<QueueOrderEntry> order{{"m3", 9}, {"m1", 1}};
+  EXPECT_EQ(*ux().reorder_queue("o", "c", order, one_event()), QueueWriteOutcome::kApplied);
   auto listed = ux().list_queued_messages("o", "c")->messages;
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].id, "m3");
@@ -106,13 +106,13 @@ StoredMessage message(std::string id, std::int64_t seq) {
 // A branch switch swaps messages and forks in one step.
 TEST_F(UxTest, SaveForkSwapsMessagesAndForks) {
   for (int seq = 1; seq <= 4; ++seq) ASSERT_TRUE(stores.conversation_store->append_message("o", "c", message("m" + std::to_string(seq), seq)));
-  ForkChange change;
-  change.removed_seqs = {3, 4};
-  change.messages = {message("new3", 3)};
-  change.removed_forks = {{9, 9}};
-  change.forks = {ForkRecord{5, 1, false, std::nullopt, {}}, ForkRecord{2, 0, true, std::nullopt, {}},
+  BranchChange change;
+  change.delete_messages = {3, 4};
+  change.put_messages = {message("new3", 3)};
+  change.delete_forks = {ForkKey{9, 9}};
+  change.put_forks = {ForkRecord{5, 1, false, std::nullopt, {}}, ForkRecord{2, 0, true, std::nullopt, {}},
                   ForkRecord{5, 0, true, std::nullopt, {}}, ForkRecord{-1, 0, true, std::nullopt, {}}};
-  ASSERT_TRUE(ux().save_fork("o", "c", change, {}));
+  ASSERT_TRUE(ux().apply_branch_change("o", "c", change, {}));
   std::vector<std::string> ids;
   const auto listed_1 = stores.conversation_store->list_messages("o", "c");
   for (const auto& m : *listed_1) ids.push_back(m.id);
@@ -121,7 +121,7 @@ TEST_F(UxTest, SaveForkSwapsMessagesAndForks) {
   const auto forks = ux().list_forks("o", "c");
   for (const auto& f : *forks) keys.emplace_back(f.fork_seq, f.variant);
   EXPECT_EQ(keys, (std::vector<std::pair<std::int64_t, std::int32_t>>{{-1, 0}, {2, 0}, {5, 0}, {5, 1}}));
-  ASSERT_TRUE(ux().save_fork("o", "c", ForkChange{}, one_event()));
+  ASSERT_TRUE(ux().apply_branch_change("o", "c", BranchChange{}, one_event()));
   EXPECT_EQ(outbox_size(), 1u);
 }
 
@@ -166,7 +166,7 @@ TEST_F(UxTest, DeleteConversationWithAndWithoutTheFault) {
   EXPECT_FALSE(*stores.conversation_store->get_conversation("o", "c"));
   EXPECT_TRUE(stores.conversation_store->list_messages("o", "c")->empty());
   EXPECT_TRUE(waiting().empty());
-  EXPECT_FALSE(ux().list_queued_messages("o", "c")->paused);
+  EXPECT_FALSE(ux().list_queued_messages("o", "c")->paused_reason);
   EXPECT_TRUE(ux().list_user_feedback("o", "c", "u")->empty());
   EXPECT_FALSE(*stores.conversation_store->claim_conversation_run("o", "c", StoredClaim{"r2", std::nullopt, at_ms(2)}));
   EXPECT_EQ(outbox_size(), 1u);

@@ -294,7 +294,7 @@ TEST_F(LedgerTest, StorageUsageAddsSignedDeltas) {
   ASSERT_TRUE(usage.add_storage_usage("o", "w1", -40, 0));
   ASSERT_TRUE(usage.add_storage_usage("o", "w0", -5, -1));
   ASSERT_TRUE(usage.add_storage_usage("o2", "w9", 1, 1));
-  EXPECT_EQ(*usage.list_storage_usage("o"), (std::vector<StorageUsage>{{"w0", -5, -1}, {"w1", 60, 1}}));
+  EXPECT_EQ(*usage.list_storage_usage("o"), (std::vector<StorageUsageEntry>{{"w0", -5, -1}, {"w1", 60, 1}}));
 }
 
 AuditRecord audit(std::string event_id, std::string org, std::optional<std::string> actor, std::string target_type,

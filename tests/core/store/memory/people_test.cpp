@@ -58,7 +58,7 @@ TEST_F(PeopleTest, Participants) {
   b.state = ParticipantState::kLeft;
   std::vector<ParticipantRecord> records{b, participant("c1", ParticipantType::kAgent, "z"),
                                          participant("c1", ParticipantType::kUser, "a")};
-  ASSERT_TRUE(people().put_participant(records, {}));
+  ASSERT_TRUE(people().put_participants(records, {}));
   std::vector<std::string> keys;
   const auto listed_p = people().list_participants("o", "c1");
   for (const auto& p : *listed_p) keys.push_back(participant_key(p));
@@ -69,7 +69,7 @@ TEST_F(PeopleTest, Participants) {
   changed_y.pinned = true;
   std::vector<ParticipantRecord> more{participant("c1", ParticipantType::kUser, "x"), changed_y,
                                       participant("c1", ParticipantType::kUser, "x")};
-  EXPECT_EQ(*people().add_participants_if_absent(more), std::vector<std::string>{"user:x"});
+  EXPECT_EQ(*people().add_missing_participants(more), std::vector<std::string>{"user:x"});
   EXPECT_FALSE((*people().get_participant("o", "c1", "user:a"))->pinned);
 
   EXPECT_FALSE(*people().update_participant_if_present("o", "nowhere", "user:a", ParticipantState::kRemoved, at_ms(9), one_event()));
@@ -83,9 +83,9 @@ TEST_F(PeopleTest, Participants) {
 
   std::vector<ParticipantRecord> elsewhere{participant("c0", ParticipantType::kUser, "b", "w2"),
                                            participant("c9", ParticipantType::kAgent, "b", "w0")};
-  ASSERT_TRUE(people().put_participant(elsewhere, {}));
+  ASSERT_TRUE(people().put_participants(elsewhere, {}));
   EXPECT_EQ(*people().list_user_participations("o", "b"),
-            (std::vector<Participation>{{"w", "c1", ParticipantState::kLeft}, {"w2", "c0", ParticipantState::kActive}}));
+            (std::vector<UserParticipation>{{"w", "c1", ParticipantState::kLeft}, {"w2", "c0", ParticipantState::kActive}}));
 }
 
 // Newest first, ties by conversation id descending; cursors keep the exact position.
@@ -108,14 +108,14 @@ TEST_F(PeopleTest, MemberEntriesPageByActivity) {
 // Touches move times forward only, by at least the interval; the index is created once.
 TEST_F(PeopleTest, TouchesMoveForwardOnly) {
   ASSERT_TRUE(people().put_member_entry(entry("c", 1000)));
-  WorkspaceConversationTouch touch{"o", "w", "c", {"u", "ghost"}, std::chrono::milliseconds(10), at_ms(1005), true};
+  ConversationTouch touch{"o", "w", "c", {"u", "ghost"}, std::chrono::milliseconds(10), at_ms(1005), true};
   EXPECT_EQ(*people().touch_workspace_conversation(touch), (TouchCounts{1, 2}));  // index created, too close, ghost
   touch.at = at_ms(1010);
   EXPECT_EQ(*people().touch_workspace_conversation(touch), (TouchCounts{1, 2}));  // entry moves; index too close
   EXPECT_EQ((*people().get_member_entry("o", "w", "u", "c"))->last_message_at, at_ms(1010));
   EXPECT_FALSE(*people().get_member_entry("o", "w", "ghost", "c"));
   touch.at = at_ms(900);
-  touch.minimum_interval = {};
+  touch.min_interval = {};
   EXPECT_EQ(*people().touch_workspace_conversation(touch), (TouchCounts{0, 3}));
 
   ASSERT_TRUE(people().put_workspace_conversation("o", "w", "c", at_ms(1)));  // a put moves back
@@ -130,14 +130,14 @@ TEST_F(PeopleTest, TouchesMoveForwardOnly) {
 
 // Author entries keep their first time and gather flags; mentions are unique and page newest first.
 TEST_F(PeopleTest, AuthorAndMentionIndexes) {
-  AuthoredMessage by_agent{"o", "c", "m1", {"v", "v", "w"}, std::nullopt, "p", at_ms(5)};
+  MessageIndexEntry by_agent{"o", "c", "m1", {"v", "v", "w"}, std::nullopt, "p", at_ms(5)};
   ASSERT_TRUE(people().record_authored_message(by_agent));
-  AuthoredMessage by_p{"o", "c", "m1", {}, "p", std::nullopt, at_ms(7)};
+  MessageIndexEntry by_p{"o", "c", "m1", {}, "p", std::nullopt, at_ms(7)};
   ASSERT_TRUE(people().record_authored_message(by_p));
   EXPECT_EQ(*people().list_authored_messages("o", "p"),
-            std::vector<AuthoredMessageEntry>{(AuthoredMessageEntry{"c", "m1", at_ms(5), true, true})});
-  ASSERT_TRUE(people().record_authored_message(AuthoredMessage{"o", "c", "m2", {"v"}, std::nullopt, std::nullopt, at_ms(5)}));
-  ASSERT_TRUE(people().record_authored_message(AuthoredMessage{"o", "a", "m9", {"v"}, std::nullopt, std::nullopt, at_ms(4)}));
+            std::vector<AuthoredMessage>{(AuthoredMessage{"c", "m1", true, true, at_ms(5)})});
+  ASSERT_TRUE(people().record_authored_message(MessageIndexEntry{"o", "c", "m2", {"v"}, std::nullopt, std::nullopt, at_ms(5)}));
+  ASSERT_TRUE(people().record_authored_message(MessageIndexEntry{"o", "a", "m9", {"v"}, std::nullopt, std::nullopt, at_ms(4)}));
   auto first = *people().list_user_mentions("o", "v", PageRequest{std::nullopt, 2});
   ASSERT_EQ(first.items.size(), 2u);
   EXPECT_EQ(first.items[0].message_id, "m2");
@@ -146,8 +146,8 @@ TEST_F(PeopleTest, AuthorAndMentionIndexes) {
   ASSERT_EQ(rest.items.size(), 1u);
   EXPECT_EQ(rest.items[0].message_id, "m9");
 
-  std::vector<MentionRemoval> removals{{"v", "c", "m1", at_ms(6)}, {"v", "c", "m2", at_ms(5)}};
-  ASSERT_TRUE(people().remove_mentions(removals, "o"));
+  std::vector<UserMention> removals{{"v", "c", "m1", at_ms(6)}, {"v", "c", "m2", at_ms(5)}};
+  ASSERT_TRUE(people().delete_mentions("o", removals));
   EXPECT_EQ(people().list_user_mentions("o", "v", PageRequest{std::nullopt, 9})->items.size(), 2u);
   ASSERT_TRUE(people().delete_user_message_indexes("o", "p"));
   EXPECT_TRUE(people().list_authored_messages("o", "p")->empty());
@@ -169,19 +169,19 @@ TEST_F(PeopleTest, OrganisationConversationsAndBackfill) {
   EXPECT_TRUE(people().list_organisation_conversations("none", PageRequest{})->items.empty());
 
   ConversationBackfill backfill{ActorRef{ActorType::kAgent, "a"}, std::nullopt, "channel", ConversationStatus::kDone};
-  EXPECT_TRUE(*people().apply_conversation_backfill("o", "b", backfill));
+  EXPECT_TRUE(*people().backfill_conversation("o", "b", backfill));
   auto stored = **stores.conversation_store->get_conversation("o", "b");
   EXPECT_EQ(stored.visibility, "channel");
   EXPECT_EQ(stored.status, ConversationStatus::kDone);
   EXPECT_EQ(stored.last_message_at, at_ms(3));
-  EXPECT_FALSE(*people().apply_conversation_backfill("o", "zz", backfill));
+  EXPECT_FALSE(*people().backfill_conversation("o", "zz", backfill));
 }
 
 // Removing a person or a whole conversation clears exactly the people area's entries.
 TEST_F(PeopleTest, CleanupOfAPersonAndAConversation) {
   std::vector<ParticipantRecord> records{participant("c", ParticipantType::kUser, "u"),
                                          participant("c", ParticipantType::kAgent, "u")};
-  ASSERT_TRUE(people().put_participant(records, {}));
+  ASSERT_TRUE(people().put_participants(records, {}));
   for (auto e : {entry("c", 1), entry("c", 1, "u", "w2"), entry("other", 1), entry("c", 1, "v")})
     ASSERT_TRUE(people().put_member_entry(e));
   ConversationRecord conversation;
@@ -194,18 +194,17 @@ TEST_F(PeopleTest, CleanupOfAPersonAndAConversation) {
   EXPECT_TRUE(people().get_member_entry("o", "w", "v", "c")->has_value());
   EXPECT_EQ(outbox_size(), 1u);
 
-  ASSERT_TRUE(people().record_authored_message(AuthoredMessage{"o", "c", "m", {"v"}, "v", std::nullopt, at_ms(1)}));
-  ASSERT_TRUE(people().record_authored_message(AuthoredMessage{"o", "k", "m", {}, "v", std::nullopt, at_ms(1)}));
+  ASSERT_TRUE(people().record_authored_message(MessageIndexEntry{"o", "c", "m", {"v"}, "v", std::nullopt, at_ms(1)}));
+  ASSERT_TRUE(people().record_authored_message(MessageIndexEntry{"o", "k", "m", {}, "v", std::nullopt, at_ms(1)}));
   ASSERT_TRUE(people().put_workspace_conversation("o", "w", "c", at_ms(1)));
-  ASSERT_TRUE(people().put_message_reaction(ReactionRecord{"o", "c", "m", "user:v", "+1", at_ms(1)}, {}));
-  std::vector<ParticipantRecord> given{participant("c", ParticipantType::kUser, "v")};
-  ASSERT_TRUE(people().delete_conversation_people(conversation, given));
+  ASSERT_TRUE(people().put_reaction(ReactionRecord{"o", "c", "m", "user:v", "+1", at_ms(1)}, {}));
+  ASSERT_TRUE(people().delete_conversation_people(conversation));
   EXPECT_TRUE(people().list_participants("o", "c")->empty());
   EXPECT_FALSE(*people().get_member_entry("o", "w", "v", "c"));
   EXPECT_TRUE(people().list_workspace_conversations("o", "w", PageRequest{})->items.empty());
-  EXPECT_TRUE(people().list_message_reactions("o", "c")->empty());
+  EXPECT_TRUE(people().list_reactions("o", "c")->empty());
   EXPECT_EQ(people().list_authored_messages("o", "v")->size(), 1u);  // only conversation k's entry stays
-  EXPECT_EQ(people().list_user_mentions("o", "v", PageRequest{})->items.size(), 1u);
+  EXPECT_TRUE(people().list_user_mentions("o", "v", PageRequest{})->items.empty());
 }
 
 // Reactions: one per (message, participant, emoji), listed by those three.
@@ -213,16 +212,16 @@ TEST_F(PeopleTest, Reactions) {
   for (auto r : {ReactionRecord{"o", "c", "b", "user:a", "+1", at_ms(1)}, ReactionRecord{"o", "c", "a", "user:z", "+1", at_ms(2)},
                  ReactionRecord{"o", "c", "a", "user:a", "x", at_ms(3)}, ReactionRecord{"o", "c", "a", "user:a", "+1", at_ms(4)},
                  ReactionRecord{"o", "c", "a", "user:a", "+1", at_ms(5)}})
-    ASSERT_TRUE(people().put_message_reaction(r, {}));
-  auto listed = *people().list_message_reactions("o", "c");
+    ASSERT_TRUE(people().put_reaction(r, {}));
+  auto listed = *people().list_reactions("o", "c");
   std::vector<std::string> order;
   for (const auto& r : listed) order.push_back(r.message_id + r.participant_key + r.emoji);
   EXPECT_EQ(order, (std::vector<std::string>{"auser:a+1", "auser:ax", "auser:z+1", "buser:a+1"}));
   EXPECT_EQ(listed[0].reacted_at, at_ms(5));
-  ASSERT_TRUE(people().delete_message_reaction(ReactionRecord{"o", "c", "q", "user:a", "+1", {}}, one_event()));
+  ASSERT_TRUE(people().delete_reaction(ReactionRecord{"o", "c", "q", "user:a", "+1", {}}, one_event()));
   EXPECT_EQ(outbox_size(), 1u);
-  ASSERT_TRUE(people().delete_message_reaction(ReactionRecord{"o", "c", "a", "user:a", "x", {}}, {}));
-  EXPECT_EQ(people().list_message_reactions("o", "c")->size(), 3u);
+  ASSERT_TRUE(people().delete_reaction(ReactionRecord{"o", "c", "a", "user:a", "x", {}}, {}));
+  EXPECT_EQ(people().list_reactions("o", "c")->size(), 3u);
 }
 
 NotificationRecord notification(std::string id, Instant expires, std::string user = "u", std::string org = "o") {
@@ -306,11 +305,10 @@ TEST_F(PeopleTest, ConfirmMessageAtSeq) {
   m.id = "m1";
   m.seq = 4;
   ASSERT_TRUE(stores.conversation_store->append_message("o", "c", m));
-  const ActorRef anyone{ActorType::kUser, "x"};
-  EXPECT_TRUE(*people().confirm_message_at_seq("o", "c", 4, "m1", anyone, std::nullopt));
-  EXPECT_FALSE(*people().confirm_message_at_seq("o", "c", 4, "m2", anyone, std::nullopt));
-  EXPECT_FALSE(*people().confirm_message_at_seq("o", "c", 5, "m1", anyone, std::nullopt));
-  EXPECT_FALSE(*people().confirm_message_at_seq("o", "none", 4, "m1", anyone, std::nullopt));
+  EXPECT_TRUE(*people().message_at_seq_has_id("o", "c", 4, "m1"));
+  EXPECT_FALSE(*people().message_at_seq_has_id("o", "c", 4, "m2"));
+  EXPECT_FALSE(*people().message_at_seq_has_id("o", "c", 5, "m1"));
+  EXPECT_FALSE(*people().message_at_seq_has_id("o", "none", 4, "m1"));
 }
 
 }  // namespace

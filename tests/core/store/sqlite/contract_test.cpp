@@ -1,5 +1,8 @@
 // The store contract suites, run against the SQLite store.
+#include "contract/channel_contract.hpp"
 #include "contract/conversation_contract.hpp"
+#include "contract/conversation_ux_contract.hpp"
+#include "contract/file_contract.hpp"
 #include "contract/job_contract.hpp"
 #include "contract/organisation_user_contract.hpp"
 #include "contract/outbox_lease_contract.hpp"
@@ -17,5 +20,8 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, JobContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, OutboxLeaseContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, PeopleContentContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, WorkspaceContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConversationUxContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, FileContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ChannelContract, SqliteFactory);
 
 }  // namespace ruk::store::testing

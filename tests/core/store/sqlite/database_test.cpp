@@ -46,6 +46,7 @@ TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
     return false;
   }).has_value());
   EXPECT_EQ(mode, "wal");
+  EXPECT_EQ(count(**conn, "PRAGMA synchronous"), 2);  // FULL
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

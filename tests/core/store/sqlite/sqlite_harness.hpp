@@ -20,6 +20,9 @@ struct SqliteFactory {
     auto h = std::make_unique<SqliteHarness>();
     auto conn = sqlite::open_local_database(h->dir.path() / sqlite::kDatabaseFileName);
     if (!conn) throw std::runtime_error(conn.error().text());
+    // Test databases need no durability across power loss; skipping the sync per commit keeps
+    // the suites fast. The opening itself is checked for FULL in the database tests.
+    if (!(*conn)->exec_script("PRAGMA synchronous = OFF")) throw std::runtime_error("synchronous");
     h->store = std::make_shared<sqlite::SqliteStore>(std::move(*conn), h->clock);
     sqlite::assign_sqlite_stores(h->stores, h->store);
     return h;

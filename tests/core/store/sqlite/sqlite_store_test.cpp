@@ -8,6 +8,7 @@
 
 #include "record_builders.hpp"
 #include "ruk/core/store/activity_key.hpp"
+#include "ruk/core/store/file_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/name_key.hpp"
 #include "ruk/core/store/sqlite/content_rows.hpp"
@@ -149,6 +150,28 @@ TEST_F(SqliteStoreTest, DamagedOutboxRowIsSetAside) {
   auto open = store().list_unfinished_jobs().value();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].id, "good");
+}
+
+// A file change is one transaction: a step that fails undoes the steps before it and its events.
+TEST_F(SqliteStoreTest, FailedFileChangeLeavesNothing) {
+  exec("INSERT INTO files VALUES ('o', 'w', 'damaged', '{}')");
+  FolderRecord folder;
+  folder.organisation_id = "o";
+  folder.workspace_id = "w";
+  folder.id = "d1";
+  folder.parent_id = "root";
+  folder.name = "Docs";
+  folder.source = "ruk";
+  FileRecord file;
+  file.organisation_id = "o";
+  file.workspace_id = "w";
+  file.id = "damaged";
+  const std::vector<FileChange> changes = {file_change::PutFolder{folder}, file_change::PutFile{file}};
+  const OutboxEvent events[] = {make_event("changed")};
+  auto r = store().apply_file_change(changes, events);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(scalar("SELECT count(*) FROM folders"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM outbox"), 0);
 }
 
 // A database held by another writer past the busy time-out is a transient failure.
@@ -350,11 +373,8 @@ TEST_F(SqliteStoreTest, ContentRowsDeriveTheirKeyColumns) {
 
   // Names are claimed per folder by name key, whatever the kind.
   auto claim = [&](const std::string& parent, const std::string& name, EntryKind kind, const std::string& id) {
-    return store()
-        .with_write([&](Connection& c) {
-          return sqlite::claim_name(c, NameClaim{"o", "w", parent, make_name_key(name), id, kind});
-        })
-        .value();
+    // True when this entry holds the name afterwards.
+    return !store().claim_name(NameClaim{"o", "w", parent, make_name_key(name), id, kind}).value().has_value();
   };
   EXPECT_TRUE(claim("root", "Report.PDF", EntryKind::kFile, "f1"));
   EXPECT_FALSE(claim("root", "report.pdf", EntryKind::kFolder, "d1"));

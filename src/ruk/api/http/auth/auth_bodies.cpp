@@ -90,4 +90,34 @@ Result<PasswordResetCompletion, std::string> PasswordResetCompletion::from_json(
   return b;
 }
 
+Result<InviteAccept, std::string> InviteAccept::from_json(const boost::json::value& v) {
+  auto r = RUK_TRY(open<InviteAccept>(v));
+  InviteAccept b;
+  b.organisation_slug = RUK_TRY(r.required_string("organisation_slug"));
+  b.user_id = RUK_TRY(r.required_string("user_id"));
+  b.code = RUK_TRY(r.required_string("code"));
+  auto kind = RUK_TRY(r.required_string("kind"));
+  if (kind != "invite" && kind != "verify") {
+    return fail("kind: unknown variant `" + kind + "`, expected `invite` or `verify`");
+  }
+  b.verify = kind == "verify";
+  return b;
+}
+
+Result<NewPassword, std::string> NewPassword::from_json(const boost::json::value& v) {
+  auto r = RUK_TRY(open<NewPassword>(v));
+  return NewPassword{RUK_TRY(r.required_string("password"))};
+}
+
+Result<PasskeyRegistration, std::string> PasskeyRegistration::from_json(const boost::json::value& v) {
+  auto r = RUK_TRY(open<PasskeyRegistration>(v));
+  PasskeyRegistration b;
+  b.passkey_id = RUK_TRY(r.required_string("passkey_id"));
+  const auto* credential = r.raw("credential");
+  if (credential == nullptr) return fail(std::string("missing field `credential`"));
+  b.credential_json = json::write(*credential);
+  b.name = RUK_TRY(r.required_string("name"));
+  return b;
+}
+
 }  // namespace ruk::api::auth

@@ -98,4 +98,30 @@ struct PasswordResetCompletion {
   static Result<PasswordResetCompletion, std::string> from_json(const boost::json::value& v);
 };
 
+struct InviteAccept {
+  static constexpr std::string_view kTypeName = "struct InviteAccept";
+  static constexpr std::array<std::string_view, 4> kFields{"organisation_slug", "user_id", "code", "kind"};
+  std::string organisation_slug;
+  std::string user_id;
+  std::string code;
+  bool verify = false;  // kind "verify"; "invite" otherwise
+  static Result<InviteAccept, std::string> from_json(const boost::json::value& v);
+};
+
+struct NewPassword {
+  static constexpr std::string_view kTypeName = "struct NewPassword";
+  static constexpr std::array<std::string_view, 1> kFields{"password"};
+  std::string password;
+  static Result<NewPassword, std::string> from_json(const boost::json::value& v);
+};
+
+struct PasskeyRegistration {
+  static constexpr std::string_view kTypeName = "struct PasskeyRegistration";
+  static constexpr std::array<std::string_view, 3> kFields{"passkey_id", "credential", "name"};
+  std::string passkey_id;
+  std::string credential_json;
+  std::string name;
+  static Result<PasskeyRegistration, std::string> from_json(const boost::json::value& v);
+};
+
 }  // namespace ruk::api::auth

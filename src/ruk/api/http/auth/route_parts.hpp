@@ -7,6 +7,7 @@
 
 #include "ruk/api/http/route.hpp"
 #include "ruk/core/identity/identity_context.hpp"
+#include "ruk/core/identity/login_completion.hpp"
 
 namespace ruk::api::auth {
 
@@ -17,6 +18,17 @@ using Ctx = std::shared_ptr<const identity::IdentityContext>;
 [[nodiscard]] std::vector<Route> password_sign_in_routes(Ctx ctx);
 [[nodiscard]] std::vector<Route> step_up_routes(Ctx ctx);
 [[nodiscard]] std::vector<Route> logout_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> passkey_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> second_factor_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> password_reset_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> invitation_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> magic_link_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> external_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<Route> organisation_sso_routes(Ctx ctx);
+
+// The answer of a sign-in step that ends in login completion.
+[[nodiscard]] Response sign_in_step_answer(const identity::IdentityContext& ctx, const Request& request,
+                                           const Result<identity::LoginOutcome, ApiError>& result);
 
 [[nodiscard]] inline RouteMeta auth_meta(std::string method, std::string path, std::string operation_id,
                                          std::string summary, std::vector<std::uint16_t> errors) {

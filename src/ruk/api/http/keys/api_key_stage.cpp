@@ -55,6 +55,7 @@ Stage api_key_stage(std::shared_ptr<const AppState> state, UnixSeconds now_secon
     if (rule->kind == Kind::public_route) return next(request);
 
     const std::optional<std::string> client = request_client_address(request);
+    if (!state->core.stores.service_identity_store) return error_body_response(internal_error());
     store::ServiceIdentityStore& identities = *state->core.stores.service_identity_store;
     const Instant now = ruk::now_millis();
     auto key = core::verify_api_key(identities, *bearer, now);

@@ -18,21 +18,6 @@ Response refusal(std::uint16_t status, std::string code, std::string message) {
 
 }  // namespace
 
-AppTokenClaims app_principal_claims(const core::AppTokenClaims& c) {
-  AppTokenClaims out;
-  out.organisation_id = c.organisation_id;
-  out.workspace_id = c.workspace_id;
-  out.app_id = c.app_id;
-  out.instance_id = c.instance_id;
-  out.principal_kind = c.principal_type == core::AppPrincipalType::user ? "user" : "service_identity";
-  out.principal_id = c.principal_id;
-  out.owner = c.owner.kind == core::AppTokenOwner::Kind::session ? "session" : "workspace";
-  out.access = c.access == core::AppAccess::write ? "write" : "read";
-  out.api_key_id = c.api_key_id;
-  for (const core::AppCollection& col : c.collections) out.collections.push_back(col.name);
-  return out;
-}
-
 Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOptions options) {
   if (!options.now_seconds) options.now_seconds = [] { return ruk::now().unix_seconds(); };
   // The record buckets live as long as the stage, shared by every request through it.
@@ -89,7 +74,7 @@ Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOption
     }
     context.app_instance_id = claims.instance_id;
     request.ext.app_principal =
-        std::make_shared<const AppPrincipal>(AppPrincipal{std::move(acting), app_principal_claims(claims)});
+        std::make_shared<const AppPrincipal>(AppPrincipal{std::move(acting), claims});
     events::ActorContextScope scope(std::move(context));
     return next(request);
   };

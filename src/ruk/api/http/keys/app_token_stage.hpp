@@ -34,7 +34,4 @@ struct AppTokenStageOptions {
 
 [[nodiscard]] Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOptions options = {});
 
-// The request extension's copy of the claims.
-[[nodiscard]] AppTokenClaims app_principal_claims(const ruk::keys::AppTokenClaims& claims);
-
 }  // namespace ruk::api::keys

@@ -38,6 +38,9 @@ struct QueuedMessageRecord;
 struct FeedbackRecord;
 struct ForkRecord;
 struct DataExportRecord;
+struct ChannelRecord;
+struct ChannelMemberRecord;
+struct ParticipantRecord;
 enum class QueuePauseReason;
 
 template <class T>
@@ -71,6 +74,9 @@ RUK_STORE_BODY_CODEC(QueuedMessageRecord);
 RUK_STORE_BODY_CODEC(FeedbackRecord);
 RUK_STORE_BODY_CODEC(ForkRecord);
 RUK_STORE_BODY_CODEC(DataExportRecord);
+RUK_STORE_BODY_CODEC(ChannelRecord);
+RUK_STORE_BODY_CODEC(ChannelMemberRecord);
+RUK_STORE_BODY_CODEC(ParticipantRecord);
 
 #undef RUK_STORE_BODY_CODEC
 

@@ -75,7 +75,17 @@ StoreResult<QueuedMessageRecord> read_body<QueuedMessageRecord>(std::string_view
     q.organisation_id = r.str("organisation_id");
     q.conversation_id = r.str("conversation_id");
     q.author_id = r.str("author_id");
-    if (r.has("principal_type")) q.principal_type = r.enumeration("principal_type", MemberType::kUser);
+    if (r.has("principal_type")) {
+      // Also read in the form that names the variant as the one key of an object with a null value.
+      const json::value* v = r.required("principal_type");
+      if (v && v->is_object() && v->get_object().size() == 1 && v->get_object().begin()->value().is_null()) {
+        const auto key = v->get_object().begin()->key();
+        if (auto t = enum_from_text<MemberType>(std::string_view(key.data(), key.size()))) q.principal_type = *t;
+        else r.fault("unknown variant `" + std::string(key.data(), key.size()) + "` for field `principal_type`");
+      } else if (v) {
+        q.principal_type = r.enum_value<MemberType>("principal_type", *v).value_or(MemberType::kUser);
+      }
+    }
     q.api_key_id = r.opt_str("api_key_id");
     q.text = r.str("text");
     if (r.has("attachments")) {
@@ -144,8 +154,17 @@ std::string write_pause_reason(QueuePauseReason reason) {
 StoreResult<QueuePauseReason> read_pause_reason(std::string_view text) {
   auto parsed = ruk::json::parse(text);
   if (!parsed) return fail(StoreError::backend(parsed.error().message));
-  if (!parsed->is_string()) return fail(StoreError::backend("invalid type: expected a string"));
-  std::string_view word(parsed->get_string().data(), parsed->get_string().size());
+  std::string_view word;
+  if (parsed->is_string()) {
+    word = std::string_view(parsed->get_string().data(), parsed->get_string().size());
+  } else if (parsed->is_object() && parsed->get_object().size() == 1 &&
+             parsed->get_object().begin()->value().is_null()) {
+    // The other form older writers used: an object whose one key names the reason.
+    const auto key = parsed->get_object().begin()->key();
+    word = std::string_view(key.data(), key.size());
+  } else {
+    return fail(StoreError::backend("invalid type: expected a string"));
+  }
   if (auto r = enum_from_text<QueuePauseReason>(word)) return *r;
   return fail(StoreError::backend("unknown variant `" + std::string(word) +
                                   "`, expected one of `failed`, `cancelled`, `stopped`"));

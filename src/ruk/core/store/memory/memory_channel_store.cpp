@@ -39,21 +39,21 @@ void sort_asks(std::vector<AskRecord>& asks) {
 
 }  // namespace
 
-StoreResult<ChannelWriteOutcome> MemoryChannelStore::create_channel(const ChannelRecord& record,
+StoreResult<CreateChannelOutcome> MemoryChannelStore::create_channel(const ChannelRecord& record,
                                                                     std::span<const ChannelMemberRecord> members,
                                                                     std::span<const OutboxEvent> events) {
   const NameIndexKey key = name_index(record, record.name);
   return store_->locked([&](MemoryState& s) {
     auto& channels = s.channels;
     if (channels.channels.contains(std::pair(record.organisation_id, record.id)))
-      return ChannelWriteOutcome{ChannelWriteResult::kExists, std::nullopt};
+      return CreateChannelOutcome{CreateChannelOutcome::Kind::kAlreadyExists, {}};
     if (auto holder = claim_channel_name(channels, key, record.id))
-      return ChannelWriteOutcome{ChannelWriteResult::kNameTaken, holder};
+      return CreateChannelOutcome{CreateChannelOutcome::Kind::kNameTaken, *holder};
     channels.channels.insert_or_assign(std::pair(record.organisation_id, record.id), record);
     auto& filed = channels.members[std::pair(record.organisation_id, record.id)];
     for (const auto& member : members) filed.insert_or_assign(member.user_id, member);
     memory_append_outbox(s, events);
-    return ChannelWriteOutcome{ChannelWriteResult::kCreated, std::nullopt};
+    return CreateChannelOutcome{CreateChannelOutcome::Kind::kCreated, {}};
   });
 }
 
@@ -74,7 +74,7 @@ StoreResult<std::vector<ChannelRecord>> MemoryChannelStore::list_channels(const 
   });
 }
 
-StoreResult<ChannelWriteOutcome> MemoryChannelStore::update_channel(const ChannelRecord& record,
+StoreResult<UpdateChannelOutcome> MemoryChannelStore::update_channel(const ChannelRecord& record,
                                                                     const std::string& previous_name,
                                                                     std::span<const OutboxEvent> events) {
   const NameIndexKey new_key = name_index(record, record.name);
@@ -83,12 +83,12 @@ StoreResult<ChannelWriteOutcome> MemoryChannelStore::update_channel(const Channe
     auto& channels = s.channels;
     if (new_key != old_key) {
       if (auto holder = claim_channel_name(channels, new_key, record.id))
-        return ChannelWriteOutcome{ChannelWriteResult::kNameTaken, holder};
+        return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kNameTaken, *holder};
       channels.names.erase(old_key);
     }
     channels.channels.insert_or_assign(std::pair(record.organisation_id, record.id), record);
     memory_append_outbox(s, events);
-    return ChannelWriteOutcome{ChannelWriteResult::kUpdated, std::nullopt};
+    return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kUpdated, {}};
   });
 }
 
@@ -127,7 +127,7 @@ StoreResult<std::optional<ChannelMemberRecord>> MemoryChannelStore::get_channel_
   });
 }
 
-StoreResult<void> MemoryChannelStore::put_channel_members(std::span<const ChannelMemberRecord> members,
+StoreResult<void> MemoryChannelStore::put_channel_member(std::span<const ChannelMemberRecord> members,
                                                           std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& s) {
     for (const auto& member : members)
@@ -166,7 +166,7 @@ StoreResult<std::vector<std::string>> MemoryChannelStore::list_user_channels(con
 StoreResult<void> MemoryChannelStore::touch_channel_conversation(const std::string& organisation_id,
                                                                  const std::string& channel_id,
                                                                  const std::string& conversation_id, Instant at,
-                                                                 std::chrono::nanoseconds minimum_interval) {
+                                                                 Ttl minimum_interval) {
   store_->locked([&](MemoryState& s) {
     auto [entry, inserted] =
         s.channels.conversations.try_emplace(std::pair(organisation_id, conversation_id), ChannelConversation{channel_id, at});
@@ -181,7 +181,6 @@ StoreResult<void> MemoryChannelStore::touch_channel_conversation(const std::stri
 }
 
 StoreResult<void> MemoryChannelStore::remove_channel_conversation(const std::string& organisation_id,
-                                                                  const std::string& /*channel_id*/,
                                                                   const std::string& conversation_id) {
   store_->locked([&](MemoryState& s) { s.channels.conversations.erase(std::pair(organisation_id, conversation_id)); });
   return {};

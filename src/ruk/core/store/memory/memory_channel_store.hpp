@@ -16,14 +16,14 @@ class MemoryChannelStore final : public ChannelStore {
  public:
   explicit MemoryChannelStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
 
-  StoreResult<ChannelWriteOutcome> create_channel(const ChannelRecord& record,
+  StoreResult<CreateChannelOutcome> create_channel(const ChannelRecord& record,
                                                   std::span<const ChannelMemberRecord> members,
                                                   std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<ChannelRecord>> get_channel(const std::string& organisation_id,
                                                         const std::string& channel_id) override;
   StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
                                                         const std::string& workspace_id) override;
-  StoreResult<ChannelWriteOutcome> update_channel(const ChannelRecord& record, const std::string& previous_name,
+  StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& record, const std::string& previous_name,
                                                   std::span<const OutboxEvent> events) override;
   StoreResult<void> delete_channel(const ChannelRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,
@@ -31,7 +31,7 @@ class MemoryChannelStore final : public ChannelStore {
   StoreResult<std::optional<ChannelMemberRecord>> get_channel_member(const std::string& organisation_id,
                                                                      const std::string& channel_id,
                                                                      const std::string& user_id) override;
-  StoreResult<void> put_channel_members(std::span<const ChannelMemberRecord> members,
+  StoreResult<void> put_channel_member(std::span<const ChannelMemberRecord> members,
                                         std::span<const OutboxEvent> events) override;
   StoreResult<void> remove_channel_member(const ChannelMemberRecord& member,
                                           std::span<const OutboxEvent> events) override;
@@ -40,8 +40,8 @@ class MemoryChannelStore final : public ChannelStore {
                                                            const std::string& user_id) override;
   StoreResult<void> touch_channel_conversation(const std::string& organisation_id, const std::string& channel_id,
                                                const std::string& conversation_id, Instant at,
-                                               std::chrono::nanoseconds minimum_interval) override;
-  StoreResult<void> remove_channel_conversation(const std::string& organisation_id, const std::string& channel_id,
+                                               Ttl minimum_interval) override;
+  StoreResult<void> remove_channel_conversation(const std::string& organisation_id,
                                                 const std::string& conversation_id) override;
   StoreResult<Page<ConversationActivity>> list_channel_conversations(const std::string& organisation_id,
                                                                      const std::string& channel_id,

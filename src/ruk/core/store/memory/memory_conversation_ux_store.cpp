@@ -18,11 +18,11 @@ QueueEntry* waiting_entry(MemoryState& s, const std::string& organisation_id, co
 
 }  // namespace
 
-StoreResult<QueueListing> MemoryConversationUxStore::list_queued_messages(const std::string& organisation_id,
+StoreResult<QueueSnapshot> MemoryConversationUxStore::list_queued_messages(const std::string& organisation_id,
                                                                           const std::string& conversation_id) {
   return store_->locked([&](MemoryState& s) {
     const ConversationPair key{organisation_id, conversation_id};
-    QueueListing listing;
+    QueueSnapshot listing;
     if (auto queue = s.conversation_ux.queued_messages.find(key); queue != s.conversation_ux.queued_messages.end())
       for (const auto& [id, entry] : queue->second)
         if (!entry.started_run_id) listing.messages.push_back(entry.record);
@@ -31,7 +31,7 @@ StoreResult<QueueListing> MemoryConversationUxStore::list_queued_messages(const 
                 return std::tie(a.position, a.id) < std::tie(b.position, b.id);
               });
     if (auto paused = s.conversation_ux.pause_reasons.find(key); paused != s.conversation_ux.pause_reasons.end())
-      listing.paused = paused->second;
+      listing.paused_reason = paused->second;
     return listing;
   });
 }
@@ -46,13 +46,13 @@ StoreResult<void> MemoryConversationUxStore::enqueue_message(const QueuedMessage
   return {};
 }
 
-StoreResult<QueueWriteOutcome> MemoryConversationUxStore::replace_queued_message(const QueuedMessageRecord& record,
+StoreResult<QueueWriteOutcome> MemoryConversationUxStore::update_queued_message(const QueuedMessageRecord& record,
                                                                                  std::int64_t expected_version,
                                                                                  std::span<const OutboxEvent> events) {
   return store_->locked([&](MemoryState& s) {
     QueueEntry* entry = waiting_entry(s, record.organisation_id, record.conversation_id, record.id);
-    if (!entry) return QueueWriteOutcome::kMissing;
-    if (entry->record.version != expected_version) return QueueWriteOutcome::kStale;
+    if (!entry) return QueueWriteOutcome::kNotQueued;
+    if (entry->record.version != expected_version) return QueueWriteOutcome::kVersionChanged;
     entry->record = record;
     memory_append_outbox(s, events);
     return QueueWriteOutcome::kApplied;
@@ -64,23 +64,23 @@ StoreResult<QueueWriteOutcome> MemoryConversationUxStore::remove_queued_message(
                                                                                 const std::string& message_id,
                                                                                 std::span<const OutboxEvent> events) {
   return store_->locked([&](MemoryState& s) {
-    if (!waiting_entry(s, organisation_id, conversation_id, message_id)) return QueueWriteOutcome::kMissing;
+    if (!waiting_entry(s, organisation_id, conversation_id, message_id)) return QueueWriteOutcome::kNotQueued;
     s.conversation_ux.queued_messages[ConversationPair{organisation_id, conversation_id}].erase(message_id);
     memory_append_outbox(s, events);
     return QueueWriteOutcome::kApplied;
   });
 }
 
-StoreResult<QueueWriteOutcome> MemoryConversationUxStore::reorder_queued_messages(
+StoreResult<QueueWriteOutcome> MemoryConversationUxStore::reorder_queue(
     const std::string& organisation_id, const std::string& conversation_id,
-    std::span<const std::pair<std::string, std::int64_t>> order, std::span<const OutboxEvent> events) {
+    std::span<const QueueOrderEntry> order, std::span<const OutboxEvent> events) {
   return store_->locked([&](MemoryState& s) {
     for (const auto& [id, version] : order) {
       const QueueEntry* entry = waiting_entry(s, organisation_id, conversation_id, id);
-      if (!entry || entry->record.version != version) return QueueWriteOutcome::kStale;
+      if (!entry || entry->record.version != version) return QueueWriteOutcome::kVersionChanged;
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
-      QueueEntry* entry = waiting_entry(s, organisation_id, conversation_id, order[i].first);
+      QueueEntry* entry = waiting_entry(s, organisation_id, conversation_id, order[i].id);
       entry->record.position = static_cast<std::int64_t>(i);
       entry->record.version += 1;
     }
@@ -93,13 +93,13 @@ StoreResult<QueueWriteOutcome> MemoryConversationUxStore::mark_queued_message_st
     const QueuedMessageRecord& record, const std::string& run_id, std::span<const OutboxEvent> events) {
   return store_->locked([&](MemoryState& s) {
     auto queue = s.conversation_ux.queued_messages.find(ConversationPair{record.organisation_id, record.conversation_id});
-    if (queue == s.conversation_ux.queued_messages.end()) return QueueWriteOutcome::kMissing;
+    if (queue == s.conversation_ux.queued_messages.end()) return QueueWriteOutcome::kNotQueued;
     auto found = queue->second.find(record.id);
-    if (found == queue->second.end()) return QueueWriteOutcome::kMissing;
+    if (found == queue->second.end()) return QueueWriteOutcome::kNotQueued;
     QueueEntry& entry = found->second;
     if (entry.started_run_id)
-      return *entry.started_run_id == run_id ? QueueWriteOutcome::kApplied : QueueWriteOutcome::kMissing;
-    if (entry.record.version != record.version) return QueueWriteOutcome::kStale;
+      return *entry.started_run_id == run_id ? QueueWriteOutcome::kApplied : QueueWriteOutcome::kNotQueued;
+    if (entry.record.version != record.version) return QueueWriteOutcome::kVersionChanged;
     entry.started_run_id = run_id;
     memory_append_outbox(s, events);
     return QueueWriteOutcome::kApplied;
@@ -132,21 +132,21 @@ StoreResult<std::vector<ForkRecord>> MemoryConversationUxStore::list_forks(const
   });
 }
 
-StoreResult<void> MemoryConversationUxStore::save_fork(const std::string& organisation_id,
-                                                       const std::string& conversation_id, const ForkChange& change,
+StoreResult<void> MemoryConversationUxStore::apply_branch_change(const std::string& organisation_id,
+                                                       const std::string& conversation_id, const BranchChange& change,
                                                        std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& s) {
     auto& messages = s.conversations.messages[conversation_key(organisation_id, conversation_id)];
     std::erase_if(messages, [&](const StoredMessage& m) {
       const auto same_seq = [&](const StoredMessage& n) { return n.seq == m.seq; };
-      return std::find(change.removed_seqs.begin(), change.removed_seqs.end(), m.seq) != change.removed_seqs.end() ||
-             std::any_of(change.messages.begin(), change.messages.end(), same_seq);
+      return std::find(change.delete_messages.begin(), change.delete_messages.end(), m.seq) != change.delete_messages.end() ||
+             std::any_of(change.put_messages.begin(), change.put_messages.end(), same_seq);
     });
-    messages.insert(messages.end(), change.messages.begin(), change.messages.end());
+    messages.insert(messages.end(), change.put_messages.begin(), change.put_messages.end());
 
     auto& forks = s.conversation_ux.forks[ConversationPair{organisation_id, conversation_id}];
-    for (const auto& key : change.removed_forks) forks.erase(key);
-    for (const auto& fork : change.forks) forks.insert_or_assign(std::pair(fork.fork_seq, fork.variant), fork);
+    for (const auto& key : change.delete_forks) forks.erase(std::pair(key.fork_seq, key.variant));
+    for (const auto& fork : change.put_forks) forks.insert_or_assign(std::pair(fork.fork_seq, fork.variant), fork);
     memory_append_outbox(s, events);
   });
   return {};

@@ -13,18 +13,18 @@ class MemoryConversationUxStore final : public ConversationUxStore {
  public:
   explicit MemoryConversationUxStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
 
-  StoreResult<QueueListing> list_queued_messages(const std::string& organisation_id,
+  StoreResult<QueueSnapshot> list_queued_messages(const std::string& organisation_id,
                                                  const std::string& conversation_id) override;
   StoreResult<void> enqueue_message(const QueuedMessageRecord& record, std::span<const OutboxEvent> events) override;
-  StoreResult<QueueWriteOutcome> replace_queued_message(const QueuedMessageRecord& record, std::int64_t expected_version,
+  StoreResult<QueueWriteOutcome> update_queued_message(const QueuedMessageRecord& record, std::int64_t expected_version,
                                                         std::span<const OutboxEvent> events) override;
   StoreResult<QueueWriteOutcome> remove_queued_message(const std::string& organisation_id,
                                                        const std::string& conversation_id,
                                                        const std::string& message_id,
                                                        std::span<const OutboxEvent> events) override;
-  StoreResult<QueueWriteOutcome> reorder_queued_messages(const std::string& organisation_id,
+  StoreResult<QueueWriteOutcome> reorder_queue(const std::string& organisation_id,
                                                          const std::string& conversation_id,
-                                                         std::span<const std::pair<std::string, std::int64_t>> order,
+                                                         std::span<const QueueOrderEntry> order,
                                                          std::span<const OutboxEvent> events) override;
   StoreResult<QueueWriteOutcome> mark_queued_message_started(const QueuedMessageRecord& record,
                                                              const std::string& run_id,
@@ -34,8 +34,8 @@ class MemoryConversationUxStore final : public ConversationUxStore {
                                      std::span<const OutboxEvent> events) override;
   StoreResult<std::vector<ForkRecord>> list_forks(const std::string& organisation_id,
                                                   const std::string& conversation_id) override;
-  StoreResult<void> save_fork(const std::string& organisation_id, const std::string& conversation_id,
-                              const ForkChange& change, std::span<const OutboxEvent> events) override;
+  StoreResult<void> apply_branch_change(const std::string& organisation_id, const std::string& conversation_id,
+                              const BranchChange& change, std::span<const OutboxEvent> events) override;
   StoreResult<std::vector<FeedbackRecord>> list_user_feedback(const std::string& organisation_id,
                                                               const std::string& conversation_id,
                                                               const std::string& user_id) override;

@@ -33,12 +33,12 @@ StoreResult<void> MemoryStorageUsageStore::add_storage_usage(const std::string& 
   return {};
 }
 
-StoreResult<std::vector<StorageUsage>> MemoryStorageUsageStore::list_storage_usage(const std::string& organisation_id) {
+StoreResult<std::vector<StorageUsageEntry>> MemoryStorageUsageStore::list_storage_usage(const std::string& organisation_id) {
   return store_->locked([&](MemoryState& state) {
-    std::vector<StorageUsage> out;
+    std::vector<StorageUsageEntry> out;
     const auto& usage = state.ledger.storage_usage;
     for (auto it = usage.lower_bound(SpaceKey{organisation_id, ""}); it != usage.end() && it->first.first == organisation_id; ++it)
-      out.push_back(StorageUsage{it->first.second, it->second.bytes, it->second.versions});
+      out.push_back(StorageUsageEntry{it->first.second, it->second.bytes, it->second.versions});
     return out;
   });
 }

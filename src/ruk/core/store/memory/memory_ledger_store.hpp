@@ -18,7 +18,7 @@ class MemoryStorageUsageStore final : public StorageUsageStore {
   // Counters add with wrap-free saturation at the ends of the signed range.
   StoreResult<void> add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
                                       std::int64_t bytes_delta, std::int64_t versions_delta) override;
-  StoreResult<std::vector<StorageUsage>> list_storage_usage(const std::string& organisation_id) override;
+  StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(const std::string& organisation_id) override;
 
  private:
   std::shared_ptr<MemoryStore> store_;

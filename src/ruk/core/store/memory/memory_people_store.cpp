@@ -60,7 +60,7 @@ StoreResult<std::optional<ParticipantRecord>> MemoryPeopleStore::get_participant
   });
 }
 
-StoreResult<void> MemoryPeopleStore::put_participant(std::span<const ParticipantRecord> records,
+StoreResult<void> MemoryPeopleStore::put_participants(std::span<const ParticipantRecord> records,
                                                      std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& s) {
     for (const auto& record : records)
@@ -71,7 +71,7 @@ StoreResult<void> MemoryPeopleStore::put_participant(std::span<const Participant
   return {};
 }
 
-StoreResult<std::vector<std::string>> MemoryPeopleStore::add_participants_if_absent(
+StoreResult<std::vector<std::string>> MemoryPeopleStore::add_missing_participants(
     std::span<const ParticipantRecord> records) {
   return store_->locked([&](MemoryState& s) {
     std::vector<std::string> added;
@@ -101,17 +101,17 @@ StoreResult<bool> MemoryPeopleStore::update_participant_if_present(const std::st
   });
 }
 
-StoreResult<std::vector<Participation>> MemoryPeopleStore::list_user_participations(const std::string& organisation_id,
+StoreResult<std::vector<UserParticipation>> MemoryPeopleStore::list_user_participations(const std::string& organisation_id,
                                                                                     const std::string& user_id) {
   const std::string key = "user:" + user_id;
   return store_->locked([&](MemoryState& s) {
-    std::vector<Participation> out;
+    std::vector<UserParticipation> out;
     auto& participants = s.people.participants;
     for (auto it = participants.lower_bound(OrgPair{organisation_id, ""});
          it != participants.end() && it->first.first == organisation_id; ++it)
       if (auto found = it->second.find(key); found != it->second.end())
-        out.push_back(Participation{found->second.workspace_id, found->second.conversation_id, found->second.state});
-    std::sort(out.begin(), out.end(), [](const Participation& a, const Participation& b) {
+        out.push_back(UserParticipation{found->second.workspace_id, found->second.conversation_id, found->second.state});
+    std::sort(out.begin(), out.end(), [](const UserParticipation& a, const UserParticipation& b) {
       return std::tie(a.workspace_id, a.conversation_id) < std::tie(b.workspace_id, b.conversation_id);
     });
     return out;
@@ -152,30 +152,30 @@ StoreResult<Page<ConversationMemberEntry>> MemoryPeopleStore::list_member_entrie
   });
 }
 
-StoreResult<TouchCounts> MemoryPeopleStore::touch_workspace_conversation(const WorkspaceConversationTouch& touch) {
+StoreResult<TouchCounts> MemoryPeopleStore::touch_workspace_conversation(const ConversationTouch& touch) {
   return store_->locked([&](MemoryState& s) {
     TouchCounts counts;
     for (const auto& user_id : touch.user_ids) {
       auto entry = s.people.member_entries.find(
           std::tuple(touch.organisation_id, touch.workspace_id, user_id, touch.conversation_id));
       if (entry != s.people.member_entries.end() &&
-          moves_forward(entry->second.last_message_at, touch.at, touch.minimum_interval)) {
+          moves_forward(entry->second.last_message_at, touch.at, touch.min_interval)) {
         entry->second.last_message_at = touch.at;
-        ++counts.updated;
+        ++counts.touched;
       } else {
-        ++counts.unchanged;
+        ++counts.skipped;
       }
     }
-    if (touch.also_index) {
+    if (touch.update_workspace_index) {
       auto [indexed, inserted] = s.people.workspace_conversations.try_emplace(
           OrgPair{touch.organisation_id, touch.conversation_id}, IndexedConversation{touch.workspace_id, touch.at});
       if (inserted) {
-        ++counts.updated;
-      } else if (moves_forward(indexed->second.last_message_at, touch.at, touch.minimum_interval)) {
+        ++counts.touched;
+      } else if (moves_forward(indexed->second.last_message_at, touch.at, touch.min_interval)) {
         indexed->second.last_message_at = touch.at;
-        ++counts.updated;
+        ++counts.touched;
       } else {
-        ++counts.unchanged;
+        ++counts.skipped;
       }
     }
     return counts;
@@ -208,17 +208,17 @@ StoreResult<Page<ConversationActivity>> MemoryPeopleStore::list_workspace_conver
   });
 }
 
-StoreResult<void> MemoryPeopleStore::record_authored_message(const AuthoredMessage& message) {
+StoreResult<void> MemoryPeopleStore::record_authored_message(const MessageIndexEntry& message) {
   store_->locked([&](MemoryState& s) {
-    auto mark = [&](const std::string& user_id, bool AuthoredMessageEntry::*flag) {
+    auto mark = [&](const std::string& user_id, bool AuthoredMessage::*flag) {
       auto& entries = s.people.authored[OrgPair{message.organisation_id, user_id}];
       auto [entry, inserted] = entries.try_emplace(
           std::pair(message.conversation_id, message.message_id),
-          AuthoredMessageEntry{message.conversation_id, message.message_id, message.created_at, false, false});
+          AuthoredMessage{message.conversation_id, message.message_id, false, false, message.created_at});
       entry->second.*flag = true;
     };
-    if (message.author_user_id) mark(*message.author_user_id, &AuthoredMessageEntry::authored);
-    if (message.acted_for_user_id) mark(*message.acted_for_user_id, &AuthoredMessageEntry::acted_for);
+    if (message.author_user_id) mark(*message.author_user_id, &AuthoredMessage::authored);
+    if (message.acted_for_user_id) mark(*message.acted_for_user_id, &AuthoredMessage::acted_for);
     const MentionEntry mention{message.conversation_id, message.message_id, message.created_at};
     for (const auto& user_id : message.mentioned_user_ids) {
       auto& list = s.people.mentions[OrgPair{message.organisation_id, user_id}];
@@ -228,10 +228,10 @@ StoreResult<void> MemoryPeopleStore::record_authored_message(const AuthoredMessa
   return {};
 }
 
-StoreResult<std::vector<AuthoredMessageEntry>> MemoryPeopleStore::list_authored_messages(
+StoreResult<std::vector<AuthoredMessage>> MemoryPeopleStore::list_authored_messages(
     const std::string& organisation_id, const std::string& user_id) {
   return store_->locked([&](MemoryState& s) {
-    std::vector<AuthoredMessageEntry> out;
+    std::vector<AuthoredMessage> out;
     if (auto found = s.people.authored.find(OrgPair{organisation_id, user_id}); found != s.people.authored.end())
       for (const auto& [key, entry] : found->second) out.push_back(entry);
     return out;
@@ -259,8 +259,8 @@ StoreResult<void> MemoryPeopleStore::delete_user_message_indexes(const std::stri
   return {};
 }
 
-StoreResult<void> MemoryPeopleStore::remove_mentions(std::span<const MentionRemoval> removals,
-                                                     const std::string& organisation_id) {
+StoreResult<void> MemoryPeopleStore::delete_mentions(const std::string& organisation_id,
+                                                     std::span<const UserMention> removals) {
   store_->locked([&](MemoryState& s) {
     for (const auto& removal : removals) {
       auto found = s.people.mentions.find(OrgPair{organisation_id, removal.user_id});
@@ -285,7 +285,7 @@ StoreResult<Page<ConversationRecord>> MemoryPeopleStore::list_organisation_conve
   });
 }
 
-StoreResult<bool> MemoryPeopleStore::apply_conversation_backfill(const std::string& organisation_id,
+StoreResult<bool> MemoryPeopleStore::backfill_conversation(const std::string& organisation_id,
                                                                  const std::string& conversation_id,
                                                                  const ConversationBackfill& backfill) {
   return store_->locked([&](MemoryState& s) {
@@ -302,10 +302,9 @@ StoreResult<bool> MemoryPeopleStore::apply_conversation_backfill(const std::stri
   });
 }
 
-StoreResult<bool> MemoryPeopleStore::confirm_message_at_seq(const std::string& organisation_id,
-                                                            const std::string& conversation_id, std::int64_t seq,
-                                                            const std::string& message_id, const ActorRef& /*author*/,
-                                                            const std::optional<ActorRef>& /*acted_for*/) {
+StoreResult<bool> MemoryPeopleStore::message_at_seq_has_id(const std::string& organisation_id,
+                                                           const std::string& conversation_id, std::int64_t seq,
+                                                           const std::string& message_id) {
   const std::string key = conversation_key(organisation_id, conversation_id);
   return store_->locked([&](MemoryState& s) {
     auto list = s.conversations.messages.find(key);
@@ -328,18 +327,20 @@ StoreResult<void> MemoryPeopleStore::remove_user_participant(const ConversationR
   return {};
 }
 
-StoreResult<void> MemoryPeopleStore::delete_conversation_people(const ConversationRecord& conversation,
-                                                                std::span<const ParticipantRecord> participants) {
+StoreResult<void> MemoryPeopleStore::delete_conversation_people(const ConversationRecord& conversation) {
   store_->locked([&](MemoryState& s) {
     const OrgPair key{conversation.organisation_id, conversation.id};
     s.people.participants.erase(key);
     s.people.workspace_conversations.erase(key);
     s.people.reactions.erase(key);
     erase_member_entries(s.people, conversation.organisation_id, conversation.id, nullptr);
-    for (const auto& participant : participants) {
-      if (participant.participant_type != ParticipantType::kUser) continue;
-      auto found = s.people.authored.find(OrgPair{conversation.organisation_id, participant.id});
-      if (found == s.people.authored.end()) continue;
+    // Mentions of a deleted conversation would point people at nothing: they go with it.
+    for (auto& [person, list] : s.people.mentions)
+      if (person.first == conversation.organisation_id)
+        std::erase_if(list, [&](const MentionEntry& m) { return m.conversation_id == conversation.id; });
+    auto& authored = s.people.authored;
+    for (auto found = authored.lower_bound(OrgPair{conversation.organisation_id, ""});
+         found != authored.end() && found->first.first == conversation.organisation_id; ++found) {
       auto& entries = found->second;
       auto first = entries.lower_bound(std::pair(conversation.id, std::string()));
       auto last = first;
@@ -350,7 +351,7 @@ StoreResult<void> MemoryPeopleStore::delete_conversation_people(const Conversati
   return {};
 }
 
-StoreResult<std::vector<ReactionRecord>> MemoryPeopleStore::list_message_reactions(const std::string& organisation_id,
+StoreResult<std::vector<ReactionRecord>> MemoryPeopleStore::list_reactions(const std::string& organisation_id,
                                                                                    const std::string& conversation_id) {
   auto reactions = store_->locked([&](MemoryState& s) {
     return find_copy(s.people.reactions, OrgPair{organisation_id, conversation_id}).value_or(std::vector<ReactionRecord>{});
@@ -361,7 +362,7 @@ StoreResult<std::vector<ReactionRecord>> MemoryPeopleStore::list_message_reactio
   return reactions;
 }
 
-StoreResult<void> MemoryPeopleStore::put_message_reaction(const ReactionRecord& reaction,
+StoreResult<void> MemoryPeopleStore::put_reaction(const ReactionRecord& reaction,
                                                           std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& s) {
     auto& list = s.people.reactions[OrgPair{reaction.organisation_id, reaction.conversation_id}];
@@ -372,7 +373,7 @@ StoreResult<void> MemoryPeopleStore::put_message_reaction(const ReactionRecord& 
   return {};
 }
 
-StoreResult<void> MemoryPeopleStore::delete_message_reaction(const ReactionRecord& reaction,
+StoreResult<void> MemoryPeopleStore::delete_reaction(const ReactionRecord& reaction,
                                                              std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& s) {
     if (auto found = s.people.reactions.find(OrgPair{reaction.organisation_id, reaction.conversation_id});

@@ -19,14 +19,14 @@ class MemoryPeopleStore final : public PeopleStore {
   StoreResult<std::optional<ParticipantRecord>> get_participant(const std::string& organisation_id,
                                                                 const std::string& conversation_id,
                                                                 const std::string& participant_key) override;
-  StoreResult<void> put_participant(std::span<const ParticipantRecord> records,
-                                    std::span<const OutboxEvent> events) override;
-  StoreResult<std::vector<std::string>> add_participants_if_absent(std::span<const ParticipantRecord> records) override;
+  StoreResult<void> put_participants(std::span<const ParticipantRecord> records,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> add_missing_participants(std::span<const ParticipantRecord> records) override;
   StoreResult<bool> update_participant_if_present(const std::string& organisation_id,
                                                   const std::string& conversation_id,
                                                   const std::string& participant_key, ParticipantState state,
                                                   Instant updated_at, std::span<const OutboxEvent> events) override;
-  StoreResult<std::vector<Participation>> list_user_participations(const std::string& organisation_id,
+  StoreResult<std::vector<UserParticipation>> list_user_participations(const std::string& organisation_id,
                                                                    const std::string& user_id) override;
   StoreResult<void> put_member_entry(const ConversationMemberEntry& entry) override;
   StoreResult<std::optional<ConversationMemberEntry>> get_member_entry(const std::string& organisation_id,
@@ -37,36 +37,35 @@ class MemoryPeopleStore final : public PeopleStore {
                                                                  const std::string& workspace_id,
                                                                  const std::string& user_id,
                                                                  const PageRequest& page) override;
-  StoreResult<TouchCounts> touch_workspace_conversation(const WorkspaceConversationTouch& touch) override;
+  StoreResult<TouchCounts> touch_workspace_conversation(const ConversationTouch& touch) override;
   StoreResult<void> put_workspace_conversation(const std::string& organisation_id, const std::string& workspace_id,
                                                const std::string& conversation_id, Instant last_message_at) override;
   StoreResult<Page<ConversationActivity>> list_workspace_conversations(const std::string& organisation_id,
                                                                        const std::string& workspace_id,
                                                                        const PageRequest& page) override;
-  StoreResult<void> record_authored_message(const AuthoredMessage& message) override;
-  StoreResult<std::vector<AuthoredMessageEntry>> list_authored_messages(const std::string& organisation_id,
+  StoreResult<void> record_authored_message(const MessageIndexEntry& message) override;
+  StoreResult<std::vector<AuthoredMessage>> list_authored_messages(const std::string& organisation_id,
                                                                         const std::string& user_id) override;
   StoreResult<Page<MentionEntry>> list_user_mentions(const std::string& organisation_id, const std::string& user_id,
                                                      const PageRequest& page) override;
   StoreResult<void> delete_user_message_indexes(const std::string& organisation_id,
                                                 const std::string& user_id) override;
-  StoreResult<void> remove_mentions(std::span<const MentionRemoval> removals,
-                                    const std::string& organisation_id) override;
+  StoreResult<void> delete_mentions(const std::string& organisation_id,
+                                    std::span<const UserMention> mentions) override;
   StoreResult<Page<ConversationRecord>> list_organisation_conversations(const std::string& organisation_id,
                                                                         const PageRequest& page) override;
-  StoreResult<bool> apply_conversation_backfill(const std::string& organisation_id, const std::string& conversation_id,
+  StoreResult<bool> backfill_conversation(const std::string& organisation_id, const std::string& conversation_id,
                                                 const ConversationBackfill& backfill) override;
-  StoreResult<bool> confirm_message_at_seq(const std::string& organisation_id, const std::string& conversation_id,
-                                           std::int64_t seq, const std::string& message_id, const ActorRef& author,
-                                           const std::optional<ActorRef>& acted_for) override;
+  StoreResult<bool> message_at_seq_has_id(const std::string& organisation_id, const std::string& conversation_id,
+                                          std::int64_t seq, const std::string& message_id) override;
   StoreResult<void> remove_user_participant(const ConversationRecord& conversation, const std::string& user_id,
                                             std::span<const OutboxEvent> events) override;
-  StoreResult<void> delete_conversation_people(const ConversationRecord& conversation,
-                                               std::span<const ParticipantRecord> participants) override;
-  StoreResult<std::vector<ReactionRecord>> list_message_reactions(const std::string& organisation_id,
+  // Also drops every person's author entries and mentions of the conversation.
+  StoreResult<void> delete_conversation_people(const ConversationRecord& conversation) override;
+  StoreResult<std::vector<ReactionRecord>> list_reactions(const std::string& organisation_id,
                                                                   const std::string& conversation_id) override;
-  StoreResult<void> put_message_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
-  StoreResult<void> delete_message_reaction(const ReactionRecord& reaction,
+  StoreResult<void> put_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_reaction(const ReactionRecord& reaction,
                                             std::span<const OutboxEvent> events) override;
   StoreResult<void> put_notification(const NotificationRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<NotificationRecord>> get_notification(const std::string& organisation_id,

@@ -1,4 +1,4 @@
-// A channel of a space and a member of a channel. Value types.
+// Channels of a space and their members as stored. Value types.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ruk/base/time.hpp"
+#include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/actor_ref.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -42,16 +43,23 @@ struct ChannelMemberRecord {
   std::string user_id;
   std::optional<std::string> added_by;
   Instant joined_at;
+  std::optional<NotifyLevel> notify;  // new_posts is stored as "mentions" plus "notify_new_posts": true
   friend bool operator==(const ChannelMemberRecord&, const ChannelMemberRecord&) = default;
 };
 
-// Refusals of a channel write are answers, not errors.
-enum class ChannelWriteResult { kCreated, kUpdated, kNameTaken, kExists };
+// The answers of channel writes that a taken name or id refuses.
+struct CreateChannelOutcome {
+  enum class Kind { kCreated, kNameTaken, kAlreadyExists };
+  Kind kind = Kind::kCreated;
+  std::string holder_id;  // the channel holding the name, for kNameTaken
+  friend bool operator==(const CreateChannelOutcome&, const CreateChannelOutcome&) = default;
+};
 
-struct ChannelWriteOutcome {
-  ChannelWriteResult result = ChannelWriteResult::kCreated;
-  std::optional<std::string> holder_id;  // the channel holding the name, for kNameTaken
-  friend bool operator==(const ChannelWriteOutcome&, const ChannelWriteOutcome&) = default;
+struct UpdateChannelOutcome {
+  enum class Kind { kUpdated, kNameTaken };
+  Kind kind = Kind::kUpdated;
+  std::string holder_id;  // for kNameTaken
+  friend bool operator==(const UpdateChannelOutcome&, const UpdateChannelOutcome&) = default;
 };
 
 }  // namespace ruk::store

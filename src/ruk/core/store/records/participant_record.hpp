@@ -1,15 +1,19 @@
-// The stored participant of a conversation (a person or an agent) and its participant key.
-// Value types.
+// A participant of a conversation (a person or an agent) with its membership state and own
+// settings, and the values the participant operations exchange. Value types.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/activity.hpp"
+#include "ruk/core/store/records/actor_ref.hpp"
+#include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
+#include "ruk/core/store/store_time.hpp"
 
 namespace ruk::store {
 
@@ -25,12 +29,12 @@ struct ParticipantRecord {
   std::string conversation_id;
   std::string workspace_id;
   ParticipantType participant_type = ParticipantType::kUser;
-  std::string id;  // the user id or agent id
+  std::string id;  // a user id or an agent id
   ParticipantState state = ParticipantState::kActive;
   std::optional<std::string> added_by;
   Instant joined_at;
   std::optional<std::int64_t> last_read;
-  std::optional<NotifyLevel> notify;
+  std::optional<NotifyLevel> notify;  // new_posts is stored as "mentions" plus "notify_new_posts": true
   bool pinned = false;
   std::optional<Instant> last_read_at;
   std::optional<Instant> archived_at;
@@ -39,16 +43,39 @@ struct ParticipantRecord {
 };
 
 // "user:<id>" or "agent:<id>".
-[[nodiscard]] inline std::string participant_key(const ParticipantRecord& record) {
-  return std::string(to_text(record.participant_type)) + ":" + record.id;
+[[nodiscard]] inline std::string participant_key(const ParticipantRecord& p) {
+  return std::string(to_text(p.participant_type)) + ":" + p.id;
 }
 
-// One of a person's participations, as listed across an organisation.
-struct Participation {
+struct UserParticipation {
   std::string workspace_id;
   std::string conversation_id;
   ParticipantState state = ParticipantState::kActive;
-  friend bool operator==(const Participation&, const Participation&) = default;
+  friend bool operator==(const UserParticipation&, const UserParticipation&) = default;
+};
+
+// What a backfill sets on an older conversation record.
+struct ConversationBackfill {
+  ActorRef created_by;
+  std::optional<Instant> last_message_at;
+  std::string visibility;  // "private", "workspace" or "channel"
+  ConversationStatus status = ConversationStatus::kOpen;
+};
+
+struct ConversationTouch {
+  std::string organisation_id;
+  std::string workspace_id;
+  std::string conversation_id;
+  std::vector<std::string> user_ids;
+  Ttl min_interval{0};
+  Instant at;
+  bool update_workspace_index = false;
+};
+
+struct TouchCounts {
+  std::uint64_t touched = 0;
+  std::uint64_t skipped = 0;
+  friend bool operator==(const TouchCounts&, const TouchCounts&) = default;
 };
 
 }  // namespace ruk::store

@@ -21,12 +21,6 @@ StoreResult<std::vector<ConversationActivity>> read_activity(Connection& conn, s
   return out;
 }
 
-template <class E>
-StoreResult<std::optional<E>> optional_word(const Row& row, int column) {
-  auto text = RUK_TRY(row.opt_text(column));
-  if (!text) return std::optional<E>{};
-  return enum_from_text<E>(*text);  // any other text reads as none
-}
 
 }  // namespace
 
@@ -86,16 +80,7 @@ StoreResult<Page<ConversationMemberEntry>> SqliteStore::list_member_entries(cons
         {std::string_view(organisation_id), std::string_view(workspace_id), std::string_view(user_id), b.time_ns,
          std::string_view(b.id), opt_param(page.cursor), fetch_count(page.limit)},
         [&](const Row& row) -> StoreResult<bool> {
-          ConversationMemberEntry e;
-          e.organisation_id = RUK_TRY(row.text(0));
-          e.workspace_id = RUK_TRY(row.text(1));
-          e.user_id = RUK_TRY(row.text(2));
-          e.conversation_id = RUK_TRY(row.text(3));
-          e.kind = RUK_TRY(optional_word<ConversationKind>(row, 4));
-          e.peer_key = RUK_TRY(row.opt_text(5));
-          e.notify = RUK_TRY(optional_word<NotifyLevel>(row, 6));
-          e.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(7)));
-          out.push_back(std::move(e));
+          out.push_back(RUK_TRY(member_entry_from_row(row)));
           return true;
         }));
     return out;
@@ -148,6 +133,38 @@ StoreResult<Page<NotificationRecord>> SqliteStore::list_notifications(const std:
   });
   if (!rows) return fail(rows.error());
   return trim_page(std::move(*rows), page.limit, [](const NotificationRecord& n) { return n.id; });
+}
+
+StoreResult<void> SqliteStore::put_notification(const NotificationRecord& record,
+                                                std::span<const OutboxEvent> events) {
+  return with_write([&](Connection& conn) -> StoreResult<void> {
+    const std::string body = write_body(record);
+    RUK_CHECK(conn.execute(
+        "INSERT OR REPLACE INTO notifications (organisation_id, user_id, id, expires_ns, body) VALUES (?1, ?2, ?3, ?4, ?5)",
+        {std::string_view(record.organisation_id), std::string_view(record.user_id), std::string_view(record.id),
+         record.expires_at.unix_nanos(), std::string_view(body)}));
+    return sqlite_append_outbox(conn, events);
+  });
+}
+
+StoreResult<std::optional<NotificationRecord>> SqliteStore::get_notification(const std::string& organisation_id,
+                                                                             const std::string& user_id,
+                                                                             const std::string& notification_id) {
+  const std::int64_t now_ns = now().unix_nanos();
+  return with_read([&](Connection& conn) {
+    return query_body<NotificationRecord>(
+        conn, "SELECT body FROM notifications WHERE organisation_id = ?1 AND user_id = ?2 AND id = ?3 AND expires_ns > ?4",
+        {std::string_view(organisation_id), std::string_view(user_id), std::string_view(notification_id), now_ns});
+  });
+}
+
+StoreResult<void> SqliteStore::delete_user_notifications(const std::string& organisation_id,
+                                                         const std::string& user_id) {
+  return with_write([&](Connection& conn) -> StoreResult<void> {
+    RUK_CHECK(conn.execute("DELETE FROM notifications WHERE organisation_id = ?1 AND user_id = ?2",
+                           {std::string_view(organisation_id), std::string_view(user_id)}));
+    return {};
+  });
 }
 
 StoreResult<void> SqliteStore::put_member_entry(const ConversationMemberEntry& entry) {

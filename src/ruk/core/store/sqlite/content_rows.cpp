@@ -59,15 +59,6 @@ StoreResult<void> write_listing_row(Connection& conn, const EntryRow& r) {
   return {};
 }
 
-StoreResult<bool> claim_name(Connection& conn, const NameClaim& c) {
-  const auto inserted = RUK_TRY(conn.execute(
-      "INSERT OR IGNORE INTO name_claims (organisation_id, workspace_id, parent_id, name_key, entry_id, kind) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-      {sv(c.organisation_id), sv(c.workspace_id), sv(c.parent_id), sv(c.name_key), sv(c.entry_id),
-       kind_column(c.kind)}));
-  return inserted > 0;
-}
-
 StoreResult<void> write_file_version_row(Connection& conn, const FileVersionRecord& r) {
   const std::string body = write_body(r);
   RUK_CHECK(conn.execute(

@@ -27,8 +27,6 @@ namespace ruk::store::sqlite {
 [[nodiscard]] StoreResult<void> write_folder_row(Connection& conn, const FolderRecord& record);
 [[nodiscard]] StoreResult<void> write_file_row(Connection& conn, const FileRecord& record);
 [[nodiscard]] StoreResult<void> write_listing_row(Connection& conn, const EntryRow& row);
-// INSERT OR IGNORE: answers whether this call holds the claim (false when the name was taken).
-[[nodiscard]] StoreResult<bool> claim_name(Connection& conn, const NameClaim& claim);
 [[nodiscard]] StoreResult<void> write_file_version_row(Connection& conn, const FileVersionRecord& record);
 [[nodiscard]] StoreResult<void> write_trash_row(Connection& conn, const TrashRecord& record);
 [[nodiscard]] StoreResult<void> write_pending_scan_row(Connection& conn, const PendingScan& record);

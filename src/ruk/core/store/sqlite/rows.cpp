@@ -58,6 +58,19 @@ StoreResult<std::optional<ConversationRecord>> read_conversation_row(Connection&
                                         {std::string_view(organisation_id), std::string_view(conversation_id)});
 }
 
+StoreResult<ConversationMemberEntry> member_entry_from_row(const Row& row) {
+  ConversationMemberEntry e;
+  e.organisation_id = RUK_TRY(row.text(0));
+  e.workspace_id = RUK_TRY(row.text(1));
+  e.user_id = RUK_TRY(row.text(2));
+  e.conversation_id = RUK_TRY(row.text(3));
+  if (auto kind = RUK_TRY(row.opt_text(4))) e.kind = enum_from_text<ConversationKind>(*kind);
+  e.peer_key = RUK_TRY(row.opt_text(5));
+  if (auto notify = RUK_TRY(row.opt_text(6))) e.notify = enum_from_text<NotifyLevel>(*notify);
+  e.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(7)));
+  return e;
+}
+
 StoreResult<std::vector<ListingKey>> read_listing_keys(Connection& conn, std::string_view sql,
                                                        std::initializer_list<Param> params) {
   std::vector<ListingKey> out;

@@ -15,6 +15,7 @@
 #include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/page.hpp"
+#include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/audit_record.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/listing_key.hpp"
@@ -91,6 +92,12 @@ template <class T, class KeyOf>
 // Writes audit entries (their expiry counted from the clock's now) inside the caller's transaction.
 [[nodiscard]] StoreResult<void> write_audit_rows(Connection& conn, std::span<const AuditRecord> records,
                                                  const Clock& clock);
+
+// A conversation_member_entries row selected as (organisation_id, workspace_id, user_id,
+// conversation_id, kind, peer_key, notify, last_message_ns); unknown kind or notify texts read as none.
+[[nodiscard]] StoreResult<ConversationMemberEntry> member_entry_from_row(const Row& row);
+inline constexpr const char* kMemberEntryColumns =
+    "organisation_id, workspace_id, user_id, conversation_id, kind, peer_key, notify, last_message_ns";
 
 // Rows of (kind, name_key, id) from `listings`: 0 is a folder, any other value in the signed
 // 8-bit range a file.

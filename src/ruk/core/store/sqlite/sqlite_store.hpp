@@ -188,6 +188,44 @@ class SqliteStore final : public OrganisationStore,
   StoreResult<bool> renew_conversation_run(const std::string& organisation_id, const std::string& conversation_id,
                                            const std::string& run_id) override;
 
+  // ---- ConversationUxStore ----
+  StoreResult<QueueSnapshot> list_queued_messages(const std::string& organisation_id,
+                                                  const std::string& conversation_id) override;
+  StoreResult<void> enqueue_message(const QueuedMessageRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> update_queued_message(const QueuedMessageRecord& record,
+                                                       std::int64_t expected_version,
+                                                       std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> remove_queued_message(const std::string& organisation_id,
+                                                       const std::string& conversation_id,
+                                                       const std::string& message_id,
+                                                       std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> reorder_queue(const std::string& organisation_id, const std::string& conversation_id,
+                                               std::span<const QueueOrderEntry> entries,
+                                               std::span<const OutboxEvent> events) override;
+  StoreResult<QueueWriteOutcome> mark_queued_message_started(const QueuedMessageRecord& record,
+                                                             const std::string& run_id,
+                                                             std::span<const OutboxEvent> events) override;
+  StoreResult<void> set_queue_paused(const std::string& organisation_id, const std::string& conversation_id,
+                                     const std::optional<QueuePauseReason>& reason,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ForkRecord>> list_forks(const std::string& organisation_id,
+                                                  const std::string& conversation_id) override;
+  StoreResult<void> apply_branch_change(const std::string& organisation_id, const std::string& conversation_id,
+                                        const BranchChange& change, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<FeedbackRecord>> list_user_feedback(const std::string& organisation_id,
+                                                              const std::string& conversation_id,
+                                                              const std::string& user_id) override;
+  StoreResult<void> put_feedback(const std::string& organisation_id, const std::string& conversation_id,
+                                 const FeedbackRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_feedback(const std::string& organisation_id, const std::string& conversation_id,
+                                    const std::string& message_id, const std::string& user_id,
+                                    std::span<const OutboxEvent> events) override;
+  StoreResult<void> put_conversation_record(const ConversationRecord& record,
+                                            std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ConversationSummary>> list_workspace_conversations_of_user(
+      const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id) override;
+  StoreResult<void> delete_conversation(const ConversationRecord& record, std::span<const OutboxEvent> events) override;
+
   // ---- LoginAttemptStore ----
   StoreResult<std::uint32_t> record_login_attempt(const std::string& key, std::int64_t window_seconds,
                                                   Instant now) override;
@@ -287,7 +325,59 @@ class SqliteStore final : public OrganisationStore,
   // ---- StorageUsageStore ----
   StoreResult<void> add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
                                       std::int64_t bytes_delta, std::int64_t versions_delta) override;
-  StoreResult<std::vector<StorageUsage>> list_storage_usage(const std::string& organisation_id) override;
+  StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(const std::string& organisation_id) override;
+
+  // ---- FileStore ----
+  StoreResult<std::optional<FolderRecord>> get_folder(const std::string& organisation_id,
+                                                      const std::string& workspace_id,
+                                                      const std::string& folder_id) override;
+  StoreResult<std::vector<std::string>> list_folder_ids(const std::string& organisation_id,
+                                                        const std::string& workspace_id) override;
+  StoreResult<std::vector<std::string>> list_file_ids(const std::string& organisation_id,
+                                                      const std::string& workspace_id) override;
+  StoreResult<std::optional<FileRecord>> get_file(const std::string& organisation_id, const std::string& workspace_id,
+                                                  const std::string& file_id) override;
+  StoreResult<std::vector<EntryRow>> list_children(const std::string& organisation_id, const std::string& workspace_id,
+                                                   const std::string& parent_id,
+                                                   const std::optional<ListingKey>& after,
+                                                   std::uint64_t limit) override;
+  StoreResult<std::vector<ListingKey>> list_entry_keys(const std::string& organisation_id,
+                                                       const std::string& workspace_id, const std::string& query,
+                                                       const std::optional<ListingKey>& after,
+                                                       std::uint64_t limit) override;
+  StoreResult<std::vector<SpaceFile>> find_entries_by_suffix(const std::string& organisation_id,
+                                                             const std::optional<SpaceFile>& after,
+                                                             std::uint64_t limit) override;
+  StoreResult<std::vector<FileVersionRecord>> list_file_versions(const std::string& organisation_id,
+                                                                 const std::string& file_id,
+                                                                 const std::optional<std::int32_t>& before,
+                                                                 std::uint64_t limit) override;
+  StoreResult<std::optional<FileVersionRecord>> get_file_version(const std::string& organisation_id,
+                                                                 const std::string& file_id,
+                                                                 std::int32_t version) override;
+  StoreResult<void> put_search_text(const std::string& organisation_id, const std::string& file_id,
+                                    const std::string& version_id, const std::string& text) override;
+  StoreResult<std::optional<std::string>> get_search_text(const std::string& organisation_id,
+                                                          const std::string& file_id,
+                                                          const std::string& version_id) override;
+  StoreResult<void> delete_search_text(const std::string& organisation_id, const std::string& file_id,
+                                       const std::optional<std::string>& version_id) override;
+  StoreResult<std::vector<TrashRecord>> list_trash(const std::string& organisation_id, const std::string& workspace_id,
+                                                   const std::optional<TrashPosition>& after,
+                                                   std::uint64_t limit) override;
+  StoreResult<std::vector<TrashDue>> list_trash_due(const CalendarDay& day) override;
+  StoreResult<std::vector<PendingScan>> list_pending_scans() override;
+  StoreResult<std::optional<std::pair<std::string, EntryKind>>> claim_name(const NameClaim& claim) override;
+  StoreResult<void> release_name(const NameClaim& claim) override;
+  StoreResult<bool> claim_version(const std::string& organisation_id, const std::string& file_id,
+                                  std::int32_t version, const std::string& version_id) override;
+  StoreResult<void> release_version(const std::string& organisation_id, const std::string& file_id,
+                                    std::int32_t version, const std::string& version_id) override;
+  StoreResult<void> apply_file_change(std::span<const FileChange> changes,
+                                      std::span<const OutboxEvent> events) override;
+  StoreResult<void> put_pending_object(const PendingObject& object) override;
+  StoreResult<void> delete_pending_object(const std::string& object_key) override;
+  StoreResult<std::vector<PendingObject>> list_pending_objects(const CalendarDay& day) override;
 
   // ---- AuditStore ----
   StoreResult<void> append_audit(std::span<const AuditRecord> records) override;
@@ -329,6 +419,34 @@ class SqliteStore final : public OrganisationStore,
                               std::span<const OutboxEvent> events) override;
 
   // ---- PeopleStore ----
+  StoreResult<std::vector<ParticipantRecord>> list_participants(const std::string& organisation_id,
+                                                                const std::string& conversation_id) override;
+  StoreResult<std::optional<ParticipantRecord>> get_participant(const std::string& organisation_id,
+                                                                const std::string& conversation_id,
+                                                                const std::string& participant_key) override;
+  StoreResult<void> put_participants(std::span<const ParticipantRecord> participants,
+                                     std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> add_missing_participants(
+      std::span<const ParticipantRecord> participants) override;
+  StoreResult<bool> update_participant_if_present(const std::string& organisation_id,
+                                                  const std::string& conversation_id,
+                                                  const std::string& participant_key, ParticipantState state,
+                                                  Instant at, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<UserParticipation>> list_user_participations(const std::string& organisation_id,
+                                                                       const std::string& user_id) override;
+  StoreResult<std::optional<ConversationMemberEntry>> get_member_entry(const std::string& organisation_id,
+                                                                       const std::string& workspace_id,
+                                                                       const std::string& user_id,
+                                                                       const std::string& conversation_id) override;
+  StoreResult<void> put_workspace_conversation(const std::string& organisation_id, const std::string& workspace_id,
+                                               const std::string& conversation_id, Instant last_message_at) override;
+  StoreResult<TouchCounts> touch_workspace_conversation(const ConversationTouch& touch) override;
+  StoreResult<bool> backfill_conversation(const std::string& organisation_id, const std::string& conversation_id,
+                                          const ConversationBackfill& backfill) override;
+  StoreResult<bool> message_at_seq_has_id(const std::string& organisation_id, const std::string& conversation_id,
+                                          std::int64_t seq, const std::string& message_id) override;
+  StoreResult<void> remove_user_participant(const ConversationRecord& conversation, const std::string& user_id,
+                                            std::span<const OutboxEvent> events) override;
   StoreResult<void> put_member_entry(const ConversationMemberEntry& entry) override;
   StoreResult<Page<ConversationMemberEntry>> list_member_entries(const std::string& organisation_id,
                                                                  const std::string& workspace_id,
@@ -341,11 +459,54 @@ class SqliteStore final : public OrganisationStore,
                                                      const PageRequest& page) override;
   StoreResult<Page<ConversationRecord>> list_organisation_conversations(const std::string& organisation_id,
                                                                         const PageRequest& page) override;
+  StoreResult<void> put_notification(const NotificationRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<NotificationRecord>> get_notification(const std::string& organisation_id,
+                                                                  const std::string& user_id,
+                                                                  const std::string& notification_id) override;
+  StoreResult<void> delete_user_notifications(const std::string& organisation_id, const std::string& user_id) override;
+  StoreResult<void> record_authored_message(const MessageIndexEntry& entry) override;
+  StoreResult<std::vector<AuthoredMessage>> list_authored_messages(const std::string& organisation_id,
+                                                                   const std::string& user_id) override;
+  StoreResult<void> delete_user_message_indexes(const std::string& organisation_id,
+                                                const std::string& user_id) override;
+  StoreResult<void> delete_mentions(const std::string& organisation_id, std::span<const UserMention> mentions) override;
+  StoreResult<void> delete_conversation_people(const ConversationRecord& conversation) override;
+  StoreResult<std::vector<ReactionRecord>> list_reactions(const std::string& organisation_id,
+                                                          const std::string& conversation_id) override;
+  StoreResult<void> put_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
   StoreResult<Page<NotificationRecord>> list_notifications(const std::string& organisation_id,
                                                            const std::string& user_id,
                                                            const PageRequest& page) override;
 
   // ---- ChannelStore ----
+  StoreResult<CreateChannelOutcome> create_channel(const ChannelRecord& channel,
+                                                   std::span<const ChannelMemberRecord> members,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<ChannelRecord>> get_channel(const std::string& organisation_id,
+                                                        const std::string& channel_id) override;
+  StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
+                                                        const std::string& workspace_id) override;
+  StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& channel, const std::string& previous_name,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_channel(const ChannelRecord& channel, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,
+                                                                     const std::string& channel_id) override;
+  StoreResult<std::optional<ChannelMemberRecord>> get_channel_member(const std::string& organisation_id,
+                                                                     const std::string& channel_id,
+                                                                     const std::string& user_id) override;
+  StoreResult<void> put_channel_member(std::span<const ChannelMemberRecord> members,
+                                       std::span<const OutboxEvent> events) override;
+  StoreResult<void> remove_channel_member(const ChannelMemberRecord& member,
+                                          std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> list_user_channels(const std::string& organisation_id,
+                                                           const std::string& workspace_id,
+                                                           const std::string& user_id) override;
+  StoreResult<void> touch_channel_conversation(const std::string& organisation_id, const std::string& channel_id,
+                                               const std::string& conversation_id, Instant at,
+                                               Ttl min_interval) override;
+  StoreResult<void> remove_channel_conversation(const std::string& organisation_id,
+                                                const std::string& conversation_id) override;
   StoreResult<Page<ConversationActivity>> list_channel_conversations(const std::string& organisation_id,
                                                                      const std::string& channel_id,
                                                                      const PageRequest& page) override;

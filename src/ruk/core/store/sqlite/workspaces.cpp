@@ -18,7 +18,7 @@ StoreResult<std::optional<WorkspaceRecord>> read_workspace(Connection& conn, con
 
 // Fails with Conflict "space name" when another space of the organisation holds the name's key;
 // otherwise reserves it for this space.
-StoreResult<void> reserve_name(Connection& conn, const WorkspaceRecord& record) {
+StoreResult<void> reserve_workspace_name(Connection& conn, const WorkspaceRecord& record) {
   const std::string key = make_name_key(record.name);
   auto holder = RUK_TRY(query_text(conn,
                                    "SELECT workspace_id FROM workspace_names WHERE organisation_id = ?1 AND name_key = ?2",
@@ -27,7 +27,7 @@ StoreResult<void> reserve_name(Connection& conn, const WorkspaceRecord& record) 
   return write_workspace_name_row(conn, record);
 }
 
-StoreResult<void> release_name(Connection& conn, const std::string& organisation_id, const std::string& name,
+StoreResult<void> release_workspace_name(Connection& conn, const std::string& organisation_id, const std::string& name,
                                const std::string& workspace_id) {
   const std::string key = make_name_key(name);
   RUK_CHECK(conn.execute(
@@ -61,7 +61,7 @@ StoreResult<void> SqliteStore::create_workspace(const WorkspaceRecord& record,
                                                 std::span<const WorkspaceMemberRecord> members,
                                                 std::span<const OutboxEvent> events) {
   return with_write([&](Connection& conn) -> StoreResult<void> {
-    RUK_CHECK(reserve_name(conn, record));
+    RUK_CHECK(reserve_workspace_name(conn, record));
     RUK_CHECK(write_workspace_row(conn, record));
     for (const auto& member : members) RUK_CHECK(write_member_row(conn, member));
     return sqlite_append_outbox(conn, events);
@@ -85,9 +85,9 @@ StoreResult<void> SqliteStore::update_workspace(const WorkspaceRecord& record,
                                                 std::span<const OutboxEvent> events) {
   return with_write([&](Connection& conn) -> StoreResult<void> {
     if (previous_name) {
-      RUK_CHECK(reserve_name(conn, record));
+      RUK_CHECK(reserve_workspace_name(conn, record));
       if (make_name_key(*previous_name) != make_name_key(record.name))
-        RUK_CHECK(sqlite::release_name(conn, record.organisation_id, *previous_name, record.id));
+        RUK_CHECK(release_workspace_name(conn, record.organisation_id, *previous_name, record.id));
     }
     WorkspaceRecord written = record;
     if (!written.deletion) {
@@ -165,7 +165,7 @@ StoreResult<bool> SqliteStore::delete_workspace(const WorkspaceRecord& record, s
       return false;
     RUK_CHECK(conn.execute("DELETE FROM workspaces WHERE organisation_id = ?1 AND id = ?2",
                            {sv(record.organisation_id), sv(record.id)}));
-    RUK_CHECK(sqlite::release_name(conn, record.organisation_id, record.name, record.id));
+    RUK_CHECK(release_workspace_name(conn, record.organisation_id, record.name, record.id));
     RUK_CHECK(sqlite_append_outbox(conn, events));
     return true;
   });
@@ -253,18 +253,13 @@ StoreResult<void> SqliteStore::add_storage_usage(const std::string& organisation
   });
 }
 
-StoreResult<std::vector<StorageUsage>> SqliteStore::list_storage_usage(const std::string& organisation_id) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<std::vector<StorageUsageEntry>> SqliteStore::list_storage_usage(const std::string& organisation_id) {
+  return with_read([&](Connection& conn) {
     return read_storage_usage(conn,
                               "SELECT workspace_id, bytes, versions FROM storage_usage WHERE organisation_id = ?1 "
                               "ORDER BY workspace_id",
                               {sv(organisation_id)});
   });
-  if (!rows) return fail(rows.error());
-  std::vector<StorageUsage> out;
-  out.reserve(rows->size());
-  for (auto& r : *rows) out.push_back(StorageUsage{std::move(r.workspace_id), r.bytes, r.versions});
-  return out;
 }
 
 }  // namespace ruk::store::sqlite

@@ -12,7 +12,7 @@
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/notification_record.hpp"
 #include "ruk/core/store/records/participant_record.hpp"
-#include "ruk/core/store/records/people_records.hpp"
+#include "ruk/core/store/records/message_indexes.hpp"
 #include "ruk/core/store/records/profile_records.hpp"
 
 namespace ruk::store::memory {
@@ -29,7 +29,7 @@ struct PeopleState {
   // (organisation, space, user, conversation)
   std::map<std::tuple<std::string, std::string, std::string, std::string>, ConversationMemberEntry> member_entries;
   std::map<OrgPair, IndexedConversation> workspace_conversations;  // by (organisation, conversation)
-  std::map<OrgPair, std::map<std::pair<std::string, std::string>, AuthoredMessageEntry>> authored;  // by person
+  std::map<OrgPair, std::map<std::pair<std::string, std::string>, AuthoredMessage>> authored;  // by person
   std::map<OrgPair, std::vector<MentionEntry>> mentions;                                             // by person
   std::map<OrgPair, std::vector<ReactionRecord>> reactions;  // by conversation, in put order
   std::map<OrgPair, std::map<std::string, NotificationRecord>> notifications;  // by person, then id

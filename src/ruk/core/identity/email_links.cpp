@@ -1,0 +1,135 @@
+#include "ruk/core/identity/email_links.hpp"
+
+#include <boost/json.hpp>
+
+#include "ruk/base/form_urlencoded.hpp"
+#include "ruk/base/ids.hpp"
+#include "ruk/base/json.hpp"
+#include "ruk/core/events/event_builder.hpp"
+#include "ruk/core/identity/effective_login_methods.hpp"
+#include "ruk/core/identity/identity_events.hpp"
+#include "ruk/core/identity/identity_provider.hpp"
+#include "ruk/core/identity/login_completion.hpp"
+#include "ruk/core/identity/sealing.hpp"
+#include "ruk/core/identity/sign_in_errors.hpp"
+#include "ruk/core/identity/sign_in_guards.hpp"
+#include "ruk/core/store/outbox_store.hpp"
+#include "ruk/core/store/stores.hpp"
+#include "ruk/events/v1/access.pb.h"
+
+namespace ruk::identity {
+
+std::string email_request_json(const EmailRequest& request) {
+  boost::json::object o;
+  o["template"] = request.template_name;
+  o["locale"] = request.locale;
+  o["to"] = request.to;
+  o["recipient_name"] = request.recipient_name ? boost::json::value(*request.recipient_name) : boost::json::value(nullptr);
+  o["organisation_id"] = request.organisation_id;
+  boost::json::object vars;
+  for (const auto& [k, v] : request.vars) vars[k] = v;
+  o["vars"] = std::move(vars);
+  boost::json::object dates;
+  for (const auto& [k, v] : request.dates) dates[k] = format_rfc3339(v);
+  o["dates"] = std::move(dates);
+  if (request.time_zone) o["time_zone"] = *request.time_zone;
+  return json::write(o);
+}
+
+Result<store::OutboxEvent, api::ApiError> email_requested_event(const IdentityContext& ctx, const std::string& request_id,
+                                                                const std::optional<std::string>& actor,
+                                                                const EmailRequest& request) {
+  auto sealed = RUK_TRY(seal_string(ctx, request_id, email_request_json(request)));
+  events::v1::EmailRequested message;
+  message.set_email_id(request_id);
+  message.set_template_(request.template_name);
+  auto event = outbox_event(actor ? std::optional<std::string_view>(*actor) : std::nullopt, request.organisation_id,
+                            events::Payload::of<events::PayloadKind::email_requested>(std::move(message)), ctx.now());
+  event.email = store::PendingEmail{request_id, std::move(sealed)};
+  return event;
+}
+
+Result<store::OutboxEvent, api::ApiError> request_email(const IdentityContext& ctx, const std::optional<std::string>& actor,
+                                                        const std::string& organisation_id,
+                                                        const std::string& template_name,
+                                                        const store::UserRecord& recipient,
+                                                        std::map<std::string, std::string> vars,
+                                                        std::map<std::string, Instant> dates) {
+  EmailRequest request;
+  request.template_name = template_name;
+  request.locale = recipient.locale.value_or("en");
+  request.to = recipient.email;
+  request.recipient_name = recipient.display_name;
+  request.organisation_id = organisation_id;
+  request.vars = std::move(vars);
+  request.dates = std::move(dates);
+  return email_requested_event(ctx, new_uuid_v7_string(), actor, request);
+}
+
+Result<void, api::ApiError> ensure_email_available(const IdentityContext& ctx) {
+  if (ctx.email_available()) return {};
+  return fail(api::new_api_error(503, "email_unavailable",
+                                 "email isn't set up for this installation: an administrator has to configure SMTP "
+                                 "(SMTP_HOST, EMAIL_FROM, \xe2\x80\xa6) or EMAIL_TRANSPORT for ruk-jobs"));
+}
+
+Result<void, api::ApiError> send_password_reset_link(const IdentityContext& ctx,
+                                                     const store::OrganisationRecord& organisation,
+                                                     const store::UserRecord& user,
+                                                     const std::optional<std::string>& actor) {
+  if (!ctx.provider->capabilities().password_reset) {
+    return fail(identity_error_to_api_error(IdentityError::unsupported("password reset")));
+  }
+  RUK_CHECK(require_sign_in_method_enabled(organisation));
+  RUK_CHECK(ensure_email_available(ctx));
+  auto subject = RUK_TRY(linked_identity_subject(user));
+  auto code = ctx.provider->request_password_reset(subject);
+  if (!code) return fail(identity_error_to_api_error(code.error()));
+  const std::string link = ctx.settings.public_address + "/password/reset/" + organisation.slug + "?user=" + user.id +
+                           "&code=" + form_urlencode(*code);
+  events::v1::PasswordResetRequested message;
+  message.set_user_id(user.id);
+  message.set_requested_by(actor.value_or(""));
+  auto reset_event = outbox_event(actor ? std::optional<std::string_view>(*actor) : std::nullopt, organisation.id,
+                                  events::Payload::of<events::PayloadKind::user_password_reset_requested>(std::move(message)),
+                                  ctx.now());
+  auto email = RUK_TRY(request_email(ctx, actor, organisation.id, "password-reset", user, {{"reset_url", link}},
+                                     {{"expires_at", ctx.now().plus(std::chrono::seconds(3600))}}));
+  const store::OutboxEvent events[] = {std::move(reset_event), std::move(email)};
+  auto appended = ctx.stores->outbox_store->append_outbox(events);
+  if (!appended) return fail(api_error_from_store_error(appended.error()));
+  return {};
+}
+
+Result<store::OrganisationRecord, api::ApiError> find_link_organisation(const IdentityContext& ctx, std::string_view client,
+                                                                        std::string_view slug, std::string_view scope,
+                                                                        std::string_view user_id) {
+  auto organisation = RUK_TRY(organisation_by_slug(ctx, slug));
+  if (!organisation) {
+    RUK_CHECK(check_sign_in_attempts(ctx, client, std::nullopt));
+    return fail(link_invalid_error());
+  }
+  RUK_CHECK(check_sign_in_attempts_for(ctx, client, scope, organisation->id, user_id));
+  return std::move(*organisation);
+}
+
+Result<std::string, api::ApiError> linked_identity_subject(const store::UserRecord& user) {
+  if (!user.identity) return fail(link_invalid_error());
+  return user.identity->subject;
+}
+
+Result<void, api::ApiError> require_sign_in_method_enabled(const store::OrganisationRecord& organisation) {
+  if (!effective_login_methods(organisation).password) return fail(method_disabled_error());
+  return {};
+}
+
+Result<void, api::ApiError> notify_identity_user_change(const IdentityContext& ctx, const store::UserRecord& user) {
+  if (!user.identity || !ctx.provider->capabilities().user_management) return {};
+  auto ended = ctx.provider->end_identity_sessions(user.identity->subject);
+  if (!ended && ended.error().kind != IdentityError::Kind::kNotFound) {
+    return fail(identity_error_to_api_error(ended.error()));
+  }
+  return {};
+}
+
+}  // namespace ruk::identity
