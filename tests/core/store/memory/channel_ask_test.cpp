@@ -85,10 +85,11 @@ TEST_F(ChannelTest, DeleteClearsTheChannel) {
   ASSERT_EQ(*channels().create_channel(channel("c2", "b"), std::vector{member("c2", "u")}, {}), kCreated);
   ASSERT_TRUE(channels().touch_channel_conversation("o", "c1", "t1", at_ms(1), {}));
   ASSERT_TRUE(channels().touch_channel_conversation("o", "c2", "t2", at_ms(1), {}));
+  // The copy's name does not matter: the channel's own name is freed.
   ASSERT_TRUE(channels().delete_channel(channel("c1", "renamed"), one_event()));
-  EXPECT_EQ(channels().create_channel(channel("c5", "A"), {}, {})->kind, CreateChannelOutcome::Kind::kNameTaken);
-  ASSERT_TRUE(channels().delete_channel(channel("c1", "a"), one_event()));
   EXPECT_EQ(*channels().create_channel(channel("c5", "A"), {}, {}), kCreated);
+  ASSERT_TRUE(channels().delete_channel(channel("c1", "a"), one_event()));
+  EXPECT_EQ(channels().create_channel(channel("c6", "b"), {}, {})->kind, CreateChannelOutcome::Kind::kNameTaken);
   EXPECT_TRUE(channels().list_channel_members("o", "c1")->empty());
   EXPECT_TRUE(channels().list_channel_conversations("o", "c1", PageRequest{})->items.empty());
   EXPECT_EQ(channels().list_channel_conversations("o", "c2", PageRequest{})->items.size(), 1u);

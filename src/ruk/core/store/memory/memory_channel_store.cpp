@@ -93,12 +93,14 @@ StoreResult<UpdateChannelOutcome> MemoryChannelStore::update_channel(const Chann
 }
 
 StoreResult<void> MemoryChannelStore::delete_channel(const ChannelRecord& record, std::span<const OutboxEvent> events) {
-  const NameIndexKey key = name_index(record, record.name);
   store_->locked([&](MemoryState& s) {
     auto& channels = s.channels;
     channels.channels.erase(std::pair(record.organisation_id, record.id));
-    if (auto holder = channels.names.find(key); holder != channels.names.end() && holder->second == record.id)
-      channels.names.erase(holder);
+    // Every name the channel holds goes with it, whatever name the caller's copy carries: a name
+    // left to a deleted channel could never be taken again.
+    std::erase_if(channels.names, [&](const auto& item) {
+      return std::get<0>(item.first) == record.organisation_id && item.second == record.id;
+    });
     channels.members.erase(std::pair(record.organisation_id, record.id));
     std::erase_if(channels.conversations, [&](const auto& item) {
       return item.first.first == record.organisation_id && item.second.channel_id == record.id;

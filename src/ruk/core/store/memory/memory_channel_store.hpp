@@ -25,6 +25,7 @@ class MemoryChannelStore final : public ChannelStore {
                                                         const std::string& workspace_id) override;
   StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& record, const std::string& previous_name,
                                                   std::span<const OutboxEvent> events) override;
+  // Frees every name the channel holds, whatever name the given copy carries.
   StoreResult<void> delete_channel(const ChannelRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,
                                                                      const std::string& channel_id) override;
