@@ -1,9 +1,14 @@
 // The store object, its bundle, the outbox step, leases, processed marks and agent turns.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "memory_fixture.hpp"
+#include "ruk/core/store/chat_store.hpp"
+#include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/lease_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/outbox_store.hpp"
@@ -255,6 +260,43 @@ TEST_F(CoreTest, BundleServesEveryInterfaceOfItsAreas) {
       stores.push_subscription_store.get(), stores.presence_store.get(), stores.turn_store.get(),
   };
   for (const void* entry : entries) EXPECT_NE(entry, nullptr);
+}
+
+}  // namespace
+}  // namespace ruk::store::memory::testing
+
+namespace ruk::store::memory::testing {
+namespace {
+
+// A change step that throws inside the critical section leaves the store usable.
+TEST_F(CoreTest, StoreStaysUsableAfterAThrowUnderTheLock) {
+  ChatInstallationRecord installation;
+  installation.organisation_id = "o";
+  installation.id = "i";
+  ASSERT_TRUE(stores.chat_store->put_installation(installation, {}));
+  EXPECT_THROW((void)stores.chat_store->update_installation(
+                   "o", "i", [](ChatInstallationRecord&) -> bool { throw std::runtime_error("boom"); }, {}),
+               std::runtime_error);
+  EXPECT_TRUE(stores.chat_store->get_installation_of_organisation("o", "i")->has_value());
+}
+
+// Racing creations of one de-duplication key: exactly one job is stored.
+TEST_F(CoreTest, OneOfManyRacingCreationsWins) {
+  constexpr int kThreads = 8;
+  std::atomic<int> stored{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        JobRecord job;
+        job.id = "job-" + std::to_string(i);
+        job.job_type = "t";
+        job.idempotency_key = "same";
+        auto r = stores.job_store->create_job(job, Ttl{});
+        if (r && !r->has_value()) ++stored;
+      });
+  }
+  EXPECT_EQ(stored.load(), 1);
 }
 
 }  // namespace
