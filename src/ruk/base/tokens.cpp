@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 namespace ruk {
 namespace {
@@ -41,20 +42,28 @@ std::string encode64(std::span<const std::uint8_t> in, const char* alphabet, boo
   return out;
 }
 
-int index_of(const char* alphabet, char c) {
-  const char* p = std::strchr(alphabet, c);
-  return (p == nullptr || c == '\0') ? -1 : static_cast<int>(p - alphabet);
+// The value of each character in an alphabet, -1 for characters outside it.
+using DecodeTable = std::array<std::int8_t, 256>;
+
+constexpr DecodeTable make_decode_table(const char* alphabet) {
+  DecodeTable table{};
+  for (auto& v : table) v = -1;
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+  return table;
 }
 
+constexpr DecodeTable kDecodeUrl = make_decode_table(kBase64Url);
+constexpr DecodeTable kDecodeStd = make_decode_table(kBase64Std);
+
 // Decodes unpadded base64 text; refuses stray characters and non-zero trailing bits.
-std::optional<Bytes> decode64(std::string_view text, const char* alphabet) {
+std::optional<Bytes> decode64(std::string_view text, const DecodeTable& table) {
   if (text.size() % 4 == 1) return std::nullopt;
   Bytes out;
   out.reserve(text.size() * 3 / 4);
   std::uint32_t acc = 0;
   int bits = 0;
   for (char c : text) {
-    const int v = index_of(alphabet, c);
+    const int v = table[static_cast<unsigned char>(c)];
     if (v < 0) return std::nullopt;
     acc = (acc << 6) | static_cast<std::uint32_t>(v);
     bits += 6;
@@ -109,7 +118,7 @@ std::string random_base62_string(std::size_t n) {
 
 std::string base64url_encode(std::span<const std::uint8_t> bytes) { return encode64(bytes, kBase64Url, false); }
 std::string base64url_encode(std::string_view bytes) { return base64url_encode(as_bytes(bytes)); }
-std::optional<Bytes> base64url_decode(std::string_view text) { return decode64(text, kBase64Url); }
+std::optional<Bytes> base64url_decode(std::string_view text) { return decode64(text, kDecodeUrl); }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) { return encode64(bytes, kBase64Std, true); }
 std::string base64_encode(std::string_view bytes) { return base64_encode(as_bytes(bytes)); }
@@ -117,7 +126,7 @@ std::optional<Bytes> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
   std::size_t pad = 0;
   while (pad < 2 && text.size() > pad && text[text.size() - 1 - pad] == '=') ++pad;
-  return decode64(text.substr(0, text.size() - pad), kBase64Std);
+  return decode64(text.substr(0, text.size() - pad), kDecodeStd);
 }
 
 std::string hex_encode(std::span<const std::uint8_t> bytes) {

@@ -4,22 +4,23 @@
 
 #include "router_fixture.hpp"
 #include "ruk/api/http/api_router.hpp"
+#include "ruk/core/vault/vault.hpp"
 
 namespace ruk::api {
 namespace {
 
 TEST(AppState, InstallationKey) {
+  auto no_env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  auto kms_env = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "DATA_KEY_KMS_KEY_ID") return "kms-key";
+    return std::nullopt;
+  };
   ServerConfig config;
-  auto a = installation_key_for(config, std::nullopt);
-  auto b = installation_key_for(config, std::nullopt);
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(*a, *b) << "each start without a configured key draws its own";
-  EXPECT_TRUE(installation_key_for(config, std::string("kms-key")));
-
+  ASSERT_TRUE(installation_keys_for(config, no_env));
+  EXPECT_TRUE(installation_keys_for(config, kms_env)) << "a random key is fine beside the setting";
   config.installation_key = std::array<std::uint8_t, 32>{1, 2, 3};
-  EXPECT_EQ(*installation_key_for(config, std::nullopt), *config.installation_key);
-  EXPECT_EQ(installation_key_for(config, std::string("kms-key")).error(),
-            "DATA_KEY_KMS_KEY_ID is set, but this build has no KMS support");
+  EXPECT_TRUE(installation_keys_for(config, no_env));
+  EXPECT_EQ(installation_keys_for(config, kms_env).error(), "DATA_KEY_KMS_KEY_ID is set, but this build has no KMS support");
 }
 
 TEST(AppState, CopiesShareTheStopSignalAndComponents) {

@@ -277,7 +277,7 @@ TEST(Timeout, SlowHandlerIsCutOffAndUploadsAreNot) {
   TimeoutRules rules{std::chrono::milliseconds(50), std::chrono::milliseconds(80)};
   auto stage = enforce_request_timeout_stage(deadlines, rules);
   auto waits_for_cancel = [](Request& r) {
-    sleep_for(std::chrono::seconds(10), r.cancel);
+    sleep_for(std::chrono::seconds(10), r.cancel_token());
     return Response::empty(200);
   };
   auto response = run_stage(stage, make_request("GET", "/v1/slow"), waits_for_cancel);
@@ -293,8 +293,19 @@ TEST(Timeout, SlowHandlerIsCutOffAndUploadsAreNot) {
             std::chrono::milliseconds(80));
   EXPECT_EQ(request_timeout_for("GET", std::nullopt, rules), std::chrono::milliseconds(50));
 
-  auto fast = run_stage(stage, make_request("GET", "/v1/fast"), [](Request&) { return Response::empty(200); });
+  // A body that streams after the head is not cut by the deadline; the caller can still stop it.
+  auto caller = make_request("GET", "/v1/events");
+  std::stop_source caller_handle = caller.cancellation;
+  std::stop_token stream_token;
+  auto fast = run_stage(stage, std::move(caller), [&](Request& r) {
+    stream_token = r.cancel_token();
+    return Response::empty(200);
+  });
   EXPECT_EQ(fast.status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_FALSE(stream_token.stop_requested());
+  caller_handle.request_stop();
+  EXPECT_TRUE(stream_token.stop_requested());
 }
 
 TEST(RequestId, KeptMadeAndEchoed) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "identity_test_env.hpp"
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/identity/native_grants.hpp"
@@ -118,12 +121,23 @@ TEST_F(NativeGrantTest, RedemptionMovesTheSessionToANewToken) {
   EXPECT_EQ(redeem_native_grant(env_.ctx(), code, verifier_).error().code, "invalid_grant");
 }
 
+// Guards single use under concurrency: of two redemptions of one code, one wins.
+TEST_F(NativeGrantTest, ConcurrentRedemptionsYieldOneToken) {
+  const std::string code = grant();
+  std::atomic<int> redeemed{0};
+  std::thread a([&] { redeemed += redeem_native_grant(env_.ctx(), code, verifier_).has_value() ? 1 : 0; });
+  std::thread b([&] { redeemed += redeem_native_grant(env_.ctx(), code, verifier_).has_value() ? 1 : 0; });
+  a.join();
+  b.join();
+  EXPECT_EQ(redeemed.load(), 1);
+}
+
 TEST_F(NativeGrantTest, EveryRefusalIsTheSameAndConsumesTheCode) {
   const std::string wrong = grant();
   EXPECT_EQ(redeem_native_grant(env_.ctx(), wrong, std::string(43, 'w')).error().code, "invalid_grant");
   EXPECT_EQ(redeem_native_grant(env_.ctx(), wrong, verifier_).error().code, "invalid_grant");
 
-  for (const std::string bad : {std::string(42, 'v'), std::string(42, 'v') + "+", std::string(42, 'v') + "/"}) {
+  for (const std::string& bad : {std::string(42, 'v'), std::string(42, 'v') + "+", std::string(42, 'v') + "/"}) {
     auto code = create_native_grant(env_.ctx(), session_token_hash(session_.token), pkce_challenge(bad));
     auto refused = redeem_native_grant(env_.ctx(), *code, bad);
     ASSERT_FALSE(refused.has_value()) << bad;

@@ -354,6 +354,20 @@ TEST_F(OidcClientTest, ClientSecretTravelsAsBasicAuthentication) {
   EXPECT_EQ(issuer_.token_requests().back().authorization, "Basic " + base64_encode("ruk-web:s3cret:+"));
 }
 
+TEST_F(OidcClientTest, InternalIssuerAddressReplacesOnlyTheIssuerPrefix) {
+  OidcClientConfig config{.issuer = "https://id.example",
+                          .client_id = "c",
+                          .redirect_uri = "r",
+                          .api_audiences = {},
+                          .client_secret = std::nullopt,
+                          .internal_issuer = "http://idp.internal:8080"};
+  OidcClient internal(config, std::make_shared<CurlHttpFetcher>(), wall_, mono_);
+  EXPECT_EQ(internal.to_internal_url("https://id.example/oauth/authorize?x=1"),
+            "http://idp.internal:8080/oauth/authorize?x=1");
+  EXPECT_EQ(internal.to_internal_url("https://other.example/a"), "https://other.example/a");
+  EXPECT_EQ(client_->to_internal_url("https://id.example/a"), "https://id.example/a");
+}
+
 TEST_F(OidcClientTest, IdTokenChecksAzpAndNonce) {
   auto id_claims = [&](std::optional<std::string> azp, std::optional<std::string> nonce) {
     auto c = claims();

@@ -17,10 +17,10 @@ namespace ruk::identity::testing {
 class FakeIssuer;
 
 struct ScriptedPerson {
-  std::optional<std::string> password;
+  std::optional<std::string> password = {};
   bool totp_enrolled = false;
   std::string totp_code = "123456";
-  std::vector<std::string> passkeys;
+  std::vector<std::string> passkeys = {};
   bool passkey_user_verified = true;  // what a good passkey answer proves
 };
 

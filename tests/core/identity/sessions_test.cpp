@@ -6,6 +6,9 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
+#include <thread>
+
 #include "identity_test_env.hpp"
 #include "ruk/core/identity/sealing.hpp"
 
@@ -96,6 +99,21 @@ TEST_F(SessionsTest, TouchRefreshesOncePerInterval) {
   EXPECT_EQ(form, (FormPairs{{"grant_type", "refresh_token"}, {"refresh_token", "r1"}, {"client_id", "ruk-web"}}));
 }
 
+// Guards the compare-and-set touch: of many requests after the interval, exactly one refreshes.
+TEST_F(SessionsTest, ConcurrentRequestsRefreshOnce) {
+  env_.answer_tokens({{"access_token", "a2"}, {"refresh_token", "r2"}});
+  auto s = issue({.refresh_token = "r1", .id_token = std::nullopt});
+  env_.clock().advance(300s);
+  std::atomic<int> ok{0};
+  std::vector<std::thread> requests;
+  for (int i = 0; i < 8; ++i) {
+    requests.emplace_back([&] { ok += session_from_token(env_.ctx(), s.token).has_value() ? 1 : 0; });
+  }
+  for (auto& t : requests) t.join();
+  EXPECT_EQ(ok.load(), 8);
+  EXPECT_EQ(env_.issuer().hits("/token"), 1);
+}
+
 TEST_F(SessionsTest, AnswerWithoutNewRefreshTokenKeepsTheOld) {
   env_.answer_tokens({{"access_token", "a2"}, {"id_token", "id2"}});
   auto s = issue({.refresh_token = "r1", .id_token = "id1"});
@@ -166,6 +184,19 @@ TEST_F(SessionsTest, LookupRetriesOnlyTransientFailures) {
   EXPECT_EQ(busy.error().code, "unavailable");
   env_.stores().sessions->get_faults = {.count = 1, .transient = false};
   EXPECT_EQ(session_from_token(env_.ctx(), s.token).error().code, "internal");
+}
+
+TEST_F(SessionsTest, LocalSessionLastsThirtyDaysAndIsNeverRefreshed) {
+  auto token = issue_local_session(env_.ctx(), env_.user, env_.organisation);
+  ASSERT_TRUE(token.has_value());
+  auto record = stored(IssuedSession{"org-1", *token, 0});
+  EXPECT_EQ(record.expires_at, env_.clock().now().plus(std::chrono::hours(24 * 30)));
+  EXPECT_EQ(record.auth_method, "local");
+  env_.clock().advance(std::chrono::hours(24 * 29));
+  EXPECT_TRUE(session_from_token(env_.ctx(), *token).has_value());
+  EXPECT_EQ(env_.issuer().hits("/token"), 0);
+  env_.clock().advance(std::chrono::hours(24));
+  EXPECT_FALSE(session_from_token(env_.ctx(), *token).has_value());
 }
 
 TEST_F(SessionsTest, MissingPersonOrOrganisationIsUnauthenticated) {

@@ -1,5 +1,6 @@
 #include "ruk/core/jobs/job_worker.hpp"
 
+#include <map>
 #include <thread>
 
 #include "core/jobs/support/worker_fixture.hpp"
@@ -141,6 +142,33 @@ TEST_F(JobWorkerTest, FailingJobRunsOncePerAttemptWithBackOffThenDeadLetters) {
   EXPECT_EQ(transport->dead_letters()[0].second, job_failure("failed", "still broken"));
 }
 
+// Guards against a long run being handed out again while it is still running.
+TEST_F(JobWorkerTest, HeartbeatKeepsALongRunInvisibleToOtherFetches) {
+  MemoryTransportSettings short_visibility;
+  short_visibility.visibility_timeout = 100ms;
+  short_visibility.fetch_poll = 5ms;
+  transport = std::make_shared<MemoryJobTransport>(short_visibility);
+  settings.transport = transport;
+  queue.transport = transport;
+  std::atomic<int> runs{0};
+  QueueStats while_running;
+  // One at a time, so the kind's loop does not fetch while the job runs: an expired delivery would
+  // show as queued again.
+  add_handler("long.kind", fast_policy(5, 1), [&](JobContext&, boost::json::value) -> RunOutcome {
+    ++runs;
+    std::this_thread::sleep_for(500ms);  // five visibility time-outs
+    while_running = transport->queue_stats("long.kind", JobPriority::kNormal);
+    return std::nullopt;
+  });
+  start_worker();
+  const std::string id = enqueue("long.kind");
+  ASSERT_TRUE(wait_status(id, JobStatus::kSucceeded));
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(while_running.in_flight, 1u);
+  EXPECT_EQ(while_running.queued, 0u);
+  EXPECT_EQ(stored(id).attempts, 1);
+}
+
 TEST_F(JobWorkerTest, CancelNoticeStopsARunningJob) {
   add_handler("long.kind", fast_policy(), [](JobContext& ctx, boost::json::value) { return wait_for_stop(ctx); });
   start_worker();
@@ -192,6 +220,62 @@ TEST_F(JobWorkerTest, JobsFinishBeforeShutdownWithoutWaitingForTheDrain) {
   const auto start = std::chrono::steady_clock::now();
   stop_worker();
   EXPECT_LT(std::chrono::steady_clock::now() - start, settings.drain_time);
+}
+
+// Guards against a job running twice at once when deliveries come back while it runs, and
+// against lost jobs under cancellations and a shutdown racing the runs.
+TEST_F(JobWorkerTest, StressNoJobRunsTwiceAtOnceAndEveryJobEndsSettled) {
+  MemoryTransportSettings short_visibility;
+  short_visibility.visibility_timeout = 30ms;  // shorter than some runs: redeliveries happen
+  short_visibility.fetch_poll = 2ms;
+  transport = std::make_shared<MemoryJobTransport>(short_visibility);
+  settings.transport = transport;
+  queue.transport = transport;
+  settings.finishing_interval = 200ms;  // heartbeats too slow to keep every delivery hidden
+
+  std::mutex mutex;
+  std::map<std::string, int> running_now;
+  std::atomic<int> overlaps{0};
+  const auto body = [&](JobContext& ctx, boost::json::value payload) -> RunOutcome {
+    const std::string id = ctx.record->snapshot().id;
+    {
+      std::lock_guard lock(mutex);
+      if (++running_now[id] > 1) ++overlaps;
+    }
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock wait_lock(m);
+    cv.wait_for(wait_lock, ctx.stop, std::chrono::milliseconds(payload.as_int64()), [] { return false; });
+    {
+      std::lock_guard lock(mutex);
+      --running_now[id];
+    }
+    if (ctx.stop.stop_requested()) return fail(JobError::cancelled());
+    return std::nullopt;
+  };
+  for (const char* kind : {"a.kind", "b.kind", "c.kind"}) add_handler(kind, fast_policy(5, 3), body);
+  start_worker();
+
+  std::vector<std::string> ids;
+  for (int i = 0; i < 45; ++i) {
+    const char* kind = i % 3 == 0 ? "a.kind" : i % 3 == 1 ? "b.kind" : "c.kind";
+    ids.push_back(enqueue(kind, {}, boost::json::value(5 + (i * 7) % 60)));
+    if (i % 10 == 9) ASSERT_TRUE(cancel_job(queue, ids[static_cast<std::size_t>(i - 4)]));
+  }
+  for (const std::string& id : ids) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until && !store::is_terminal(stored(id).status)) {
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+  stop_worker();
+  EXPECT_EQ(overlaps.load(), 0);
+  for (const std::string& id : ids) {
+    const JobRecord job = stored(id);
+    EXPECT_TRUE(job.status == JobStatus::kSucceeded || job.status == JobStatus::kCancelled)
+        << id << " ended " << job_status_name(job.status);
+    EXPECT_GE(job.attempts, 0);
+  }
 }
 
 }  // namespace

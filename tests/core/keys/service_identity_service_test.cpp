@@ -127,6 +127,14 @@ TEST_F(ServiceIdentityServiceTest, RevocationAndLookups) {
   ASSERT_TRUE(revoke_api_key(stores, "admin", "org", si.id, key.record.id).has_value());
   EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, key.record.id).error()).status, 404);
   EXPECT_EQ(refusal(require_service_identity(stores, "org", "scim").error()).message, "service identity not found");
+  // SCIM tokens are keys of the reserved identity "scim": revocable through its id, not another's.
+  store::ServiceIdentityRecord scim;
+  scim.organisation_id = "org";
+  scim.id = "scim";
+  const MintedApiKey token = mint_api_key(scim, {"scim", std::nullopt, {"scim"}, std::nullopt, std::nullopt}, ruk::now());
+  ASSERT_TRUE(stores.put_key(std::span(&token.record, 1), {}).has_value());
+  EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, token.record.id).error()).status, 404);
+  EXPECT_TRUE(revoke_api_key(stores, "admin", "org", "scim", token.record.id).has_value());
   stores.unavailable = true;
   EXPECT_TRUE(std::get<store::StoreError>(require_service_identity(stores, "org", si.id).error()).is_transient());
 }
@@ -170,6 +178,18 @@ TEST_F(ServiceIdentityServiceTest, DeletionRemovesKeysLeavesATombstoneAndPublish
   EXPECT_EQ(tombstone.name, "");
   EXPECT_EQ(subjects().back(), "ruk.events.v1.service_identity.deleted");
   EXPECT_EQ(refusal(delete_service_identity(stores, "admin", "org", si.id, hooks).error()).status, 404);
+}
+
+// Once the keys are gone and the identity is marked deleted, a later failure is not reported.
+TEST_F(ServiceIdentityServiceTest, DeletionCompletesPastAFailedSpaceRemoval) {
+  const ServiceIdentityRecord si = identity();
+  DeletionHooks hooks;
+  hooks.leave_spaces = [](const ServiceIdentityRecord&, std::string_view) -> store::StoreResult<void> {
+    return fail(store::StoreError::transient("busy"));
+  };
+  ASSERT_TRUE(delete_service_identity(stores, "admin", "org", si.id, hooks).has_value());
+  EXPECT_EQ((**stores.get_service_identity("org", si.id)).name, "");
+  EXPECT_EQ(subjects().back(), "ruk.events.v1.service_identity.deleted");
 }
 
 TEST_F(ServiceIdentityServiceTest, ManagedIdentitiesRefuseDeletion) {

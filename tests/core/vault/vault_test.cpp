@@ -194,3 +194,50 @@ TEST(SystemKeys, KmsSettingRefusedOnlyWithAMasterKey) {
 
 }  // namespace
 }  // namespace ruk::vault
+
+#include "ruk/core/vault/in_memory_data_keys.hpp"
+
+namespace ruk::vault {
+namespace {
+
+TEST(InMemoryDataKeys, HighestVersionAndFirstWriterWins) {
+  InMemoryDataKeys keys;
+  EXPECT_FALSE(keys.get_data_key("org")->has_value());
+  for (std::int32_t v : {1, 10, 2}) {
+    DataKeyRecord r;
+    r.organisation_id = "org";
+    r.version = v;
+    r.wrapped_key = "k" + std::to_string(v);
+    ASSERT_TRUE(keys.put_data_key(r).has_value());
+  }
+  DataKeyRecord other;
+  other.organisation_id = "org-b";
+  other.version = 99;
+  ASSERT_TRUE(keys.put_data_key(other).has_value());
+  EXPECT_EQ((*keys.get_data_key("org"))->version, 10);
+  EXPECT_FALSE(keys.get_data_key("or")->has_value());
+  DataKeyRecord late;
+  late.organisation_id = "org";
+  late.version = 1;
+  late.wrapped_key = "late";
+  EXPECT_EQ(keys.put_data_key(late)->wrapped_key, "k1");
+}
+
+// Many first seals at once settle on one stored key, and every value opens.
+TEST(InMemoryDataKeys, ConcurrentFirstSealsShareOneKey) {
+  InMemoryDataKeys keys;
+  Vault vault = new_vault(master(3));
+  std::vector<std::string> sealed(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sealed.size(); ++i) {
+    threads.emplace_back([&, i] { sealed[i] = *vault.seal_for_organisation(keys, "org", "ad", std::to_string(i)); });
+  }
+  for (auto& t : threads) t.join();
+  Vault fresh = new_vault(master(3));
+  for (std::size_t i = 0; i < sealed.size(); ++i) {
+    EXPECT_EQ(*fresh.open_for_organisation(keys, "org", "ad", sealed[i]), std::to_string(i));
+  }
+}
+
+}  // namespace
+}  // namespace ruk::vault

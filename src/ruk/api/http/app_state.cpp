@@ -1,16 +1,14 @@
 #include "ruk/api/http/app_state.hpp"
 
-#include "ruk/base/tokens.hpp"
+#include "ruk/core/vault/vault.hpp"
 
 namespace ruk::api {
 
-Result<std::array<std::uint8_t, 32>, std::string> installation_key_for(const ServerConfig& config,
-                                                                      const std::optional<std::string>& kms_key_id_env) {
-  if (config.installation_key) {
-    if (kms_key_id_env) return fail(std::string("DATA_KEY_KMS_KEY_ID is set, but this build has no KMS support"));
-    return *config.installation_key;
-  }
-  return random_bytes_32();
+Result<vault::SystemKeys, std::string> installation_keys_for(
+    const ServerConfig& config, const std::function<std::optional<std::string>(std::string_view)>& env) {
+  std::optional<vault::MasterKey> master;
+  if (config.installation_key) master = *config.installation_key;
+  return vault::build_system_keys(master, env);
 }
 
 }  // namespace ruk::api

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -24,6 +25,8 @@ struct JobQueue;
 }
 namespace ruk::vault {
 class AesGcmKey;
+class Vault;
+struct SystemKeys;
 }
 
 namespace ruk::api {
@@ -64,6 +67,8 @@ struct ServerConfig {
 struct CoreState {
   std::shared_ptr<const ServerConfig> config;
   store::Stores stores;
+  // Wraps and unwraps the organisations' data keys under the installation key.
+  std::shared_ptr<const vault::Vault> data_keys;
   std::shared_ptr<identity::IdentityProvider> identity;
   // The sign-in layer: resolves native session tokens (implemented by the identity area).
   std::shared_ptr<SessionResolver> sessions;
@@ -103,10 +108,10 @@ class AppState {
   [[nodiscard]] const ServerConfig& config() const { return *core.config; }
 };
 
-// The 32-byte installation key: the configured one, else fresh random bytes for this start (so
-// tokens sealed before a restart no longer open). Refuses a configured key while
-// DATA_KEY_KMS_KEY_ID is set: "DATA_KEY_KMS_KEY_ID is set, but this build has no KMS support".
-[[nodiscard]] Result<std::array<std::uint8_t, 32>, std::string> installation_key_for(
-    const ServerConfig& config, const std::optional<std::string>& kms_key_id_env);
+// The vault and the token cipher under the installation key: the configured one, else fresh
+// random bytes for this start (so tokens sealed before a restart no longer open). Refuses a
+// configured key while DATA_KEY_KMS_KEY_ID is set.
+[[nodiscard]] Result<vault::SystemKeys, std::string> installation_keys_for(
+    const ServerConfig& config, const std::function<std::optional<std::string>(std::string_view)>& env);
 
 }  // namespace ruk::api

@@ -42,10 +42,12 @@ struct Request {
   Body body;
   // The connection's peer address; none for requests that did not come over a socket.
   std::optional<std::string> peer_address;
-  // Cancelled when the caller goes away or the request's time limit passes.
-  std::stop_token cancel;
+  // Stopped when the caller goes away (the caller keeps a copy of this source) or when the
+  // request's time limit passes. Work the request starts, streams included, waits through it.
+  std::stop_source cancellation;
   RequestExtensions ext;
 
+  [[nodiscard]] std::stop_token cancel_token() const { return cancellation.get_token(); }
   [[nodiscard]] std::string_view path() const;
   [[nodiscard]] std::optional<std::string_view> query() const;
   // Replaces the path and keeps the query.

@@ -92,15 +92,12 @@ Stage enforce_request_timeout_stage(std::shared_ptr<DeadlineWatcher> deadlines, 
     auto limit = request_timeout_for(request.method, request.route_template(), rules);
     if (!limit) return next(request);
     const auto deadline = std::chrono::steady_clock::now() + *limit;
-    std::stop_source deadline_source;
-    // The caller's cancellation still reaches the handler through the new token.
-    std::stop_callback forward_cancel(request.cancel, [deadline_source]() mutable { deadline_source.request_stop(); });
-    auto watched = deadlines->watch(deadline, deadline_source);
-    std::stop_token outer = std::exchange(request.cancel, deadline_source.get_token());
+    // The deadline stops the request's own source: what waits on the request stops with it.
+    // Once the head is out the deadline is dropped, so a streaming body runs on.
+    auto watched = deadlines->watch(deadline, request.cancellation);
     Response response = next(request);
     const auto done = std::chrono::steady_clock::now();
     deadlines->unwatch(watched);
-    request.cancel = std::move(outer);
     if (done <= deadline) return response;
     // Whatever the handler managed after the deadline is dropped with its response.
     return error_body_response(new_api_error(408, "request_timeout", "the request took too long"));

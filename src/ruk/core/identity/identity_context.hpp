@@ -45,6 +45,8 @@ struct AuthSettings {
   std::chrono::seconds session_check_interval{300};
   // The base of e-mailed links and of the passkey relying party id.
   std::string public_address = "http://localhost";
+  // Where the API's assets (organisation logos) are served; the public address + "/api" when unset.
+  std::optional<std::string> public_api_address;
   // Refused sign-ins are not answered before this much time has passed.
   std::chrono::milliseconds min_refusal_time{0};
   bool signup_enabled = false;

@@ -108,6 +108,26 @@ Result<IssuedSession, api::ApiError> issue_session(const IdentityContext& ctx, c
   return IssuedSession{organisation.id, token, lifetime_minutes(now, expires_at)};
 }
 
+Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
+                                                       const store::OrganisationRecord& organisation) {
+  constexpr std::chrono::seconds kLocalSessionLifetime{2'592'000};
+  const std::string token = random_url_token();
+  const Instant now = ctx.now();
+  store::SessionRecord record;
+  record.token_hash = session_token_hash(token);
+  record.user_id = owner.id;
+  record.organisation_id = organisation.id;
+  record.subject = owner.identity ? owner.identity->subject : std::string();
+  record.auth_method = "local";
+  record.created_at = now;
+  record.expires_at = now.plus(kLocalSessionLifetime);
+  record.checked_at = now;
+  record.reauthenticated_at = now;
+  auto created = ctx.stores->session_store->create_session(record);
+  if (!created) return fail(api_error_from_store_error(created.error()));
+  return token;
+}
+
 Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& ctx, std::string_view token) {
   const std::string hash = session_token_hash(token);
   auto& sessions = *ctx.stores->session_store;

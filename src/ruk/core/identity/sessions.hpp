@@ -52,6 +52,12 @@ struct SessionCaller {
                                                                  const boost::json::object& id_claims,
                                                                  Instant authenticated_at);
 
+// The owner's session that the desktop shell issues for itself at start-up: 30 days, no issuer
+// tokens, method "local". Answers the token, which the shell sends as its bearer token.
+[[nodiscard]] Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ctx,
+                                                                     const store::UserRecord& owner,
+                                                                     const store::OrganisationRecord& organisation);
+
 // The session behind a token, touched once per check interval (refreshing its issuer tokens),
 // with its person and organisation; 401 "unauthenticated" for an unknown, expired or ended one.
 [[nodiscard]] Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& ctx, std::string_view token);

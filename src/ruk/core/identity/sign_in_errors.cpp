@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ruk/base/unicode_text.hpp"
+#include "ruk/api/http/store_errors.hpp"
 #include "ruk/core/store/store_error.hpp"
 
 namespace ruk::identity {
@@ -46,11 +47,7 @@ ApiError identity_error_to_api_error(const IdentityError& error) {
   return api::internal_error();
 }
 
-ApiError api_error_from_store_error(const store::StoreError& error) {
-  if (error.is_conflict()) return new_api_error(409, "conflict", error.message());
-  if (error.is_transient()) return api::service_unavailable_error(error.message());
-  return api::internal_error(error.message());
-}
+ApiError api_error_from_store_error(const store::StoreError& error) { return api::api_error_from_store_error(error); }
 
 ApiError user_change_store_error(const store::StoreError& error) {
   if (error.is_conflict() && error.text() == "last owner") {

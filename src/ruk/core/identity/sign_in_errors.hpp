@@ -18,7 +18,8 @@ namespace ruk::identity {
 // The eleven identity error kinds as their API answers.
 [[nodiscard]] api::ApiError identity_error_to_api_error(const IdentityError& error);
 
-// Conflicts are 409 "conflict", transient failures 503 "unavailable", the rest 500 "internal".
+// The API's one store-error mapping: conflicts 409 "conflict", transient failures 503
+// "unavailable", the rest 500 "internal".
 [[nodiscard]] api::ApiError api_error_from_store_error(const store::StoreError& error);
 
 // "last owner" and "user changed" conflicts of a change to a person get their own answers.

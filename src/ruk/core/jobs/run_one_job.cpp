@@ -79,26 +79,22 @@ void start_handler_thread(std::shared_ptr<JobHandler> handler, std::shared_ptr<J
 
 enum class Ending { kReturned, kStopped, kFinalInterrupted };
 
-}  // namespace
-
-std::string attempt_token_prefix(std::uint64_t sequence, std::int64_t attempt) {
-  return fmt::format("r:{}:{}:", sequence, attempt);
-}
-
-void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandler>& handler, const JobPolicy& policy,
-                 JobDelivery& delivery) {
-  const JobMessage message = delivery.message();
+// Admits the delivery and claims and confirms its attempt in the store. Answers the running
+// record, or none when the delivery was settled here (nothing to run, someone else runs it, or
+// the store could not be trusted yet).
+std::optional<JobRecord> admit_and_claim(const WorkerSettings& settings, const JobPolicy& policy,
+                                         JobDelivery& delivery, const JobMessage& message) {
   JobStore& store = *settings.store;
 
   // Admission.
   auto loaded = store.get_job(message.id);
   if (!loaded) {
     (void)delivery.retry_later(default_retry_delay(delivery.delivery_count()));
-    return;
+    return std::nullopt;
   }
   if (!*loaded) {
     (void)delivery.ack();
-    return;
+    return std::nullopt;
   }
   JobRecord record = std::move(**loaded);
   apply_kind_defaults(record, policy);
@@ -106,15 +102,15 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
 
   if (record.status == JobStatus::kDead) {
     settle_dead_letter(settings, delivery, record, message);
-    return;
+    return std::nullopt;
   }
   if (store::is_terminal(record.status)) {
     (void)delivery.ack();
-    return;
+    return std::nullopt;
   }
   if (record.not_before && *record.not_before > now) {
     (void)delivery.retry_later(record.not_before->since(now));
-    return;
+    return std::nullopt;
   }
 
   const std::string old_prefix = attempt_token_prefix(delivery.sequence(), record.attempts);
@@ -126,7 +122,7 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
   if (resuming) {
     if (record.cancel_requested) {
       finish_and_ack(settings, delivery, record, JobStatus::kCancelled, std::nullopt, std::nullopt);
-      return;
+      return std::nullopt;
     }
     remembered_attempt_token = record.attempt_token;
     remembered_run_token = record.run_token;
@@ -135,16 +131,16 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
       const std::optional<Instant> last_sign = record.heartbeat_at ? record.heartbeat_at : record.started_at;
       if (last_sign && now.since(*last_sign) < settings.stale_time) {
         (void)delivery.ack();  // another delivery is running it
-        return;
+        return std::nullopt;
       }
     }
     if (record.cancel_requested) {
       finish_and_ack(settings, delivery, record, JobStatus::kCancelled, std::nullopt, std::nullopt);
-      return;
+      return std::nullopt;
     }
     if (record.attempts >= record.max_attempts) {
       dead_letter_job(settings, delivery, record, message, failures::no_attempts_left());
-      return;
+      return std::nullopt;
     }
     record.attempts += 1;
   }
@@ -169,7 +165,7 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
       } else {
         (void)delivery.ack();  // another delivery changed the record first
       }
-      return;
+      return std::nullopt;
     }
   }
 
@@ -182,17 +178,31 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
                   : std::nullopt;
     if (!run_token || !attempt_token) {
       (void)delivery.retry_later(std::min(default_retry_delay(delivery.delivery_count()), settings.stale_time));
-      return;
+      return std::nullopt;
     }
     if (*run_token != token || *attempt_token != token) {
       (void)delivery.ack();
-      return;
+      return std::nullopt;
     }
   }
   record.run_token = token;
   publish_job_status(*settings.transport, record);
+  return record;
 
-  // Run.
+}
+
+struct Attempt {
+  Ending ending = Ending::kReturned;
+  bool crashed = false;
+  RunOutcome outcome;
+  JobRecord latest;
+  std::optional<StopReason> reason;
+  std::uint64_t run_id = 0;  // the run's entry in the running-jobs table
+};
+
+// Runs the handler under the time limit with the heartbeat, as one registered running job.
+Attempt run_attempt(const WorkerSettings& settings, const std::shared_ptr<JobHandler>& handler, JobDelivery& delivery,
+                    const JobRecord& record) {
   const auto limit = std::chrono::milliseconds{std::max<std::uint64_t>(
       std::min<std::uint64_t>(record.timeout_ms, static_cast<std::uint64_t>(INT64_MAX / 1'000'000)), 1000)};
   const auto steady_deadline = SteadyClock::now() + limit;
@@ -208,7 +218,8 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
   if (payload_readable) payload = std::move(*parsed);
 
   auto context = std::make_shared<JobContext>(
-      JobContext{settings.retention, cell, handle.get_token(), settings.transport, settings.store, now.plus(limit)});
+      JobContext{settings.retention, cell, handle.get_token(), settings.transport, settings.store,
+                 settings.clock->now().plus(limit)});
   auto result = std::make_shared<RunResult>();
 
   Ending ending = Ending::kReturned;
@@ -247,8 +258,24 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
     heartbeat.stop_and_join();
   }
 
-  JobRecord latest = cell->snapshot();
-  const std::optional<StopReason> reason = stop_cell->get();
+  Attempt attempt;
+  attempt.ending = ending;
+  attempt.latest = cell->snapshot();
+  attempt.reason = stop_cell->get();
+  {
+    std::lock_guard lock(result->mutex);
+    attempt.crashed = result->crashed;
+    attempt.outcome = std::move(result->outcome);
+  }
+  attempt.run_id = run_id;
+  return attempt;
+}
+
+// Leaves the job in the state its attempt's outcome calls for, and settles the delivery.
+void settle_attempt(const WorkerSettings& settings, const JobPolicy& policy, JobDelivery& delivery,
+                    const JobMessage& message, Attempt& attempt) {
+  JobRecord& latest = attempt.latest;
+  const std::optional<StopReason> reason = attempt.reason;
 
   const auto stopped = [&] {
     if (reason == StopReason::kTimedOut) {
@@ -260,16 +287,13 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
     }
   };
 
-  if (ending == Ending::kFinalInterrupted) {
+  if (attempt.ending == Ending::kFinalInterrupted) {
     finish_and_ack(settings, delivery, latest, JobStatus::kFailed, std::nullopt, failures::worker_stopped());
-  } else if (ending == Ending::kStopped) {
+  } else if (attempt.ending == Ending::kStopped) {
     stopped();
   } else {
-    std::unique_lock lock(result->mutex);
-    const bool crashed = result->crashed;
-    RunOutcome outcome = std::move(result->outcome);
-    lock.unlock();
-    if (crashed) {
+    RunOutcome& outcome = attempt.outcome;
+    if (attempt.crashed) {
       reschedule_or_dead_letter(settings, delivery, latest, message, failures::panicked(), policy);
     } else if (outcome) {
       finish_and_ack(settings, delivery, latest, JobStatus::kSucceeded, std::move(*outcome), std::nullopt);
@@ -287,7 +311,22 @@ void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandle
                      JobFailure{outcome.error().code, outcome.error().message});
     }
   }
-  settings.running_jobs->remove(record.id, run_id);
+}
+
+}  // namespace
+
+std::string attempt_token_prefix(std::uint64_t sequence, std::int64_t attempt) {
+  return fmt::format("r:{}:{}:", sequence, attempt);
+}
+
+void run_one_job(const WorkerSettings& settings, const std::shared_ptr<JobHandler>& handler, const JobPolicy& policy,
+                 JobDelivery& delivery) {
+  const JobMessage message = delivery.message();
+  std::optional<JobRecord> running = admit_and_claim(settings, policy, delivery, message);
+  if (!running) return;
+  Attempt attempt = run_attempt(settings, handler, delivery, *running);
+  settle_attempt(settings, policy, delivery, message, attempt);
+  settings.running_jobs->remove(running->id, attempt.run_id);
 }
 
 }  // namespace ruk::jobs

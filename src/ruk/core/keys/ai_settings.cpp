@@ -40,7 +40,7 @@ bool default_eu_only(const AiSettingsConfig& config) {
 
 ValidationFailure provider_not_offered(AiProvider p) {
   return {"providers", "provider_not_offered",
-          "this installation doesn't offer " + std::string(info(p).display) + "'s models", std::nullopt};
+          "this installation doesn't offer " + std::string(info(p).display) + "'s models", std::nullopt, std::nullopt};
 }
 
 }  // namespace
@@ -120,7 +120,7 @@ Result<AiSettingsChange, ValidationFailure> plan_ai_settings_change(
     return fail(ValidationFailure{
         "eu_only", "no_eu_models",
         "this installation offers no EU model variants, so EU-only processing would leave no models",
-        std::nullopt});
+        std::nullopt, std::nullopt});
   }
 
   AiSettingsRecord record;
@@ -132,7 +132,7 @@ Result<AiSettingsChange, ValidationFailure> plan_ai_settings_change(
     if (s.provider == AiProvider::anthropic && !s.enabled) {
       return fail(ValidationFailure{"providers", "assistant_provider",
                                     "Anthropic's models stay allowed: the built-in assistant runs on Claude",
-                                    std::nullopt});
+                                    std::nullopt, std::nullopt});
     }
     record.providers.insert_or_assign(s.provider, s.provider == AiProvider::anthropic ? true : s.enabled);
   }

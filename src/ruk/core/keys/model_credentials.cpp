@@ -10,7 +10,7 @@ namespace ruk::keys {
 namespace {
 
 ValidationFailure failure(std::string field, std::string reason, std::string message) {
-  return {std::move(field), std::move(reason), std::move(message), std::nullopt};
+  return {std::move(field), std::move(reason), std::move(message), std::nullopt, std::nullopt};
 }
 
 // 1..max bytes of a-z, 0-9 and '-', not starting or ending with '-'.

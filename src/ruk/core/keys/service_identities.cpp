@@ -10,7 +10,7 @@ namespace ruk::keys {
 
 Result<std::vector<std::string>, ValidationFailure> validate_scopes(std::span<const ApiScope> scopes) {
   if (scopes.empty()) {
-    return fail(ValidationFailure{"scopes", "required", "scopes must list at least one scope", std::nullopt});
+    return fail(ValidationFailure{"scopes", "required", "scopes must list at least one scope", std::nullopt, std::nullopt});
   }
   std::vector<std::string> names;
   for (ApiScope s : scopes) names.emplace_back(api_scope_name(s));

@@ -1,6 +1,7 @@
 #include "ruk/core/keys/service_identity_service.hpp"
 
 #include "ruk/base/ids.hpp"
+#include "ruk/base/log.hpp"
 #include "ruk/core/events/event_builder.hpp"
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/keys/text_checks.hpp"
@@ -35,7 +36,7 @@ Result<std::optional<Instant>, KeysError> expiry_in_future(const std::optional<I
   if (!expires_at) return std::optional<Instant>();
   if (now >= *expires_at) {
     return invalid<std::optional<Instant>>(
-        ValidationFailure{"expires_at", "not_in_future", "expires_at must be in the future", std::nullopt});
+        ValidationFailure{"expires_at", "not_in_future", "expires_at must be in the future", std::nullopt, std::nullopt});
   }
   return std::optional<Instant>(expires_at->truncated_to_millis());
 }
@@ -135,7 +136,8 @@ Result<MintedApiKey, KeysError> rotate_api_key(store::ServiceIdentityStore& stor
   const std::uint64_t overlap = request.overlap_seconds.value_or(kDefaultOverlapSeconds);
   if (overlap > kMaxOverlapSeconds) {
     return invalid<MintedApiKey>(ValidationFailure{"overlap_seconds", "out_of_range",
-                                                   "overlap_seconds must be between 0 and 604800", std::nullopt});
+                                                   "overlap_seconds must be between 0 and 604800",
+                                                   static_cast<std::int64_t>(kMaxOverlapSeconds), 0});
   }
   std::optional<Instant> expires_at = RUK_TRY(expiry_in_future(request.expires_at, ruk::now()));
   ApiKeyRecord old_key = RUK_TRY(require_api_key(store, identity.organisation_id, identity.id, key_id));
@@ -228,16 +230,22 @@ Result<void, KeysError> delete_service_identity(store::ServiceIdentityStore& sto
   if (!keys) return store_failure<void>(std::move(keys).error());
   auto removed = store.delete_service_identity(marked, *keys, {});
   if (!removed) return store_failure<void>(std::move(removed).error());
+  // From here the identity is deleted for every reader and its keys are gone: the steps that
+  // follow are completed as far as they go, and a failure among them is logged, not answered.
   if (hooks.cancel_work) hooks.cancel_work(identity);
   if (hooks.leave_spaces) {
-    auto left = hooks.leave_spaces(identity, actor_user_id);
-    if (!left) return store_failure<void>(std::move(left).error());
+    if (auto left = hooks.leave_spaces(identity, actor_user_id); !left) {
+      spdlog::warn("service identity {} deleted, but leaving its spaces failed: {}", identity_id, left.error().message());
+    }
   }
   events::PayloadMessage<PayloadKind::service_identity_deleted> m;
   m.set_service_identity_id(identity_id);
   const auto ev = event<PayloadKind::service_identity_deleted>(actor_user_id, organisation_id, std::move(m));
   auto tombstoned = store.delete_service_identity(identity_tombstone(marked, marked.updated_at), {}, std::span(&ev, 1));
-  if (!tombstoned) return store_failure<void>(std::move(tombstoned).error());
+  if (!tombstoned) {
+    spdlog::warn("service identity {} deleted, but writing its tombstone failed: {}", identity_id,
+                 tombstoned.error().message());
+  }
   return {};
 }
 

@@ -2,6 +2,7 @@
 // which the HTTP layer answers as 422 "validation_failed". A plain value type.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,9 @@ struct ValidationFailure {
   std::string field;  // empty when the refusal names no field
   std::string reason;
   std::string message;
-  std::optional<long long> max;  // the `details` member "max" of a too-long text
+  // The `details` members "max" and "min" of a too-long text or an out-of-range number.
+  std::optional<std::int64_t> max;
+  std::optional<std::int64_t> min;
   friend bool operator==(const ValidationFailure&, const ValidationFailure&) = default;
 };
 

@@ -27,12 +27,11 @@ class AuthApiTest : public ::testing::Test {
     env_.ctx().settings.secure_cookies = false;
     ctx_ = std::shared_ptr<const identity::IdentityContext>(&env_.ctx(), [](const identity::IdentityContext*) {});
     state_ = api::testing::test_state();
-    state_->core.sessions = std::make_shared<IdentitySessionResolver>(ctx_);
-    state_->core.issuer_tokens = std::make_shared<OidcTokenVerifier>(ctx_);
     RouteRegistry registry;
-    registry.add(auth_routes(ctx_));
-    router_ = std::make_unique<Router>(state_, std::move(registry), RouterSettings{.app_origin = "https://app.example"},
-                                       RouterHooks{});
+    install_identity(*state_, registry, ctx_);
+    RouterSettings settings;
+    settings.app_origin = "https://app.example";
+    router_ = std::make_unique<Router>(state_, std::move(registry), std::move(settings), RouterHooks{});
   }
 
   Response send(std::string method, std::string target, Headers headers = {}, std::string body = {}) {
@@ -100,6 +99,19 @@ TEST_F(AuthApiTest, RefusalsDoNotTellWhoExists) {
   auto disabled = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
   EXPECT_EQ(disabled.status, 403);
   EXPECT_EQ(body_json(disabled).at("error").at("code"), "method_disabled");
+}
+
+// Guards against telling unknown addresses from wrong passwords by the answer's speed.
+TEST_F(AuthApiTest, RefusalsWaitForTheMinimumAnswerTime) {
+  env_.ctx().settings.min_refusal_time = std::chrono::milliseconds(200);
+  const auto started = std::chrono::steady_clock::now();
+  auto r = password_login(R"({"organisation_slug":"nobody","email":"x@y","password":"p"})");
+  EXPECT_EQ(r.status, 401);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  // A body that cannot be read is answered at once.
+  const auto bad_started = std::chrono::steady_clock::now();
+  EXPECT_EQ(password_login(R"({"organisation_slug":"a"})").status, 422);
+  EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::milliseconds(200));
 }
 
 TEST_F(AuthApiTest, TheEleventhAttemptForOnePersonIsLimited) {
@@ -178,9 +190,14 @@ TEST_F(AuthApiTest, DeviceSessionsListAndActivate) {
   EXPECT_EQ(body_json(none).at("items").as_array().size(), 0u);
   EXPECT_TRUE(set_cookies(none).empty());
 
+  env_.organisation.logo = store::ImageName{std::string(64, 'a') + ".png"};
+  ASSERT_TRUE(env_.stores().organisations->set_organisation_logo("org-1", env_.organisation.logo, env_.clock().now(), {}));
   auto activated = send("POST", "/v1/auth/sessions/org-1/activate", cookies);
   ASSERT_EQ(activated.status, 200);
-  EXPECT_EQ(body_json(activated).at("active"), true);
+  auto activated_body = body_json(activated);
+  EXPECT_EQ(activated_body.at("active"), true);
+  EXPECT_EQ(std::string(activated_body.at("organisation_logo_url").as_string()),
+            "https://ruk.example/api/v1/assets/logos/org-1/" + std::string(64, 'a') + ".png");
   EXPECT_EQ(send("POST", "/v1/auth/sessions/org-9/activate", cookies).status, 404);
   auto ended = send("POST", "/v1/auth/sessions/org-gone/activate", cookies);
   EXPECT_EQ(ended.status, 401);
@@ -459,6 +476,55 @@ TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
   auto events = env_.stores().outbox->events();
   auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events.back().email->id, events.back().email->sealed));
   EXPECT_TRUE(std::string(email.at("vars").at("magic_link_url").as_string()).starts_with("https://ruk.example/native/login/acme/magic?code="));
+}
+
+TEST_F(AuthApiTest, OverTlsTheCookiesTakeTheHostForm) {
+  env_.ctx().settings.secure_cookies = true;
+  auto r = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  ASSERT_EQ(r.status, 200);
+  auto cookies = set_cookies(r);
+  ASSERT_EQ(cookies.size(), 3u);
+  EXPECT_TRUE(cookies[0].starts_with("__Host-ruk_session_org-1=")) << cookies[0];
+  EXPECT_TRUE(cookies[0].ends_with("; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=43200")) << cookies[0];
+  EXPECT_EQ(cookies[1], "__Host-ruk_org=org-1; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=2592000");
+  EXPECT_EQ(cookies[2], "__Host-ruk_login=; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=0");
+}
+
+// Guards the limit of ten organisations per browser: the last one in the order is signed out.
+TEST_F(AuthApiTest, AnEleventhOrganisationSignsOutTheLastInTheOrder) {
+  std::string cookie_header = "ruk_org=";
+  for (int i = 0; i < 10; ++i) cookie_header += (i ? "." : "") + std::string("o") + std::to_string(i);
+  for (int i = 0; i < 10; ++i) cookie_header += "; ruk_session_o" + std::to_string(i) + "=t" + std::to_string(i);
+  auto r = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})",
+                          Headers{{"cookie", cookie_header}});
+  ASSERT_EQ(r.status, 200);
+  auto cookies = set_cookies(r);
+  ASSERT_EQ(cookies.size(), 4u);
+  EXPECT_EQ(cookies[0], "ruk_session_o9=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+  EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1="));
+  EXPECT_EQ(cookies[2], "ruk_org=org-1.o0.o1.o2.o3.o4.o5.o6.o7.o8; HttpOnly; SameSite=Lax; Path=/; Max-Age=2592000");
+}
+
+TEST_F(AuthApiTest, LegacySessionCookieMovesToItsOrganisation) {
+  const std::string token = sign_in();
+  auto listed = send("GET", "/v1/auth/sessions", Headers{{"cookie", "ruk_session=" + token}});
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(body_json(listed).at("items").as_array().size(), 1u);
+  auto cookies = set_cookies(listed);
+  ASSERT_EQ(cookies.size(), 3u);
+  EXPECT_EQ(cookies[0], "ruk_session=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
+  EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1=" + token + ";"));
+  EXPECT_EQ(cookies[2], "ruk_org=org-1; HttpOnly; SameSite=Lax; Path=/; Max-Age=2592000");
+}
+
+TEST_F(AuthApiTest, LogoutNamingAnotherOrganisationEndsNothing) {
+  const std::string token = sign_in();
+  auto out = send("POST", "/v1/auth/logout",
+                  Headers{{"cookie", "ruk_session_org-1=" + token}, {"ruk-organisation", "org-2"}});
+  EXPECT_EQ(out.status, 200);
+  EXPECT_EQ(api::testing::body_text(out), "{}");
+  EXPECT_TRUE(set_cookies(out).empty());
+  EXPECT_TRUE(identity::session_from_token(env_.ctx(), token).has_value());
 }
 
 class ExternalIssuerApiTest : public AuthApiTest {

@@ -140,3 +140,34 @@ TEST_F(ApiKeyStageTest, ScimTokensReachOnlyScim) {
 
 }  // namespace
 }  // namespace ruk::api::keys
+
+#include "ruk/core/store/sqlite/database.hpp"
+#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/base/manual_clock.hpp"
+#include "temp_dir.hpp"
+
+namespace ruk::api::keys {
+namespace {
+
+// The Local organisation keeps no service identities (the SQLite store's stub): no key is valid.
+TEST(ApiKeyStageLocal, EveryKeyIsRefusedAsNotValid) {
+  store::testing::TempDir dir;
+  auto conn = store::sqlite::open_local_database(dir.path() / store::sqlite::kDatabaseFileName);
+  ASSERT_TRUE(conn.has_value());
+  auto sqlite = std::make_shared<store::sqlite::SqliteStore>(std::move(*conn), std::make_shared<ManualClock>());
+  testing::KeysWorld world;
+  world.state->core.stores.service_identity_store = sqlite;
+  RouteRegistry registry;
+  registry.add({api::testing::route("GET", "/v1/api-key", api::testing::echo_path_handler())});
+  RouterHooks hooks;
+  hooks.api_key_auth = api_key_stage(world.state);
+  Router router(world.state, std::move(registry), RouterSettings{"https://app.example", {}, {}, nullptr},
+                std::move(hooks));
+  const std::string key = ruk::keys::mint_api_key_text().text;
+  auto r = router.handle(make_request("GET", "/v1/api-key", {{"authorization", "Bearer " + key}}));
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(body_json(r).at("error").at("message").as_string(), "this API key is not valid");
+}
+
+}  // namespace
+}  // namespace ruk::api::keys

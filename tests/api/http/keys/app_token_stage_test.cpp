@@ -45,7 +45,9 @@ struct AppTokenStageTest : ::testing::Test {
         api::testing::route("GET", "/v1/me", handler),
     });
     RouterHooks hooks;
-    hooks.app_token_auth = app_token_stage(world.state, {[this] { return now_seconds; }, {}});
+    const auto frozen = std::chrono::steady_clock::now();
+    hooks.app_token_auth =
+        app_token_stage(world.state, {[this] { return now_seconds; }, {}, [frozen] { return frozen; }});
     router = std::make_unique<Router>(world.state, std::move(registry),
                                       RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
   }
@@ -73,7 +75,7 @@ TEST_F(AppTokenStageTest, ATokenActsAsItsPrincipalWithTheAppsEventContext) {
   EXPECT_EQ(seen_context->app_instance_id, "i1");
   ASSERT_NE(seen_app, nullptr);
   EXPECT_EQ(seen_app->claims.instance_id, "i1");
-  ASSERT_EQ(seen_app->claims.collections.size(), 1u);
+  ASSERT_EQ(seen_app->claims.collections.size(), 1U);
   EXPECT_EQ(seen_app->claims.collections[0].name, "tasks");
 }
 

@@ -109,6 +109,11 @@ TEST_F(ServiceIdentityRoutesTest, FrameRefusals) {
   EXPECT_EQ(member.status, 403);
   EXPECT_EQ(code(member), "forbidden");
   EXPECT_EQ(call("GET", std::string(kBase) + "/scim", "owner").status, 404);
+  const auto made = body_json(*std::make_unique<Response>(call("POST", kBase, "owner", R"({"name":"bot"})")));
+  const std::string one = std::string(kBase) + "/" + std::string(made.at("id").as_string());
+  EXPECT_EQ(code(*std::make_unique<Response>(call("PATCH", one, "owner", R"({"status":"deleted"})"))), "invalid_body");
+  EXPECT_EQ(call("PATCH", one, "owner", "{}").status, 200);
+  EXPECT_EQ(call("PATCH", one, "owner", R"({"name":null,"description":null})").status, 200);
   EXPECT_EQ(call("GET", "/v1/organisations/o2/service-identities", "owner").status, 404);
   stepped_up = false;
   EXPECT_EQ(call("POST", kBase, "owner", R"({"name":"x"})").status, 403);

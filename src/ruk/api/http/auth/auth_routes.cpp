@@ -1,6 +1,9 @@
 #include "ruk/api/http/auth/auth_routes.hpp"
 
+#include "ruk/api/http/app_state.hpp"
+#include "ruk/api/http/auth/identity_services.hpp"
 #include "ruk/api/http/auth/route_parts.hpp"
+#include "ruk/api/http/router.hpp"
 
 namespace ruk::api::auth {
 
@@ -13,6 +16,13 @@ RouteGroup auth_routes(std::shared_ptr<const identity::IdentityContext> ctx) {
     for (auto& route : part(ctx)) group.push_back(std::move(route));
   }
   return group;
+}
+
+void install_identity(AppState& state, RouteRegistry& routes, std::shared_ptr<const identity::IdentityContext> ctx) {
+  state.core.identity = ctx->provider;
+  state.core.sessions = std::make_shared<IdentitySessionResolver>(ctx);
+  state.core.issuer_tokens = std::make_shared<OidcTokenVerifier>(ctx);
+  routes.add(auth_routes(std::move(ctx)));
 }
 
 }  // namespace ruk::api::auth

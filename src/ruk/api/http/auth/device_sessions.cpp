@@ -15,11 +15,15 @@ namespace {
 using identity::IdentityContext;
 using identity::SessionCaller;
 
-boost::json::object device_session_view(const SessionCaller& caller, bool active) {
+boost::json::object device_session_view(const IdentityContext& ctx, const SessionCaller& caller, bool active) {
   boost::json::object o;
   o["organisation_id"] = caller.organisation.id;
   o["organisation_name"] = caller.organisation.name;
   o["organisation_slug"] = caller.organisation.slug;
+  if (caller.organisation.logo) {
+    const std::string base = ctx.settings.public_api_address.value_or(ctx.settings.public_address + "/api");
+    o["organisation_logo_url"] = base + "/v1/assets/logos/" + caller.organisation.id + "/" + caller.organisation.logo->value;
+  }
   o["display_name"] = caller.user.display_name;
   o["active"] = active;
   return o;
@@ -69,7 +73,7 @@ Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, cons
   boost::json::array items;
   std::vector<std::string> order;
   for (std::size_t i = 0; i < listed.size(); ++i) {
-    items.push_back(device_session_view(listed[i], i == 0));
+    items.push_back(device_session_view(ctx, listed[i], i == 0));
     order.push_back(listed[i].organisation.id);
   }
   if (order != device.organisation_list) cookies.push_back(order_cookie(secure, order));
@@ -100,7 +104,7 @@ Result<Response, ApiError> activate_device_session(const IdentityContext& ctx, c
       order.push_back(org);
     }
   }
-  Response response = no_store_json(200, json::write(device_session_view(*caller, true)));
+  Response response = no_store_json(200, json::write(device_session_view(ctx, *caller, true)));
   response.headers.add("set-cookie", order_cookie(secure, order));
   return response;
 }

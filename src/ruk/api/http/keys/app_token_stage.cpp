@@ -20,6 +20,7 @@ Response refusal(std::uint16_t status, std::string code, std::string message) {
 
 Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOptions options) {
   if (!options.now_seconds) options.now_seconds = [] { return ruk::now().unix_seconds(); };
+  if (!options.bucket_now) options.bucket_now = [] { return std::chrono::steady_clock::now(); };
   // The record buckets live as long as the stage, shared by every request through it.
   auto buckets = std::make_shared<core::AppRecordLimiter>();
   return [state = std::move(state), options = std::move(options), buckets](Request& request, const Next& next) {
@@ -62,7 +63,7 @@ Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOption
                                          claims.access == core::AppAccess::write);
       if (!access) return error_body_response(access.error());
     }
-    if (route->kind == core::AppTokenRouteKind::collection && !buckets->take(claims.instance_id, route->needs_write)) {
+    if (route->kind == core::AppTokenRouteKind::collection && !buckets->take(claims.instance_id, route->needs_write, options.bucket_now())) {
       return rate_limited_response("this app instance", 1);
     }
 

@@ -5,6 +5,7 @@
 // Shared by all request threads; holds no lock across store calls or the next stage.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ using SpaceAccessCheck = std::function<Result<void, ApiError>(const AppState&, c
 struct AppTokenStageOptions {
   std::function<std::int64_t()> now_seconds;  // Unix seconds; the wall clock when empty
   SpaceAccessCheck space_access;              // passes everything when empty
+  // The monotonic time the record buckets refill by; the steady clock when empty.
+  std::function<std::chrono::steady_clock::time_point()> bucket_now;
 };
 
 [[nodiscard]] Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOptions options = {});

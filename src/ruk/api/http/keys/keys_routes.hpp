@@ -11,6 +11,7 @@
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/principal.hpp"
 #include "ruk/api/http/route.hpp"
+#include "ruk/api/http/router.hpp"
 #include "ruk/core/keys/actor_work.hpp"
 #include "ruk/core/keys/ai_settings.hpp"
 #include "ruk/core/keys/keys_error.hpp"
@@ -33,6 +34,15 @@ struct KeysRouteSettings {
 [[nodiscard]] RouteGroup ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings);
 [[nodiscard]] RouteGroup model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings);
 [[nodiscard]] RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings);
+
+// The job queue's part of stopping an actor's work, from the application state: its listing
+// and cancellation (no job queue: nothing is stopped). The sandbox operations stay unset until
+// the sandbox store offers them.
+[[nodiscard]] ruk::keys::ActorWorkServices job_queue_actor_work(const AppState& state);
+
+// Registers this area's route groups and installs its two layers (app tokens, then API keys).
+void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_ptr<const AppState> state,
+                       std::shared_ptr<const KeysRouteSettings> settings);
 
 // The one mapping of this area's domain errors to API errors.
 [[nodiscard]] ApiError api_error_of(const ruk::keys::ValidationFailure& failure);

@@ -278,7 +278,9 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
     RUK_CHECK(frame(principal, org));
     ServiceIdentityRecord r = RUK_TRY(domain(core::update_service_identity(
         ids(state), principal.user.id, org, param(request, "id"), body.value, cancel_work(state))));
-    return json(200, identity_view(r, RUK_TRY(display_name(state, r))));
+    // The change is stored: a failed read of the space's name shows the stored name instead.
+    auto shown = display_name(state, r);
+    return json(200, identity_view(r, shown ? *shown : r.name));
   };
   Handler remove = [settings, frame, ids, cancel_work](const AppState& state,
                                                        Request& request) -> Result<Response, ApiError> {
