@@ -15,6 +15,7 @@
 #include "ruk/core/store/records/file_tree_records.hpp"
 #include "ruk/core/store/records/fork_record.hpp"
 #include "ruk/core/store/records/notification_record.hpp"
+#include "ruk/core/store/records/profile_records.hpp"
 #include "ruk/core/store/records/trash_records.hpp"
 #include "ruk/core/store/records/file_version_record.hpp"
 #include "ruk/core/store/records/job_record.hpp"
@@ -426,6 +427,47 @@ TEST(BodyCodec, EveryRecordRoundTrips) {
   d.expires_at = t2;
   d.downloaded_at = t2;
   expect_round_trip(d, "export, full");
+}
+
+// A "new_posts" level is stored as "mentions" plus a list, so older readers keep working.
+TEST(BodyCodec, ProfileFormsAndDefaults) {
+  UserProfileRecord p;
+  p.organisation_id = "o";
+  p.user_id = "u";
+  p.notifications.levels = {{"direct", NotifyLevel::kNewPosts}, {"group", NotifyLevel::kAll}};
+  p.updated_at = at_seconds(1'714'564'800).plus(std::chrono::microseconds(1500));
+  const std::string body = write_body(p);
+  EXPECT_NE(body.find(R"("levels":{"direct":"mentions","group":"all"},"new_posts_levels":["direct"])"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find(R"("updated_at":"2024-05-01T12:00:00.001500Z")"), std::string::npos);
+  EXPECT_EQ(read_body<UserProfileRecord>(body).value(), p);
+  auto bare = read_body<UserProfileRecord>(
+      R"({"organisation_id":"o","user_id":"u","updated_at":"2024-05-01T12:00:00Z",)"
+      R"("notifications":{"new_posts_levels":["channel"],"delivery":{"ask":{"method":"chat","frequency":"weekly"}}}})");
+  ASSERT_TRUE(bare.has_value()) << bare.error().text();
+  EXPECT_EQ(bare->notifications.levels.at("channel"), NotifyLevel::kNewPosts);
+  EXPECT_FALSE(read_body<UserProfileRecord>(
+                   R"({"organisation_id":"o","user_id":"u","updated_at":"2024-05-01T12:00:00Z",)"
+                   R"("notifications":{"delivery":{"ask":{"method":"chat"}}}})")
+                   .has_value());
+
+  auto settings = read_body<WorkspaceConversationSettingsRecord>(
+      R"({"organisation_id":"o","workspace_id":"w","updated_at":"2024-05-01T12:00:00Z"})");
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_EQ(settings->invites, InvitePolicy::kParticipants);
+  EXPECT_EQ(write_body(*settings),
+            R"({"organisation_id":"o","workspace_id":"w","agent_conversations":"private_allowed",)"
+            R"("invites":"participants","retention_days":null,"email_previews":false,"updated_at":"2024-05-01T12:00:00Z"})");
+  for (const char* days : {"4294967296", "-1"})
+    EXPECT_FALSE(read_body<WorkspaceConversationSettingsRecord>(
+                     std::string(R"({"organisation_id":"o","workspace_id":"w","updated_at":"2024-05-01T12:00:00Z",)"
+                                 R"("retention_days":)") + days + "}")
+                     .has_value());
+  auto agent = read_body<AgentProfileRecord>(
+      R"({"organisation_id":"o","workspace_id":"w","agent_id":"a","updated_at":"2024-05-01T12:00:00Z"})");
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_TRUE(agent->may_start_conversations);
 }
 
 // Activity keys keep the exact nanosecond so a page boundary never skips rows within a millisecond;

@@ -17,7 +17,6 @@
 #include "ruk/core/store/records/notification_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/store_error.hpp"
-#include "ruk/core/store/unsupported.hpp"
 
 namespace ruk::store {
 
@@ -113,50 +112,33 @@ class PeopleStore {
                                                           std::span<const OutboxEvent> events) = 0;
 
   [[nodiscard]] virtual StoreResult<std::optional<UserProfileRecord>> get_user_profile(
-      const std::string& /*organisation_id*/, const std::string& /*user_id*/) {
-    return fail(unsupported_operation("get_user_profile"));
-  }
-  // One get_user_profile per id, in list order; ids without a profile add nothing. One definition
-  // for every store.
-  [[nodiscard]] StoreResult<std::vector<UserProfileRecord>> get_user_profiles(const std::string& organisation_id,
-                                                                             std::span<const std::string> user_ids) {
-    std::vector<UserProfileRecord> found;
+      const std::string& organisation_id, const std::string& user_id) = 0;
+  // The profiles found, in the order of the ids (a repeated id repeats); defined once for every store.
+  [[nodiscard]] virtual StoreResult<std::vector<UserProfileRecord>> get_user_profiles(
+      const std::string& organisation_id, std::span<const std::string> user_ids) {
+    std::vector<UserProfileRecord> out;
     for (const auto& user_id : user_ids) {
       auto profile = get_user_profile(organisation_id, user_id);
-      if (!profile) return fail(std::move(profile).error());
-      if (*profile) found.push_back(std::move(**profile));
+      if (!profile) return fail(profile.error());
+      if (*profile) out.push_back(std::move(**profile));
     }
-    return found;
+    return out;
   }
-  [[nodiscard]] virtual StoreResult<void> put_user_profile(const UserProfileRecord& /*record*/,
-                                                           std::span<const OutboxEvent> /*events*/) {
-    return fail(unsupported_operation("put_user_profile"));
-  }
-  [[nodiscard]] virtual StoreResult<void> delete_user_profile(const std::string& /*organisation_id*/,
-                                                              const std::string& /*user_id*/) {
-    return fail(unsupported_operation("delete_user_profile"));
-  }
+  [[nodiscard]] virtual StoreResult<void> put_user_profile(const UserProfileRecord& record,
+                                                           std::span<const OutboxEvent> events) = 0;
+  [[nodiscard]] virtual StoreResult<void> delete_user_profile(const std::string& organisation_id,
+                                                              const std::string& user_id) = 0;
   [[nodiscard]] virtual StoreResult<std::optional<AgentProfileRecord>> get_agent_profile(
-      const std::string& /*organisation_id*/, const std::string& /*workspace_id*/, const std::string& /*agent_id*/) {
-    return fail(unsupported_operation("get_agent_profile"));
-  }
-  [[nodiscard]] virtual StoreResult<void> put_agent_profile(const AgentProfileRecord& /*record*/,
-                                                            std::span<const OutboxEvent> /*events*/) {
-    return fail(unsupported_operation("put_agent_profile"));
-  }
+      const std::string& organisation_id, const std::string& workspace_id, const std::string& agent_id) = 0;
+  [[nodiscard]] virtual StoreResult<void> put_agent_profile(const AgentProfileRecord& record,
+                                                            std::span<const OutboxEvent> events) = 0;
   [[nodiscard]] virtual StoreResult<std::optional<WorkspaceConversationSettingsRecord>>
-  get_workspace_conversation_settings(const std::string& /*organisation_id*/, const std::string& /*workspace_id*/) {
-    return fail(unsupported_operation("get_workspace_conversation_settings"));
-  }
-  // The space's agent profiles and its conversation settings.
-  [[nodiscard]] virtual StoreResult<void> delete_workspace_people_settings(const std::string& /*organisation_id*/,
-                                                                           const std::string& /*workspace_id*/) {
-    return fail(unsupported_operation("delete_workspace_people_settings"));
-  }
+  get_workspace_conversation_settings(const std::string& organisation_id, const std::string& workspace_id) = 0;
+  // The space's agent profiles and conversation settings.
+  [[nodiscard]] virtual StoreResult<void> purge_workspace_profiles(const std::string& organisation_id,
+                                                                   const std::string& workspace_id) = 0;
   [[nodiscard]] virtual StoreResult<void> put_workspace_conversation_settings(
-      const WorkspaceConversationSettingsRecord& /*record*/, std::span<const OutboxEvent> /*events*/) {
-    return fail(unsupported_operation("put_workspace_conversation_settings"));
-  }
+      const WorkspaceConversationSettingsRecord& record, std::span<const OutboxEvent> events) = 0;
 };
 
 }  // namespace ruk::store

@@ -309,7 +309,43 @@ TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
   EXPECT_EQ(back.status, ConversationStatus::kDone);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
+TYPED_TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
+  auto& people = *this->stores().people_store;
+  UserProfileRecord profile;
+  profile.organisation_id = "org";
+  profile.user_id = "u1";
+  profile.status = CustomStatus{std::string("x"), std::nullopt, std::nullopt};
+  profile.notifications.levels = {{"direct", NotifyLevel::kNewPosts}, {"group", NotifyLevel::kAll}};
+  profile.notifications.email_off = {NotificationKind::kMention};
+  profile.notifications.delivery["ask"] = KindDelivery{DeliveryMethod::kEmail, DeliveryFrequency::kDaily};
+  profile.updated_at = this->now();
+  const OutboxEvent events[] = {make_event("profile")};
+  ASSERT_TRUE(people.put_user_profile(profile, events).has_value());
+  EXPECT_EQ(people.get_user_profile("org", "u1").value(), profile);
+  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"profile"});
+  const std::string ids[] = {"u1", "nobody", "u1"};
+  EXPECT_EQ(people.get_user_profiles("org", ids).value().size(), 2u);
+  EXPECT_TRUE(people.get_user_profiles("org", {}).value().empty());
+  ASSERT_TRUE(people.delete_user_profile("org", "u1").has_value());
+  ASSERT_TRUE(people.delete_user_profile("org", "u1").has_value());
+  EXPECT_FALSE(people.get_user_profile("org", "u1").value().has_value());
+
+  AgentProfileRecord agent{"org", "w", "a1", std::nullopt, std::nullopt, std::nullopt, false, this->now()};
+  ASSERT_TRUE(people.put_agent_profile(agent, {}).has_value());
+  ASSERT_TRUE(people.put_agent_profile(AgentProfileRecord{"org", "w2", "a1", {}, {}, {}, true, this->now()}, {})
+                  .has_value());
+  EXPECT_EQ(people.get_agent_profile("org", "w", "a1").value(), agent);
+  WorkspaceConversationSettingsRecord settings{"org", "w", AgentConversations::kShared, std::string("ch"),
+                                               InvitePolicy::kCreator, 30u, true, this->now()};
+  ASSERT_TRUE(people.put_workspace_conversation_settings(settings, {}).has_value());
+  EXPECT_EQ(people.get_workspace_conversation_settings("org", "w").value(), settings);
+  ASSERT_TRUE(people.purge_workspace_profiles("org", "w").has_value());
+  EXPECT_FALSE(people.get_agent_profile("org", "w", "a1").value().has_value());
+  EXPECT_FALSE(people.get_workspace_conversation_settings("org", "w").value().has_value());
+  EXPECT_TRUE(people.get_agent_profile("org", "w2", "a1").value().has_value());
+}
+
+REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ProfilesAndSpaceSettings, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
                             MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
                             DataExportsPageForTheirRequester);
 

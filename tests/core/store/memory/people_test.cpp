@@ -292,8 +292,8 @@ TEST_F(PeopleTest, ProfilesAndSpaceSettings) {
   settings.organisation_id = "o";
   settings.workspace_id = "w";
   ASSERT_TRUE(people().put_workspace_conversation_settings(settings, {}));
-  ASSERT_TRUE(people().delete_workspace_people_settings("o", "w"));
-  ASSERT_TRUE(people().delete_workspace_people_settings("o", "w"));
+  ASSERT_TRUE(people().purge_workspace_profiles("o", "w"));
+  ASSERT_TRUE(people().purge_workspace_profiles("o", "w"));
   EXPECT_FALSE(*people().get_agent_profile("o", "w", "a2"));
   EXPECT_TRUE(people().get_agent_profile("o", "w2", "a1")->has_value());
   EXPECT_FALSE(*people().get_workspace_conversation_settings("o", "w"));

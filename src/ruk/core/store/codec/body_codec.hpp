@@ -41,6 +41,9 @@ struct DataExportRecord;
 struct ChannelRecord;
 struct ChannelMemberRecord;
 struct ParticipantRecord;
+struct UserProfileRecord;
+struct AgentProfileRecord;
+struct WorkspaceConversationSettingsRecord;
 enum class QueuePauseReason;
 
 template <class T>
@@ -77,6 +80,9 @@ RUK_STORE_BODY_CODEC(DataExportRecord);
 RUK_STORE_BODY_CODEC(ChannelRecord);
 RUK_STORE_BODY_CODEC(ChannelMemberRecord);
 RUK_STORE_BODY_CODEC(ParticipantRecord);
+RUK_STORE_BODY_CODEC(UserProfileRecord);
+RUK_STORE_BODY_CODEC(AgentProfileRecord);
+RUK_STORE_BODY_CODEC(WorkspaceConversationSettingsRecord);
 
 #undef RUK_STORE_BODY_CODEC
 

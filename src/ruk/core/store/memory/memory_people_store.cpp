@@ -474,7 +474,7 @@ StoreResult<std::optional<WorkspaceConversationSettingsRecord>> MemoryPeopleStor
       [&](MemoryState& s) { return find_copy(s.people.conversation_settings, OrgPair{organisation_id, workspace_id}); });
 }
 
-StoreResult<void> MemoryPeopleStore::delete_workspace_people_settings(const std::string& organisation_id,
+StoreResult<void> MemoryPeopleStore::purge_workspace_profiles(const std::string& organisation_id,
                                                                       const std::string& workspace_id) {
   store_->locked([&](MemoryState& s) {
     auto& profiles = s.people.agent_profiles;

@@ -85,7 +85,7 @@ class MemoryPeopleStore final : public PeopleStore {
   StoreResult<void> put_agent_profile(const AgentProfileRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<WorkspaceConversationSettingsRecord>> get_workspace_conversation_settings(
       const std::string& organisation_id, const std::string& workspace_id) override;
-  StoreResult<void> delete_workspace_people_settings(const std::string& organisation_id,
+  StoreResult<void> purge_workspace_profiles(const std::string& organisation_id,
                                                      const std::string& workspace_id) override;
   StoreResult<void> put_workspace_conversation_settings(const WorkspaceConversationSettingsRecord& record,
                                                         std::span<const OutboxEvent> events) override;

@@ -1,19 +1,27 @@
-// A person's profile in an organisation, an agent's profile in a space and a space's conversation
-// settings. Stored and read whole. Value types.
+// A person's profile in an organisation, an agent's profile in a space, and a space's
+// conversation settings. Value types.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/activity.hpp"
-#include "ruk/core/store/records/image_name.hpp"
+#include "ruk/core/store/records/enum_words.hpp"
 #include "ruk/core/store/records/notification_record.hpp"
 
 namespace ruk::store {
+
+enum class DeliveryMethod { kInbox, kEmail, kChat };
+RUK_STORE_ENUM_WORDS(DeliveryMethod, std::string_view("inbox"), std::string_view("email"), std::string_view("chat"));
+
+enum class DeliveryFrequency { kImmediately, kDaily, kWeekly };
+RUK_STORE_ENUM_WORDS(DeliveryFrequency, std::string_view("immediately"), std::string_view("daily"),
+                     std::string_view("weekly"));
 
 struct CustomStatus {
   std::optional<std::string> emoji;
@@ -23,16 +31,16 @@ struct CustomStatus {
 };
 
 struct KindDelivery {
-  std::string method;
-  std::string frequency;
+  DeliveryMethod method = DeliveryMethod::kInbox;
+  DeliveryFrequency frequency = DeliveryFrequency::kImmediately;
   friend bool operator==(const KindDelivery&, const KindDelivery&) = default;
 };
 
 struct NotificationPreferences {
-  std::map<std::string, NotifyLevel> levels;  // by conversation class
+  std::map<std::string, NotifyLevel> levels;  // by conversation class: "direct", "group", ...
   std::vector<NotificationKind> email_off;
   bool daily_digest = false;
-  std::map<std::string, KindDelivery> delivery;  // by notification kind
+  std::map<std::string, KindDelivery> delivery;  // by notification kind text
   friend bool operator==(const NotificationPreferences&, const NotificationPreferences&) = default;
 };
 
@@ -53,23 +61,30 @@ struct AgentProfileRecord {
   std::string workspace_id;
   std::string agent_id;
   std::optional<std::string> owner_user_id;
-  std::optional<ImageName> avatar;
+  std::optional<std::string> avatar;
   std::optional<std::string> description;
-  bool may_start_conversations = false;
+  bool may_start_conversations = true;
   Instant updated_at;
   friend bool operator==(const AgentProfileRecord&, const AgentProfileRecord&) = default;
 };
 
+enum class AgentConversations { kPrivateAllowed, kShared };
+RUK_STORE_ENUM_WORDS(AgentConversations, std::string_view("private_allowed"), std::string_view("shared"));
+
+enum class InvitePolicy { kParticipants, kCreator };
+RUK_STORE_ENUM_WORDS(InvitePolicy, std::string_view("participants"), std::string_view("creator"));
+
 struct WorkspaceConversationSettingsRecord {
   std::string organisation_id;
   std::string workspace_id;
-  std::string agent_conversations;
-  std::optional<std::string> agent_conversations_channel_id;
-  std::string invites;
+  AgentConversations agent_conversations = AgentConversations::kPrivateAllowed;
+  std::optional<std::string> agent_conversations_channel_id;  // left out of the body when unset
+  InvitePolicy invites = InvitePolicy::kParticipants;
   std::optional<std::uint32_t> retention_days;
   bool email_previews = false;
   Instant updated_at;
-  friend bool operator==(const WorkspaceConversationSettingsRecord&, const WorkspaceConversationSettingsRecord&) = default;
+  friend bool operator==(const WorkspaceConversationSettingsRecord&,
+                         const WorkspaceConversationSettingsRecord&) = default;
 };
 
 }  // namespace ruk::store

@@ -475,6 +475,20 @@ class SqliteStore final : public OrganisationStore,
                                                           const std::string& conversation_id) override;
   StoreResult<void> put_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
   StoreResult<void> delete_reaction(const ReactionRecord& reaction, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<UserProfileRecord>> get_user_profile(const std::string& organisation_id,
+                                                                 const std::string& user_id) override;
+  StoreResult<void> put_user_profile(const UserProfileRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_user_profile(const std::string& organisation_id, const std::string& user_id) override;
+  StoreResult<std::optional<AgentProfileRecord>> get_agent_profile(const std::string& organisation_id,
+                                                                   const std::string& workspace_id,
+                                                                   const std::string& agent_id) override;
+  StoreResult<void> put_agent_profile(const AgentProfileRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<WorkspaceConversationSettingsRecord>> get_workspace_conversation_settings(
+      const std::string& organisation_id, const std::string& workspace_id) override;
+  StoreResult<void> purge_workspace_profiles(const std::string& organisation_id,
+                                             const std::string& workspace_id) override;
+  StoreResult<void> put_workspace_conversation_settings(const WorkspaceConversationSettingsRecord& record,
+                                                        std::span<const OutboxEvent> events) override;
   StoreResult<Page<NotificationRecord>> list_notifications(const std::string& organisation_id,
                                                            const std::string& user_id,
                                                            const PageRequest& page) override;
