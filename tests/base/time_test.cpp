@@ -29,6 +29,15 @@ TEST(Instant, ArithmeticSaturates) {
   EXPECT_EQ(Instant::min().minus(std::chrono::nanoseconds::min()), Instant::max());
 }
 
+// Guards against overflow in the seconds/remainder split at the ends of the range.
+TEST(Instant, EndsOfTheRangeFormatAndSplit) {
+  EXPECT_EQ(format_rfc3339(Instant::max()), "2262-04-11T23:47:16.854775807Z");
+  EXPECT_EQ(format_rfc3339(Instant::min()), "1677-09-21T00:12:43.145224192Z");
+  EXPECT_EQ(Instant::min().subsec_nanos(), 145'224'192);
+  EXPECT_EQ(Instant::min().truncated_to_millis(), Instant::min());
+  EXPECT_EQ(parse_rfc3339(format_rfc3339(Instant::min())), Instant::min());
+}
+
 TEST(Instant, CreatedDayAtTheEdgesOfADay) {
   EXPECT_EQ(created_day(at("2024-02-29T23:59:59.999999999Z")), "2024-02-29");
   EXPECT_EQ(created_day(at("2024-03-01T00:00:00Z")), "2024-03-01");

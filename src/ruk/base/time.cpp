@@ -41,10 +41,20 @@ Instant Instant::from_unix_seconds(std::int64_t s) { return Instant(saturating_m
 std::int64_t Instant::unix_millis() const { return floor_div(ns_, kNanosPerMilli); }
 std::int64_t Instant::unix_seconds() const { return floor_div(ns_, kNanosPerSecond); }
 std::int32_t Instant::subsec_nanos() const {
-  return static_cast<std::int32_t>(ns_ - unix_seconds() * kNanosPerSecond);
+  // The remainder alone: unix_seconds() * 1e9 would overflow at the bottom of the range.
+  const std::int64_t r = ns_ % kNanosPerSecond;
+  return static_cast<std::int32_t>(r < 0 ? r + kNanosPerSecond : r);
 }
 
-Instant Instant::truncated_to_millis() const { return Instant(unix_millis() * kNanosPerMilli); }
+Instant Instant::truncated_to_millis() const {
+  const std::int64_t r = ns_ % kNanosPerMilli;
+  // Rounds toward the past; at the very bottom of the range, where that floor cannot be held,
+  // saturates to Instant::min().
+  if (r >= 0) return Instant(ns_ - r);
+  std::int64_t out = 0;
+  if (__builtin_sub_overflow(ns_, r + kNanosPerMilli, &out)) return Instant::min();
+  return Instant(out);
+}
 
 Instant Instant::plus(std::chrono::nanoseconds d) const { return Instant(saturating_add(ns_, d.count())); }
 
@@ -175,8 +185,12 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
 
   const std::int64_t days = std::chrono::sys_days{ymd}.time_since_epoch().count();
   const std::int64_t seconds = days * 86'400 + hour * 3600 + minute * 60 + second - offset_seconds;
+  // Before the epoch a fraction pulls toward zero, so borrow it from the next second: the bottom
+  // of the range is only reachable that way.
+  const std::int64_t whole = (seconds < 0 && nanos > 0) ? seconds + 1 : seconds;
+  const std::int64_t fraction = (seconds < 0 && nanos > 0) ? nanos - kNanosPerSecond : nanos;
   std::int64_t ns = 0;
-  if (__builtin_mul_overflow(seconds, kNanosPerSecond, &ns) || __builtin_add_overflow(ns, nanos, &ns)) {
+  if (__builtin_mul_overflow(whole, kNanosPerSecond, &ns) || __builtin_add_overflow(ns, fraction, &ns)) {
     return std::nullopt;
   }
   return Instant::from_unix_nanos(ns);

@@ -1,6 +1,7 @@
 // API scopes against the route requirement table, and the per-minute rate limiter.
 #include <gtest/gtest.h>
 
+#include "ruk/api/http/api_key_layer.hpp"
 #include "ruk/api/http/rate_limiter.hpp"
 #include "ruk/api/http/request_limits.hpp"
 #include "router_fixture.hpp"
@@ -100,6 +101,14 @@ TEST(RateLimiter, ShareLinksCountLinkThenAddress) {
   ASSERT_TRUE(second);
   EXPECT_EQ(testing::body_json(*second).at("error").at("message"),
             "this webhook received too many deliveries; retry after the time in Retry-After");
+}
+
+TEST(RateLimiter, LimitedAnswer) {
+  auto limited = rate_limited_response("this API key", 50);
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.headers.get("retry-after"), "50");
+  EXPECT_EQ(testing::body_text(limited),
+            R"({"error":{"code":"rate_limited","message":"this API key made too many requests; retry after the time in Retry-After","details":{"retry_after_seconds":50}}})");
 }
 
 TEST(ClientAddress, FromTheRequest) {

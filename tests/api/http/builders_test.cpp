@@ -17,7 +17,7 @@ namespace {
 events::EventEnvelope decoded(const store::OutboxEvent& event) { return *events::decode_event_envelope(event.payload); }
 
 TEST(HandlerBuilders, Events) {
-  auto pinned = decoded(channel_updated_event("u1", {"o1", "s1", "c1"}, {"pins"}, "f9"));
+  auto pinned = decoded(channel_updated_event("u1", ChannelScope{"o1", "s1", "c1"}, {"pins"}, "f9"));
   EXPECT_EQ(pinned.actor_user_id, "u1");
   EXPECT_EQ(pinned.workspace_id, "s1");
   const auto* message = pinned.payload->get<events::PayloadKind::channel_updated>();
@@ -60,6 +60,15 @@ TEST(HandlerBuilders, ViewsRecordsAndActors) {
   EXPECT_EQ(share_link_event_actor(visitor, "organisation", "app"), std::nullopt);
   EXPECT_EQ(share_link_event_actor(std::nullopt, "organisation", "file"), std::nullopt);
   EXPECT_EQ(channel_mirror_not_found().message, "channel mirror not found");
+
+  store::ChannelRecord channel;
+  channel.organisation_id = "o1";
+  channel.workspace_id = "s1";
+  channel.id = "c1";
+  auto joined = new_channel_member(channel, "u2", std::nullopt, Instant::from_unix_seconds(9));
+  EXPECT_EQ(joined.channel_id, "c1");
+  EXPECT_EQ(joined.joined_at, Instant::from_unix_seconds(9));
+  EXPECT_EQ(decoded(channel_updated_event("u1", channel, {"name"}, "")).payload->get<events::PayloadKind::channel_updated>()->file_id(), "");
 }
 
 TEST(HandlerBuilders, LoginConfigView) {

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "router_fixture.hpp"
-#include "ruk/api/http/api_key_layer.hpp"
 #include "ruk/api/http/auth_services.hpp"
 #include "ruk/api/http/guards.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/api/http/store_errors.hpp"
-#include "ruk/core/events/actor_context.hpp"
 
 namespace ruk::api {
 namespace {
@@ -158,87 +156,6 @@ TEST(Guards, Table) {
     auto admin = require_organisation_admin(c.principal, c.path_org);
     EXPECT_EQ(admin ? std::nullopt : std::optional<std::string>(admin.error().message), c.admin_error) << c.principal.user.id;
   }
-}
-
-class FixedKeys final : public ApiKeyAuthenticator {
- public:
-  int calls = 0;
-  Result<AuthenticatedApiKey, ApiError> authenticate_api_key(const AppState&, std::string_view key) override {
-    ++calls;
-    if (key == "ruk_sk_files") return AuthenticatedApiKey{service_identity("o1", "si1"), {ApiScope::files_read}, false, "k1"};
-    if (key == "ruk_sk_scim") return AuthenticatedApiKey{service_identity("o1", "scim"), {}, true, "k2"};
-    return fail(new_api_error(401, "unauthenticated", "this API key is not valid"));
-  }
-};
-
-TEST(ApiKeyStage, ThroughTheRouter) {
-  auto state = testing::test_state();
-  auto keys = std::make_shared<FixedKeys>();
-  const std::string entries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
-  std::optional<std::string> actor;
-  RouteRegistry registry;
-  registry.add({
-      testing::route("GET", entries, [&](const AppState& s, Request& r) -> Result<Response, ApiError> {
-        auto p = principal_from_request(r, s);
-        if (!p) return fail(p.error());
-        if (auto ctx = events::current_actor_context()) actor = ctx->actor_user_id;
-        return Response::json(200, "{\"id\":\"" + p->user.id + "\"}");
-      }),
-      testing::route("POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders", testing::echo_path_handler()),
-      testing::route("GET", "/v1/me", testing::echo_path_handler()),
-      testing::route("GET", "/healthz", testing::echo_path_handler()),
-      testing::route("GET", "/scim/v2/organisations/{organisation_id}/Users", testing::echo_path_handler()),
-  });
-  std::int64_t now = 120;
-  RouterHooks hooks;
-  hooks.api_key_auth = authenticate_api_key_stage(state, keys, [&] { return now; });
-  Router router(state, std::move(registry), {"https://app.example", {}, {}, nullptr}, std::move(hooks));
-  auto call = [&](const char* method, const char* path, const char* key) {
-    return router.handle(make_request(method, path, {{"authorization", std::string("Bearer ") + key}}));
-  };
-
-  auto ok = call("GET", "/v1/organisations/o1/spaces/s1/entries", "ruk_sk_files");
-  EXPECT_EQ(ok.status, 200);
-  EXPECT_EQ(testing::body_text(ok), R"({"id":"si1"})");
-  EXPECT_EQ(actor, "si1");
-
-  auto lacking = call("POST", "/v1/organisations/o1/spaces/s1/folders", "ruk_sk_files");
-  EXPECT_EQ(testing::body_json(lacking).at("error").at("details").at("required_scope"), "files:write");
-
-  keys->calls = 0;
-  auto me = call("GET", "/v1/me", "ruk_sk_revoked");
-  EXPECT_EQ(me.status, 403);
-  EXPECT_EQ(keys->calls, 0) << "refused before the key is looked up";
-  EXPECT_EQ(call("GET", "/healthz", "ruk_sk_revoked").status, 200);
-  EXPECT_EQ(call("GET", "/v1/nowhere", "ruk_sk_files").status, 403);
-  EXPECT_EQ(call("GET", "/v1/organisations/o1/spaces/s1/entries", "ruk_sk_revoked").status, 401);
-  EXPECT_EQ(testing::body_json(*std::make_unique<Response>(call("GET", "/v1/organisations/o1/spaces/s1/entries", "ruk_sk_scim")))
-                .at("error").at("message"),
-            "SCIM tokens can only use SCIM");
-  EXPECT_EQ(call("GET", "/scim/v2/organisations/o1/Users", "ruk_sk_scim").status, 200);
-  EXPECT_EQ(testing::body_json(*std::make_unique<Response>(call("GET", "/scim/v2/organisations/o1/Users", "ruk_sk_files")))
-                .at("error").at("message"),
-            "only SCIM tokens can use SCIM");
-}
-
-TEST(ApiKeyStage, RateLimitedKeys) {
-  auto state = testing::test_state();
-  auto config = std::make_shared<ServerConfig>(state->config());
-  config->api_requests_per_minute = 2;
-  state->core.config = config;
-  RouteRegistry registry;
-  registry.add({testing::route("GET", "/v1/api-key", testing::echo_path_handler())});
-  RouterHooks hooks;
-  hooks.api_key_auth = authenticate_api_key_stage(state, std::make_shared<FixedKeys>(), [] { return std::int64_t{130}; });
-  Router router(state, std::move(registry), {"https://app.example", {}, {}, nullptr}, std::move(hooks));
-  auto call = [&] { return router.handle(make_request("GET", "/v1/api-key", {{"authorization", "Bearer ruk_sk_files"}})); };
-  EXPECT_EQ(call().status, 200);
-  EXPECT_EQ(call().status, 200);
-  auto limited = call();
-  EXPECT_EQ(limited.status, 429);
-  EXPECT_EQ(limited.headers.get("retry-after"), "50");
-  EXPECT_EQ(testing::body_text(limited),
-            R"({"error":{"code":"rate_limited","message":"this API key made too many requests; retry after the time in Retry-After","details":{"retry_after_seconds":50}}})");
 }
 
 }  // namespace

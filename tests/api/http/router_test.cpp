@@ -107,6 +107,42 @@ TEST(Router, UnavailableBecomes503WithRetryAfter) {
   EXPECT_EQ(response.headers.get("retry-after"), "2");
 }
 
+TEST(Router, StagesRunInTheirFixedOrder) {
+  std::vector<std::string> seen;
+  auto marker = [&seen](std::string name) {
+    return Stage([&seen, name](Request& r, const Next& next) {
+      seen.push_back(name);
+      return next(r);
+    });
+  };
+  RouterHooks hooks;
+  hooks.scim_error_rewrite = marker("scim");
+  hooks.app_token_auth = marker("app-token");
+  hooks.api_key_auth = marker("api-key");
+  hooks.via_space_scope = marker("via-space");
+  RouteRegistry registry;
+  registry.add({route("POST", kSpaces, [&](const AppState&, Request& r) -> Result<Response, ApiError> {
+    seen.push_back("handler:" + std::string(r.headers.get("ruk-organisation").value_or("")));
+    return Response::empty(204);
+  })});
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, std::move(hooks));
+
+  EXPECT_EQ(router.handle(make_request("POST", "/v1/organisations/o1/workspaces", {{"authorization", "Bearer t"}})).status, 204);
+  EXPECT_EQ(seen, (std::vector<std::string>{"scim", "app-token", "api-key", "via-space", "handler:o1"}));
+
+  // The origin check stops a request before the credential stages see it.
+  seen.clear();
+  EXPECT_EQ(router.handle(make_request("POST", "/v1/organisations/o1/spaces", {{"cookie", "a=b"}})).status, 403);
+  EXPECT_EQ(seen, (std::vector<std::string>{"scim"}));
+
+  // The accepted-encoding check sits between the API-key stage and the via-space scope.
+  seen.clear();
+  auto refused = router.handle(make_request("POST", "/v1/organisations/o1/spaces",
+                                            {{"authorization", "Bearer t"}, {"accept-encoding", "identity;q=0"}}));
+  EXPECT_EQ(refused.status, 406);
+  EXPECT_EQ(seen, (std::vector<std::string>{"scim", "app-token", "api-key"}));
+}
+
 TEST(Router, PathParametersArePercentDecoded) {
   std::string seen;
   RouteRegistry registry;

@@ -199,6 +199,18 @@ TEST_F(SessionsTest, LocalSessionLastsThirtyDaysAndIsNeverRefreshed) {
   EXPECT_FALSE(session_from_token(env_.ctx(), *token).has_value());
 }
 
+TEST(RenameIdentityUser, CallsTheProviderOnlyWhenItManagesUsers) {
+  IdentityTestEnv local;
+  EXPECT_TRUE(rename_identity_user(local.ctx(), local.user, "New").has_value());  // no capability: nothing called
+  IdentityTestEnv env(IdentityTestEnv::Provider::kScripted);
+  ASSERT_TRUE(rename_identity_user(env.ctx(), env.user, "New").has_value());
+  EXPECT_EQ(env.provider->calls("rename_user"), 1);
+  env.provider->failures["rename_user"] = IdentityError::of(IdentityError::Kind::kNotFound);
+  EXPECT_TRUE(rename_identity_user(env.ctx(), env.user, "New").has_value());
+  env.provider->failures["rename_user"] = IdentityError::unavailable("down");
+  EXPECT_EQ(rename_identity_user(env.ctx(), env.user, "New").error().code, "identity_unavailable");
+}
+
 TEST_F(SessionsTest, MissingPersonOrOrganisationIsUnauthenticated) {
   auto s = issue();
   ASSERT_TRUE(env_.stores().users->delete_user(env_.user, {}).has_value());

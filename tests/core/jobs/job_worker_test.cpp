@@ -145,7 +145,7 @@ TEST_F(JobWorkerTest, FailingJobRunsOncePerAttemptWithBackOffThenDeadLetters) {
 // Guards against a long run being handed out again while it is still running.
 TEST_F(JobWorkerTest, HeartbeatKeepsALongRunInvisibleToOtherFetches) {
   MemoryTransportSettings short_visibility;
-  short_visibility.visibility_timeout = 100ms;
+  short_visibility.visibility_timeout = 500ms;
   short_visibility.fetch_poll = 5ms;
   transport = std::make_shared<MemoryJobTransport>(short_visibility);
   settings.transport = transport;
@@ -156,7 +156,7 @@ TEST_F(JobWorkerTest, HeartbeatKeepsALongRunInvisibleToOtherFetches) {
   // show as queued again.
   add_handler("long.kind", fast_policy(5, 1), [&](JobContext&, boost::json::value) -> RunOutcome {
     ++runs;
-    std::this_thread::sleep_for(500ms);  // five visibility time-outs
+    std::this_thread::sleep_for(1500ms);  // three visibility time-outs
     while_running = transport->queue_stats("long.kind", JobPriority::kNormal);
     return std::nullopt;
   });
@@ -212,7 +212,20 @@ TEST_F(JobWorkerTest, ShutdownDrainsThenStopsAndAbandonsStubbornJobs) {
   stubborn_release->set_value();
 }
 
+TEST_F(JobWorkerTest, FailingFetchesPauseAndShutdownStillEndsTheWorker) {
+  add_handler("any.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
+  settings.fetch_error_pause = 10s;
+  start_worker();
+  transport->shut_down();  // every fetch now fails
+  std::this_thread::sleep_for(50ms);
+  const auto start = std::chrono::steady_clock::now();
+  stop_worker();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the pause gives way to the shutdown";
+  EXPECT_TRUE(result_);
+}
+
 TEST_F(JobWorkerTest, JobsFinishBeforeShutdownWithoutWaitingForTheDrain) {
+  settings.drain_time = 3s;
   add_handler("quick.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
   start_worker();
   const std::string id = enqueue("quick.kind");

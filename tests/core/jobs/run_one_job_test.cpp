@@ -189,7 +189,7 @@ TEST_F(RunOneJobTest, EarlyDeliveryIsHandedBackForTheRemainingTime) {
     return std::nullopt;
   });
   EnqueueOptions options;
-  options.delay = 150ms;
+  options.delay = 600ms;
   const std::string id = enqueue(kKind, options);
   const auto start = std::chrono::steady_clock::now();
   run_next();
@@ -197,7 +197,7 @@ TEST_F(RunOneJobTest, EarlyDeliveryIsHandedBackForTheRemainingTime) {
   EXPECT_EQ(stored(id).status, JobStatus::kQueued);
   EXPECT_EQ(stored(id).attempts, 0);
   run_next();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 590ms);
   EXPECT_EQ(runs.load(), 1);
   EXPECT_EQ(stored(id).status, JobStatus::kSucceeded);
 }

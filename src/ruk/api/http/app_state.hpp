@@ -17,6 +17,9 @@
 #include "ruk/base/result.hpp"
 #include "ruk/core/store/stores.hpp"
 
+namespace ruk::domain {
+class ReleaseGate;
+}
 namespace ruk::identity {
 class IdentityProvider;
 }
@@ -103,6 +106,8 @@ class AppState {
   std::shared_ptr<RateLimiter> api_rate_limiter = std::make_shared<RateLimiter>();
   std::shared_ptr<RateLimiter> share_link_rate_limiter = std::make_shared<RateLimiter>();
   std::shared_ptr<RateLimiter> webhook_rate_limiter = std::make_shared<RateLimiter>();
+  // The rollout gate of the conversations-with-people features, its cache shared by every copy.
+  std::shared_ptr<domain::ReleaseGate> release_gate;
   FixedSettings settings;
 
   [[nodiscard]] const ServerConfig& config() const { return *core.config; }

@@ -1,6 +1,6 @@
-// The sign-in services the request principal relies on, implemented by the identity and key
-// areas: resolving a native session token, verifying the identity issuer's signed tokens, and
-// authenticating API keys. Implementations are shared by all request threads.
+// The sign-in services the request principal relies on, implemented by the identity area:
+// resolving a native session token and verifying the identity issuer's signed tokens.
+// Implementations are shared by all request threads.
 #pragma once
 
 #include <string>
@@ -11,7 +11,6 @@
 
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/principal.hpp"
-#include "ruk/api/http/scopes.hpp"
 #include "ruk/base/result.hpp"
 
 namespace ruk::api {
@@ -33,21 +32,6 @@ class IssuerTokenVerifier {
   [[nodiscard]] virtual bool has_api_audience() const = 0;
   // The token's claims, or why it was refused (the text never reaches the client).
   [[nodiscard]] virtual Result<boost::json::object, std::string> validate_issuer_token(std::string_view token) = 0;
-};
-
-struct AuthenticatedApiKey {
-  Principal principal;               // the key's service identity, key details filled in
-  std::vector<ApiScope> scopes;
-  bool scim_token = false;           // the identity is managed by SCIM
-  std::string rate_limit_key;        // the text the limiter counts the key under
-};
-
-class ApiKeyAuthenticator {
- public:
-  virtual ~ApiKeyAuthenticator() = default;
-  // 401 "unauthenticated" for malformed, unknown, revoked or expired keys and disabled identities.
-  [[nodiscard]] virtual Result<AuthenticatedApiKey, ApiError> authenticate_api_key(const AppState& state,
-                                                                                   std::string_view key) = 0;
 };
 
 }  // namespace ruk::api

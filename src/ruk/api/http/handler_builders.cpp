@@ -45,6 +45,12 @@ store::OutboxEvent channel_updated_event(std::optional<std::string_view> actor, 
                                       events::Payload::of<events::PayloadKind::channel_updated>(std::move(message)));
 }
 
+store::OutboxEvent channel_updated_event(std::optional<std::string_view> actor, const store::ChannelRecord& channel,
+                                         const std::vector<std::string>& changed_fields, std::string_view file_id) {
+  return channel_updated_event(actor, ChannelScope{channel.organisation_id, channel.workspace_id, channel.id},
+                               changed_fields, file_id);
+}
+
 store::OutboxEvent scim_settings_changed_event(std::optional<std::string_view> actor, std::string_view organisation_id,
                                                bool enabled, bool members_can_create_organisations) {
   events::PayloadMessage<events::PayloadKind::scim_settings_changed> message;
@@ -158,6 +164,18 @@ store::WorkspaceMemberRecord new_space_member(std::string organisation_id, std::
   member.added_by = std::move(added_by);
   member.joined_at = at;
   member.updated_at = at;
+  return member;
+}
+
+store::ChannelMemberRecord new_channel_member(const store::ChannelRecord& channel, std::string user_id,
+                                             std::optional<std::string> added_by, Instant now) {
+  store::ChannelMemberRecord member;
+  member.organisation_id = channel.organisation_id;
+  member.workspace_id = channel.workspace_id;
+  member.channel_id = channel.id;
+  member.user_id = std::move(user_id);
+  member.added_by = std::move(added_by);
+  member.joined_at = now;
   return member;
 }
 

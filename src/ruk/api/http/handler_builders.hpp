@@ -16,6 +16,7 @@
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/events/payload.hpp"
+#include "ruk/core/store/records/channel_records.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
@@ -37,6 +38,10 @@ struct ChannelScope {
 };
 // `file_id` is empty when no file is concerned.
 [[nodiscard]] store::OutboxEvent channel_updated_event(std::optional<std::string_view> actor, const ChannelScope& channel,
+                                                       const std::vector<std::string>& changed_fields,
+                                                       std::string_view file_id);
+[[nodiscard]] store::OutboxEvent channel_updated_event(std::optional<std::string_view> actor,
+                                                       const store::ChannelRecord& channel,
                                                        const std::vector<std::string>& changed_fields,
                                                        std::string_view file_id);
 [[nodiscard]] store::OutboxEvent scim_settings_changed_event(std::optional<std::string_view> actor,
@@ -80,6 +85,10 @@ struct CreateWorkspace {
 [[nodiscard]] store::WorkspaceMemberRecord new_space_member(std::string organisation_id, std::string workspace_id,
                                                            std::string user_id, store::WorkspaceRole role,
                                                            std::optional<std::string> added_by, Instant at);
+
+// A member of the channel joining now.
+[[nodiscard]] store::ChannelMemberRecord new_channel_member(const store::ChannelRecord& channel, std::string user_id,
+                                                           std::optional<std::string> added_by, Instant now = ruk::now());
 
 // --- errors ---
 [[nodiscard]] ApiError channel_mirror_not_found();

@@ -123,7 +123,11 @@ Response Router::dispatch(Request& request) const {
     Response response = result ? std::move(*result)
                                : declared_error_response(result.error(), route->meta.operation_id,
                                                          route->meta.error_statuses);
-    if (request.method == "HEAD") response.body = Body();
+    if (request.method == "HEAD") {
+      // Nobody will read a streamed body: stop the work that would produce it.
+      if (response.body.is_stream()) request.cancellation.request_stop();
+      response.body = Body();
+    }
     return response;
   }
   if (!request.ext.allowed_methods.empty()) {

@@ -46,11 +46,11 @@ struct RouterHooks {
 };
 
 struct RouterSettings {
-  std::string app_origin;
-  std::vector<std::string> web_view_origins;
-  TimeoutRules timeouts;
+  std::string app_origin{};
+  std::vector<std::string> web_view_origins{};
+  TimeoutRules timeouts{};
   // Watches the request deadlines; the router makes its own when none is given.
-  std::shared_ptr<DeadlineWatcher> deadlines;
+  std::shared_ptr<DeadlineWatcher> deadlines{};
 };
 
 class Router final : public HttpService {

@@ -4,21 +4,12 @@
 
 namespace ruk::domain {
 
-std::string_view release_gate_service_name(ReleaseGateService service) {
-  switch (service) {
-    case ReleaseGateService::kApi: return "ruk-api";
-    case ReleaseGateService::kJobs: return "ruk-jobs";
-    case ReleaseGateService::kSandbox: return "ruk-sandbox";
-  }
-  return "ruk-api";
-}
-
-std::vector<ReleaseGateBlocker> release_gate_blockers(const std::vector<ReleaseGateInstance>& instances,
-                                                      const std::vector<ReleaseMark>& marks, Instant now) {
+std::vector<ReleaseGateBlocker> release_gate_blockers(const std::vector<store::ReleaseGateInstance>& instances,
+                                                      const std::vector<store::ReleaseGateMark>& marks, Instant now) {
   std::vector<ReleaseGateBlocker> blockers;
   std::optional<Instant> earliest;
   for (const auto& mark : marks) {
-    if (mark.number > 0 && (!earliest || mark.recorded_at < *earliest)) earliest = mark.recorded_at;
+    if (mark.number > 0 && (!earliest || mark.at < *earliest)) earliest = mark.at;
   }
   if (!earliest) {
     blockers.emplace_back(NoRelease{});
@@ -26,15 +17,15 @@ std::vector<ReleaseGateBlocker> release_gate_blockers(const std::vector<ReleaseG
     blockers.emplace_back(Settling{until});
   }
   for (const auto& instance : instances) {
-    if (instance.level <= 0) blockers.emplace_back(InstanceBlocker{instance.service, instance.name, instance.detail});
+    if (instance.number <= 0) blockers.emplace_back(InstanceBlocker{instance.service, instance.instance_id, instance.detail});
   }
   return blockers;
 }
 
-ReleaseGate::ReleaseGate(ConversationFeatureSettings settings, std::shared_ptr<ReleaseGateReader> reader,
+ReleaseGate::ReleaseGate(ConversationFeatureSettings settings, std::shared_ptr<store::ReleaseGateStore> store,
                          std::shared_ptr<const Clock> clock, MonotonicNow monotonic_now)
     : settings_(settings),
-      reader_(std::move(reader)),
+      store_(std::move(store)),
       clock_(std::move(clock)),
       monotonic_now_(monotonic_now ? std::move(monotonic_now) : MonotonicNow([] { return std::chrono::steady_clock::now(); })) {}
 
@@ -47,9 +38,9 @@ store::StoreResult<bool> ReleaseGate::release_gate_open() {
       if (age < kReleaseGateCacheLifetime) return cache_->second;
     }
   }
-  auto instances = reader_->list_live_instances();
+  auto instances = store_->list_release_gate_instances();
   if (!instances) return fail(std::move(instances).error());
-  auto marks = reader_->list_releases();
+  auto marks = store_->list_release_gate_marks();
   if (!marks) return fail(std::move(marks).error());
   const bool open = release_gate_blockers(*instances, *marks, clock_->now()).empty();
   std::lock_guard lock(cache_mutex_);

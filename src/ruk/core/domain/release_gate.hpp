@@ -18,27 +18,10 @@
 
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
+#include "ruk/core/store/release_gate_store.hpp"
 #include "ruk/core/store/store_error.hpp"
 
 namespace ruk::domain {
-
-enum class ReleaseGateService { kApi, kJobs, kSandbox };
-[[nodiscard]] std::string_view release_gate_service_name(ReleaseGateService service);  // "ruk-api", ...
-
-struct ReleaseGateInstance {
-  ReleaseGateService service = ReleaseGateService::kApi;
-  std::string name;
-  std::string detail;
-  Instant started_at;
-  Instant reported_at;
-  std::int32_t level = 0;
-};
-
-struct ReleaseMark {
-  std::string name;
-  Instant recorded_at;
-  std::int32_t number = 0;
-};
 
 struct NoRelease {
   friend bool operator==(const NoRelease&, const NoRelease&) = default;
@@ -48,7 +31,7 @@ struct Settling {
   friend bool operator==(const Settling&, const Settling&) = default;
 };
 struct InstanceBlocker {
-  ReleaseGateService service;
+  store::ReleaseGateService service;
   std::string name;
   std::string detail;
   friend bool operator==(const InstanceBlocker&, const InstanceBlocker&) = default;
@@ -59,18 +42,9 @@ inline constexpr std::chrono::seconds kReleaseSettlingTime{1800};
 inline constexpr std::chrono::seconds kReleaseGateCacheLifetime{30};
 
 // Why the gate is closed; empty when it is open.
-[[nodiscard]] std::vector<ReleaseGateBlocker> release_gate_blockers(const std::vector<ReleaseGateInstance>& instances,
-                                                                    const std::vector<ReleaseMark>& marks, Instant now);
-
-// The two reads the gate needs from its store.
-class ReleaseGateReader {
- public:
-  virtual ~ReleaseGateReader() = default;
-  // Instances whose report has not expired, by service name then name.
-  [[nodiscard]] virtual store::StoreResult<std::vector<ReleaseGateInstance>> list_live_instances() = 0;
-  // Every mark, ascending by number.
-  [[nodiscard]] virtual store::StoreResult<std::vector<ReleaseMark>> list_releases() = 0;
-};
+[[nodiscard]] std::vector<ReleaseGateBlocker> release_gate_blockers(const std::vector<store::ReleaseGateInstance>& instances,
+                                                                    const std::vector<store::ReleaseGateMark>& marks,
+                                                                    Instant now);
 
 struct ConversationFeatureSettings {
   bool people = false;    // CONVERSATIONS_PEOPLE_ENABLED
@@ -83,7 +57,7 @@ class ReleaseGate {
  public:
   using MonotonicNow = std::function<std::chrono::steady_clock::time_point()>;
 
-  ReleaseGate(ConversationFeatureSettings settings, std::shared_ptr<ReleaseGateReader> reader,
+  ReleaseGate(ConversationFeatureSettings settings, std::shared_ptr<store::ReleaseGateStore> store,
               std::shared_ptr<const Clock> clock, MonotonicNow monotonic_now = {});
 
   // Settings are read first, so a feature that is off never costs a store read.
@@ -97,7 +71,7 @@ class ReleaseGate {
 
  private:
   ConversationFeatureSettings settings_;
-  std::shared_ptr<ReleaseGateReader> reader_;
+  std::shared_ptr<store::ReleaseGateStore> store_;
   std::shared_ptr<const Clock> clock_;
   MonotonicNow monotonic_now_;
   std::mutex cache_mutex_;

@@ -9,6 +9,7 @@
 #include "identity_test_env.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
+#include "ruk/api/http/auth/step_up_guard.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sealing.hpp"
@@ -229,6 +230,20 @@ TEST_F(AuthApiTest, StepUpWithPassword) {
   auto local = send("POST", "/v1/auth/step-up/password", bearer, R"({"password":"correct horse"})");
   EXPECT_EQ(local.status, 422);
   EXPECT_EQ(body_json(local).at("error").at("code"), "unsupported");
+}
+
+TEST_F(AuthApiTest, HandlersOfOtherAreasAskForStepUpThroughTheState) {
+  const std::string token = sign_in();
+  auto principal = identity::session_from_token(env_.ctx(), token).value();
+  api::Principal p;
+  p.user = principal.user;
+  p.organisation = principal.organisation;
+  p.session = principal.session;
+  EXPECT_TRUE(require_step_up(*state_, p).has_value());  // just signed in
+  env_.clock().advance(std::chrono::seconds(600));
+  p.session->reauthenticated_at = p.session->created_at;
+  EXPECT_EQ(require_step_up(*state_, p).error().code, "step_up_required");
+  EXPECT_EQ(require_step_up(*api::testing::test_state(), p).error().code, "internal");
 }
 
 TEST_F(AuthApiTest, PasskeyStepUpChallengeIsSingleUse) {
@@ -465,6 +480,21 @@ TEST_F(AuthApiTest, MagicLinkSignIn) {
   EXPECT_EQ(body_json(again).at("error").at("code"), "link_other_browser");
 }
 
+TEST_F(AuthApiTest, MagicLinkOfAFlowWaitingForASecondFactorIsFromAnotherBrowser) {
+  env_.ctx().email_available = [] { return true; };
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  auto requested = send("POST", "/v1/auth/login/magic-link", {}, R"({"organisation_slug":"acme","email":"jane@acme.example"})");
+  Headers cookie{{"cookie", "ruk_login=" + login_cookie_of(set_cookies(requested))}};
+  boost::json::object verify{{"organisation_slug", "acme"}, {"code", env_.provider->last_link_code()}};
+  auto first = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(body_json(first).at("status"), "mfa_setup_required");
+  auto again = send("POST", "/v1/auth/login/magic-link/verify", cookie, boost::json::serialize(verify));
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(body_json(again).at("error").at("code"), "link_other_browser");
+}
+
 TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
   env_.ctx().email_available = [] { return true; };
   auto requested = send("POST", "/v1/auth/login/magic-link", {},
@@ -525,6 +555,87 @@ TEST_F(AuthApiTest, LogoutNamingAnotherOrganisationEndsNothing) {
   EXPECT_EQ(api::testing::body_text(out), "{}");
   EXPECT_TRUE(set_cookies(out).empty());
   EXPECT_TRUE(identity::session_from_token(env_.ctx(), token).has_value());
+}
+
+TEST_F(AuthApiTest, IssuerBearerTokensNeedAnApiAudience) {
+  OidcTokenVerifier without(ctx_);
+  EXPECT_FALSE(without.has_api_audience());
+  env_.ctx().oidc = std::make_shared<identity::OidcClient>(
+      identity::OidcClientConfig{.issuer = env_.issuer().issuer(),
+                                 .client_id = "ruk-web",
+                                 .redirect_uri = "https://ruk.example/api/v1/auth/callback",
+                                 .api_audiences = {"api://ruk"},
+                                 .client_secret = std::nullopt,
+                                 .internal_issuer = std::nullopt},
+      std::make_shared<identity::CurlHttpFetcher>(), std::make_shared<SystemClock>(), std::make_shared<SystemClock>());
+  OidcTokenVerifier with(ctx_);
+  EXPECT_TRUE(with.has_api_audience());
+  const std::int64_t now = SystemClock().now().unix_seconds();
+  auto token = env_.signer().sign(
+      boost::json::object{{"iss", env_.issuer().issuer()}, {"sub", "subject-1"}, {"aud", "api://ruk"}, {"exp", now + 60}});
+  auto claims = with.validate_issuer_token(token);
+  ASSERT_TRUE(claims.has_value()) << claims.error();
+  EXPECT_EQ(claims->at("sub"), "subject-1");
+  auto other = env_.signer().sign(
+      boost::json::object{{"iss", env_.issuer().issuer()}, {"sub", "s"}, {"aud", "ruk-web"}, {"exp", now + 60}});
+  EXPECT_FALSE(with.validate_issuer_token(other).has_value());
+}
+
+TEST_F(AuthApiTest, StepUpAttemptsAreLimitedAndChallengesBelongToTheirSession) {
+  env_.provider->people["subject-1"].passkeys = {"key"};
+  const std::string first = sign_in();
+  const std::string second = sign_in();
+  Headers a{{"authorization", "Bearer " + first}};
+  Headers b{{"authorization", "Bearer " + second}};
+  auto started = send("POST", "/v1/auth/step-up/passkey/start", a);
+  ASSERT_EQ(started.status, 200);
+  const std::string challenge(body_json(started).at("public_key").at("challenge").as_string());
+  auto from_other = send("POST", "/v1/auth/step-up/passkey/finish", b, R"({"credential":{"challenge":")" + challenge + "\"}}");
+  EXPECT_EQ(from_other.status, 401);
+  EXPECT_EQ(body_json(from_other).at("error").at("code"), "step_up_failed");
+
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(send("POST", "/v1/auth/step-up/password", a, R"({"password":"x"})").status, 401);
+  auto limited = send("POST", "/v1/auth/step-up/password", a, R"({"password":"correct horse"})");
+  EXPECT_EQ(limited.status, 429);
+}
+
+TEST_F(AuthApiTest, SecondFactorPasskeyAndBodiesThatDoNotFit) {
+  env_.organisation.login_config.mfa_required = true;
+  env_.save_organisation();
+  env_.provider->people["subject-1"].passkeys = {"key"};
+  env_.provider->people["subject-1"].passkey_user_verified = false;
+  auto first = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  ASSERT_EQ(body_json(first).at("status"), "mfa_required");
+  Headers cookie{{"cookie", "ruk_login=" + login_cookie_of(set_cookies(first))}};
+  auto extra = send("POST", "/v1/auth/login/mfa/passkey/verify", cookie, R"({"credential":{},"id":"x"})");
+  EXPECT_EQ(extra.status, 422);
+  EXPECT_EQ(body_json(extra).at("error").at("code"), "invalid_body");
+  auto one = send("POST", "/v1/auth/login/mfa/passkey/options", cookie);
+  ASSERT_EQ(one.status, 200);
+  const std::string stale(body_json(one).at("public_key").at("challenge").as_string());
+  auto two = send("POST", "/v1/auth/login/mfa/passkey/options", cookie);
+  ASSERT_EQ(two.status, 200);
+  const std::string fresh(body_json(two).at("public_key").at("challenge").as_string());
+  // Only the later challenge can be answered.
+  EXPECT_EQ(send("POST", "/v1/auth/login/mfa/passkey/verify", cookie,
+                 R"({"credential":{"challenge":")" + stale + "\"}}").status, 401);
+  auto done = send("POST", "/v1/auth/login/mfa/passkey/verify", cookie, R"({"credential":{"challenge":")" + fresh + "\"}}");
+  ASSERT_EQ(done.status, 200);
+  EXPECT_EQ(body_json(done).at("status"), "signed_in");
+}
+
+TEST_F(AuthApiTest, NativeGrantBodiesThatDoNotFit) {
+  const std::string token = sign_in();
+  Headers bearer{{"authorization", "Bearer " + token}};
+  const std::string challenge = identity::pkce_challenge("v");
+  for (const std::string& body : {R"({"challenge":")" + challenge + "\"}",
+                                 R"({"code_challenge":")" + challenge + R"(","extra":1})"}) {
+    auto r = send("POST", "/v1/auth/native/grants", bearer, body);
+    EXPECT_EQ(r.status, 422) << body;
+    EXPECT_EQ(body_json(r).at("error").at("code"), "invalid_body");
+  }
+  auto padded = send("POST", "/v1/auth/native/grants", bearer, R"({"code_challenge":")" + challenge.substr(0, 42) + "=\"}");
+  EXPECT_EQ(body_json(padded).at("error").at("code"), "validation_failed");
 }
 
 class ExternalIssuerApiTest : public AuthApiTest {
@@ -696,6 +807,19 @@ TEST_F(OrganisationSsoApiTest, CallbackFailures) {
   env_.organisation.login_config.identity_providers[0].issuer_url = "https://login.microsoftonline.com/tenant/v2.0";
   env_.save_organisation();
   EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_email_unverified");
+}
+
+TEST_F(OrganisationSsoApiTest, IntentOfAnotherProviderOrADeactivatedPerson) {
+  identity::IdpIntent intent;
+  intent.linked_subject = "subject-1";
+  finished_intent(intent);
+  env_.provider->intents["intent-1"].idp_id = "issuer-other";
+  const std::string flow = start();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=sso_failed");
+  env_.provider->intents["intent-1"].idp_id = "issuer-okta";
+  env_.user.status = store::UserStatus::kDeactivated;
+  env_.save_user();
+  EXPECT_EQ(callback(flow).headers.get("location"), "/login/acme?error=user_deactivated");
 }
 
 TEST_F(OrganisationSsoApiTest, JustInTimeCreationFollowsTheAllowedDomains) {

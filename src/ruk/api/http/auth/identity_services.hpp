@@ -14,6 +14,7 @@ class IdentitySessionResolver final : public SessionResolver {
  public:
   explicit IdentitySessionResolver(std::shared_ptr<const identity::IdentityContext> ctx) : ctx_(std::move(ctx)) {}
   [[nodiscard]] Result<Principal, ApiError> session_from_token(const AppState& state, std::string_view token) override;
+  [[nodiscard]] const identity::IdentityContext& context() const { return *ctx_; }
 
  private:
   std::shared_ptr<const identity::IdentityContext> ctx_;
