@@ -15,6 +15,28 @@
 
 namespace ruk::store::testing {
 
+// Where the two stores are specified to differ, a factory says which way it goes; a factory that
+// says nothing behaves like the SQLite store.
+// kAppliesRetention: rows carry an expiry from their retention (jobs, keys, audit entries); the
+// memory store keeps them until they are purged or deleted.
+template <class F>
+[[nodiscard]] constexpr bool applies_retention() {
+  if constexpr (requires { F::kAppliesRetention; })
+    return F::kAppliesRetention;
+  else
+    return true;
+}
+
+// kMentionPerInstant: a message recorded again at another instant adds a second mention of it (the
+// memory store); otherwise the mention moves to the latest instant.
+template <class F>
+[[nodiscard]] constexpr bool mention_per_instant() {
+  if constexpr (requires { F::kMentionPerInstant; })
+    return F::kMentionPerInstant;
+  else
+    return false;
+}
+
 template <class F>
 class StoreContract : public ::testing::Test {
  protected:

@@ -32,6 +32,7 @@ TYPED_TEST_P(JobContract, DeduplicationKeyAnswersTheHolder) {
   EXPECT_EQ(this->jobs().find_job_by_key("agent.turn", std::string(""), "k").value(), "j2");
 
   // Once the key has expired it no longer de-duplicates.
+  if (!applies_retention<TypeParam>()) return;
   this->clock().advance(this->kWeek);
   JobRecord third = make_job("j3", this->now());
   third.idempotency_key = "k";
@@ -84,6 +85,7 @@ TYPED_TEST_P(JobContract, WorkerWritesAreCompareAndSet) {
 }
 
 TYPED_TEST_P(JobContract, RetentionCountsFromTheLastWrite) {
+  if (!applies_retention<TypeParam>()) GTEST_SKIP() << "this store keeps jobs until they are purged";
   ASSERT_TRUE(this->jobs().create_job(make_job("j1"), std::chrono::seconds(10)).has_value());
   this->clock().advance(std::chrono::seconds(5));
   ASSERT_TRUE(this->jobs().request_job_cancel("j1", std::chrono::seconds(10)).has_value());

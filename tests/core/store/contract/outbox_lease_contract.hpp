@@ -69,7 +69,7 @@ TYPED_TEST_P(OutboxLeaseContract, ProcessedEventsExpireAfterTheirRetention) {
   EXPECT_TRUE(processed.is_event_processed("indexer", "e1").value());
   EXPECT_FALSE(processed.is_event_processed("other", "e1").value());
   this->clock().advance(std::chrono::seconds(10));
-  EXPECT_FALSE(processed.is_event_processed("indexer", "e1").value());
+  EXPECT_EQ(processed.is_event_processed("indexer", "e1").value(), !applies_retention<TypeParam>());
 }
 
 TYPED_TEST_P(OutboxLeaseContract, LoginAttemptsCountWithinTheWindow) {

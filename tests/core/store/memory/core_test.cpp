@@ -1,14 +1,20 @@
 // The store object, its bundle, the outbox step, leases, processed marks and agent turns.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "memory_fixture.hpp"
+#include "ruk/core/store/chat_store.hpp"
+#include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/lease_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/pending_email_store.hpp"
 #include "ruk/core/store/processed_event_store.hpp"
+#include "ruk/core/store/store_probe.hpp"
 #include "ruk/core/store/turn_store.hpp"
 
 namespace ruk::store::memory::testing {
@@ -221,6 +227,76 @@ TEST_F(TurnTest, ChannelListingHoldsOpenTurnsOnly) {
   EXPECT_TRUE(turns.list_channel_turns("o", "nope")->empty());
   EXPECT_TRUE(turns.get_conversation_turn("o", "c5")->has_value());
   EXPECT_FALSE(turns.get_conversation_turn("o", "c9")->has_value());
+}
+
+}  // namespace
+}  // namespace ruk::store::memory::testing
+
+namespace ruk::store::memory::testing {
+namespace {
+
+// The probe answers while another operation holds the store's lock.
+TEST_F(CoreTest, ProbeTakesNoLock) {
+  store->locked([&](MemoryState&) { EXPECT_TRUE(stores.store_probe->ping()); });
+}
+
+}  // namespace
+}  // namespace ruk::store::memory::testing
+
+namespace ruk::store::memory::testing {
+namespace {
+
+// Every interface this store keeps is in the bundle, each a view of the same state.
+TEST_F(CoreTest, BundleServesEveryInterfaceOfItsAreas) {
+  const void* entries[] = {
+      stores.organisation_store.get(), stores.user_store.get(), stores.session_store.get(),
+      stores.conversation_store.get(), stores.conversation_ux_store.get(), stores.login_attempt_store.get(),
+      stores.store_probe.get(), stores.outbox_store.get(), stores.processed_event_store.get(),
+      stores.job_store.get(), stores.lease_store.get(), stores.login_flow_store.get(),
+      stores.pending_email_store.get(), stores.cursor_store.get(), stores.workspace_store.get(),
+      stores.file_store.get(), stores.storage_usage_store.get(), stores.audit_store.get(),
+      stores.data_export_store.get(), stores.chat_store.get(), stores.people_store.get(),
+      stores.release_gate_store.get(), stores.channel_store.get(), stores.ask_store.get(),
+      stores.push_subscription_store.get(), stores.presence_store.get(), stores.turn_store.get(),
+  };
+  for (const void* entry : entries) EXPECT_NE(entry, nullptr);
+}
+
+}  // namespace
+}  // namespace ruk::store::memory::testing
+
+namespace ruk::store::memory::testing {
+namespace {
+
+// A change step that throws inside the critical section leaves the store usable.
+TEST_F(CoreTest, StoreStaysUsableAfterAThrowUnderTheLock) {
+  ChatInstallationRecord installation;
+  installation.organisation_id = "o";
+  installation.id = "i";
+  ASSERT_TRUE(stores.chat_store->put_installation(installation, {}));
+  EXPECT_THROW((void)stores.chat_store->update_installation(
+                   "o", "i", [](ChatInstallationRecord&) -> bool { throw std::runtime_error("boom"); }, {}),
+               std::runtime_error);
+  EXPECT_TRUE(stores.chat_store->get_installation_of_organisation("o", "i")->has_value());
+}
+
+// Racing creations of one de-duplication key: exactly one job is stored.
+TEST_F(CoreTest, OneOfManyRacingCreationsWins) {
+  constexpr int kThreads = 8;
+  std::atomic<int> stored{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        JobRecord job;
+        job.id = "job-" + std::to_string(i);
+        job.job_type = "t";
+        job.idempotency_key = "same";
+        auto r = stores.job_store->create_job(job, Ttl{});
+        if (r && !r->has_value()) ++stored;
+      });
+  }
+  EXPECT_EQ(stored.load(), 1);
 }
 
 }  // namespace

@@ -247,7 +247,9 @@ TEST_F(SpaceTest, GetWorkspaceFailuresCountDown) {
   for (int i = 0; i < 2; ++i) {
     auto failed = spaces.get_workspace("o", "w1");
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), StoreError::backend("store unavailable"));
+    EXPECT_EQ(failed.error().kind(), StoreErrorKind::kBackend);
+    EXPECT_EQ(failed.error().text(), "store unavailable");
+    EXPECT_TRUE(failed.error().is_transient());
   }
   EXPECT_TRUE(spaces.get_workspace("o", "w1")->has_value());
 }

@@ -15,7 +15,8 @@ struct FaultSwitches {
   // delete_conversation: each call takes the value; with count n it removes the first
   // min(n, messages) messages and fails "conversation delete failed", deleting nothing else.
   std::optional<std::size_t> conversation_delete_fault;
-  // get_workspace: while above 0 each call counts it down and fails "store unavailable".
+  // get_workspace: while above 0 each call counts it down and fails "store unavailable" (a
+  // transient failure, as an unavailable store is).
   std::uint32_t get_workspace_failures = 0;
   // One-shot: the next call turns the switch off and fails part-way.
   bool fail_mark_workspace_deleted = false;  // "stopped after the deletion's record"

@@ -8,13 +8,18 @@
 #include "ruk/core/store/collection_store.hpp"
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
+#include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
 #include "ruk/core/store/memory/memory_file_store.hpp"
+#include "ruk/core/store/memory/memory_job_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
+#include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
+#include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
@@ -66,10 +71,18 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   Stores s;
   s.organisation_store = view<MemoryOrganisationStore>(store);
   s.user_store = view<MemoryUserStore>(store);
+  s.session_store = view<MemorySessionStore>(store);
   s.conversation_store = view<MemoryConversationStore>(store);
+  s.conversation_ux_store = view<MemoryConversationUxStore>(store);
+  s.login_attempt_store = view<MemoryLoginAttemptStore>(store);
+  s.store_probe = view<MemoryStoreProbe>(store);
   s.outbox_store = view<MemoryOutboxStore>(store);
   s.processed_event_store = view<MemoryProcessedEventStore>(store);
+  s.job_store = view<MemoryJobStore>(store);
   s.lease_store = view<MemoryLeaseStore>(store);
+  s.login_flow_store = view<MemoryLoginFlowStore>(store);
+  s.pending_email_store = view<MemoryPendingEmailStore>(store);
+  s.cursor_store = view<MemoryCursorStore>(store);
   s.workspace_store = view<MemoryWorkspaceStore>(store);
   s.file_store = view<MemoryFileStore>(store);
   s.storage_usage_store = view<MemoryStorageUsageStore>(store);
@@ -89,8 +102,12 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.model_credential_store = unbuilt<ModelCredentialStore>(store);
   s.connector_store = unbuilt<ConnectorStore>(store);
   s.chat_store = view<MemoryChatStore>(store);
+  s.people_store = view<MemoryPeopleStore>(store);
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
+  s.channel_store = view<MemoryChannelStore>(store);
+  s.ask_store = view<MemoryAskStore>(store);
   s.chat_mirror_store = unbuilt<ChatMirrorStore>(store);
+  s.push_subscription_store = view<MemoryPushSubscriptionStore>(store);
   s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);
   s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "ruk/core/store/memory/fault_switches.hpp"
+#include "ruk/core/store/memory/state/channel_state.hpp"
 #include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/conversation_ux_state.hpp"
 #include "ruk/core/store/memory/state/file_state.hpp"
+#include "ruk/core/store/memory/state/job_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
+#include "ruk/core/store/memory/state/people_state.hpp"
 #include "ruk/core/store/memory/state/presence_state.hpp"
 #include "ruk/core/store/memory/state/turn_state.hpp"
 #include "ruk/core/store/memory/state/workspace_state.hpp"
@@ -18,8 +22,14 @@ struct MemoryState {
   SignInState sign_in;
   WorkspaceState workspaces;
   ConversationState conversations;
+  ConversationUxState conversation_ux;
   FileState files;
+  PeopleState people;
+  ChannelState channels;
+  AskState asks;
+  PushState push;
   LedgerState ledger;
+  JobState jobs;
   OutboxState outbox;
   TurnState turns;
   PresenceState presence;

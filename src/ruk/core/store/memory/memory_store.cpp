@@ -22,7 +22,6 @@ Stores MemoryStore::stores() { return memory_bundle(shared_from_this()); }
 void memory_append_outbox(MemoryState& state, std::span<const OutboxEvent> events) {
   for (const auto& event : events)
     if (event.email) state.outbox.pending_emails.insert_or_assign(event.email->id, event.email->sealed);
-  state.outbox.outbox.reserve(state.outbox.outbox.size() + events.size());
   for (const auto& event : events) state.outbox.outbox.push_back(OutboxEntry{event, false});
 }
 

@@ -79,7 +79,7 @@ StoreResult<std::optional<WorkspaceRecord>> MemoryWorkspaceStore::get_workspace(
   return store_->locked([&](MemoryState& state) -> StoreResult<std::optional<WorkspaceRecord>> {
     if (state.faults.get_workspace_failures > 0) {
       --state.faults.get_workspace_failures;
-      return fail(StoreError::backend("store unavailable"));
+      return fail(StoreError::transient("store unavailable"));
     }
     auto found = state.workspaces.workspaces.find(SpaceKey{organisation_id, workspace_id});
     if (found == state.workspaces.workspaces.end()) return std::optional<WorkspaceRecord>();

@@ -1,0 +1,353 @@
+#include "ruk/core/store/memory/memory_channel_store.hpp"
+
+#include <algorithm>
+
+#include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/text_keys.hpp"
+
+namespace ruk::store::memory {
+
+namespace {
+
+using NameIndexKey = std::tuple<std::string, std::string, std::string>;
+
+NameIndexKey name_index(const ChannelRecord& record, const std::string& name) {
+  return {record.organisation_id, record.workspace_id, name_key(name)};
+}
+
+// Claims the name key for the record's channel; the holder's id when another channel has it.
+std::optional<std::string> claim_channel_name(ChannelState& channels, const NameIndexKey& key, const std::string& id) {
+  auto holder = channels.names.find(key);
+  if (holder != channels.names.end() && holder->second != id) return holder->second;
+  channels.names.insert_or_assign(key, id);
+  return std::nullopt;
+}
+
+template <class Map>
+auto find_copy(const Map& map, const typename Map::key_type& key) -> std::optional<typename Map::mapped_type> {
+  auto found = map.find(key);
+  if (found == map.end()) return std::nullopt;
+  return found->second;
+}
+
+// Newest first, ties by id descending.
+void sort_asks(std::vector<AskRecord>& asks) {
+  std::sort(asks.begin(), asks.end(), [](const AskRecord& a, const AskRecord& b) {
+    return a.created_at != b.created_at ? a.created_at > b.created_at : a.id > b.id;
+  });
+}
+
+}  // namespace
+
+StoreResult<CreateChannelOutcome> MemoryChannelStore::create_channel(const ChannelRecord& record,
+                                                                    std::span<const ChannelMemberRecord> members,
+                                                                    std::span<const OutboxEvent> events) {
+  const NameIndexKey key = name_index(record, record.name);
+  return store_->locked([&](MemoryState& s) {
+    auto& channels = s.channels;
+    if (channels.channels.contains(std::pair(record.organisation_id, record.id)))
+      return CreateChannelOutcome{CreateChannelOutcome::Kind::kAlreadyExists, {}};
+    if (auto holder = claim_channel_name(channels, key, record.id))
+      return CreateChannelOutcome{CreateChannelOutcome::Kind::kNameTaken, *holder};
+    channels.channels.insert_or_assign(std::pair(record.organisation_id, record.id), record);
+    auto& filed = channels.members[std::pair(record.organisation_id, record.id)];
+    for (const auto& member : members) filed.insert_or_assign(member.user_id, member);
+    memory_append_outbox(s, events);
+    return CreateChannelOutcome{CreateChannelOutcome::Kind::kCreated, {}};
+  });
+}
+
+StoreResult<std::optional<ChannelRecord>> MemoryChannelStore::get_channel(const std::string& organisation_id,
+                                                                          const std::string& channel_id) {
+  return store_->locked([&](MemoryState& s) { return find_copy(s.channels.channels, std::pair(organisation_id, channel_id)); });
+}
+
+StoreResult<std::vector<ChannelRecord>> MemoryChannelStore::list_channels(const std::string& organisation_id,
+                                                                          const std::string& workspace_id) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<ChannelRecord> out;
+    const auto& channels = s.channels.channels;
+    for (auto it = channels.lower_bound(std::pair(organisation_id, std::string()));
+         it != channels.end() && it->first.first == organisation_id; ++it)
+      if (it->second.workspace_id == workspace_id) out.push_back(it->second);
+    return out;  // the key order is ascending channel id
+  });
+}
+
+StoreResult<UpdateChannelOutcome> MemoryChannelStore::update_channel(const ChannelRecord& record,
+                                                                    const std::string& previous_name,
+                                                                    std::span<const OutboxEvent> events) {
+  const NameIndexKey new_key = name_index(record, record.name);
+  const NameIndexKey old_key = name_index(record, previous_name);
+  return store_->locked([&](MemoryState& s) {
+    auto& channels = s.channels;
+    if (new_key != old_key) {
+      if (auto holder = claim_channel_name(channels, new_key, record.id))
+        return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kNameTaken, *holder};
+      channels.names.erase(old_key);
+    }
+    channels.channels.insert_or_assign(std::pair(record.organisation_id, record.id), record);
+    memory_append_outbox(s, events);
+    return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kUpdated, {}};
+  });
+}
+
+StoreResult<void> MemoryChannelStore::delete_channel(const ChannelRecord& record, std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& s) {
+    auto& channels = s.channels;
+    channels.channels.erase(std::pair(record.organisation_id, record.id));
+    // Every name the channel holds goes with it, whatever name the caller's copy carries: a name
+    // left to a deleted channel could never be taken again.
+    std::erase_if(channels.names, [&](const auto& item) {
+      return std::get<0>(item.first) == record.organisation_id && item.second == record.id;
+    });
+    channels.members.erase(std::pair(record.organisation_id, record.id));
+    std::erase_if(channels.conversations, [&](const auto& item) {
+      return item.first.first == record.organisation_id && item.second.channel_id == record.id;
+    });
+    memory_append_outbox(s, events);
+  });
+  return {};
+}
+
+StoreResult<std::vector<ChannelMemberRecord>> MemoryChannelStore::list_channel_members(const std::string& organisation_id,
+                                                                                       const std::string& channel_id) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<ChannelMemberRecord> out;
+    if (auto found = s.channels.members.find(std::pair(organisation_id, channel_id)); found != s.channels.members.end())
+      for (const auto& [user, member] : found->second) out.push_back(member);
+    return out;
+  });
+}
+
+StoreResult<std::optional<ChannelMemberRecord>> MemoryChannelStore::get_channel_member(
+    const std::string& organisation_id, const std::string& channel_id, const std::string& user_id) {
+  return store_->locked([&](MemoryState& s) -> std::optional<ChannelMemberRecord> {
+    auto found = s.channels.members.find(std::pair(organisation_id, channel_id));
+    if (found == s.channels.members.end()) return std::nullopt;
+    return find_copy(found->second, user_id);
+  });
+}
+
+StoreResult<void> MemoryChannelStore::put_channel_member(std::span<const ChannelMemberRecord> members,
+                                                          std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& s) {
+    for (const auto& member : members)
+      s.channels.members[std::pair(member.organisation_id, member.channel_id)].insert_or_assign(member.user_id, member);
+    memory_append_outbox(s, events);
+  });
+  return {};
+}
+
+StoreResult<void> MemoryChannelStore::remove_channel_member(const ChannelMemberRecord& member,
+                                                            std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& s) {
+    if (auto found = s.channels.members.find(std::pair(member.organisation_id, member.channel_id));
+        found != s.channels.members.end())
+      found->second.erase(member.user_id);
+    memory_append_outbox(s, events);
+  });
+  return {};
+}
+
+StoreResult<std::vector<std::string>> MemoryChannelStore::list_user_channels(const std::string& organisation_id,
+                                                                             const std::string& workspace_id,
+                                                                             const std::string& user_id) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<std::string> ids;
+    const auto& members = s.channels.members;
+    for (auto it = members.lower_bound(std::pair(organisation_id, std::string()));
+         it != members.end() && it->first.first == organisation_id; ++it) {
+      auto member = it->second.find(user_id);
+      if (member != it->second.end() && member->second.workspace_id == workspace_id) ids.push_back(it->first.second);
+    }
+    return ids;
+  });
+}
+
+StoreResult<void> MemoryChannelStore::touch_channel_conversation(const std::string& organisation_id,
+                                                                 const std::string& channel_id,
+                                                                 const std::string& conversation_id, Instant at,
+                                                                 Ttl minimum_interval) {
+  store_->locked([&](MemoryState& s) {
+    auto [entry, inserted] =
+        s.channels.conversations.try_emplace(std::pair(organisation_id, conversation_id), ChannelConversation{channel_id, at});
+    if (inserted) return;
+    if (entry->second.channel_id != channel_id) {
+      entry->second = ChannelConversation{channel_id, at};
+    } else if (at > entry->second.last_message_at && at.since(entry->second.last_message_at) >= minimum_interval) {
+      entry->second.last_message_at = at;
+    }
+  });
+  return {};
+}
+
+StoreResult<void> MemoryChannelStore::remove_channel_conversation(const std::string& organisation_id,
+                                                                  const std::string& conversation_id) {
+  store_->locked([&](MemoryState& s) { s.channels.conversations.erase(std::pair(organisation_id, conversation_id)); });
+  return {};
+}
+
+StoreResult<Page<ConversationActivity>> MemoryChannelStore::list_channel_conversations(const std::string& organisation_id,
+                                                                                       const std::string& channel_id,
+                                                                                       const PageRequest& page) {
+  auto items = store_->locked([&](MemoryState& s) {
+    std::vector<ConversationActivity> out;
+    const auto& conversations = s.channels.conversations;
+    for (auto it = conversations.lower_bound(std::pair(organisation_id, std::string()));
+         it != conversations.end() && it->first.first == organisation_id; ++it)
+      if (it->second.channel_id == channel_id) out.push_back(ConversationActivity{it->first.second, it->second.last_message_at});
+    return out;
+  });
+  return activity_page(
+      std::move(items), page, [](const ConversationActivity& a) { return a.last_message_at; },
+      [](const ConversationActivity& a) -> const std::string& { return a.conversation_id; });
+}
+
+StoreResult<void> MemoryAskStore::put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& s) {
+    s.asks.asks.insert_or_assign(std::pair(ask.organisation_id, ask.id), ask);
+    memory_append_outbox(s, events);
+  });
+  return {};
+}
+
+StoreResult<std::optional<AskRecord>> MemoryAskStore::get_ask(const std::string& organisation_id,
+                                                              const std::string& ask_id) {
+  return store_->locked([&](MemoryState& s) { return find_copy(s.asks.asks, std::pair(organisation_id, ask_id)); });
+}
+
+StoreResult<bool> MemoryAskStore::transition_ask(const AskRecord& ask, AskStatus expected_status,
+                                                 std::span<const OutboxEvent> events) {
+  return store_->locked([&](MemoryState& s) {
+    auto found = s.asks.asks.find(std::pair(ask.organisation_id, ask.id));
+    if (found == s.asks.asks.end() || found->second.status != expected_status) return false;
+    found->second = ask;
+    memory_append_outbox(s, events);
+    return true;
+  });
+}
+
+StoreResult<std::vector<AskRecord>> MemoryAskStore::list_person_asks(const std::string& organisation_id,
+                                                                     const std::string& user_id) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<AskRecord> out;
+    for (auto it = s.asks.asks.lower_bound(std::pair(organisation_id, std::string()));
+         it != s.asks.asks.end() && it->first.first == organisation_id; ++it) {
+      const auto recipients = ask_recipients(it->second);
+      if (std::find(recipients.begin(), recipients.end(), user_id) != recipients.end()) out.push_back(it->second);
+    }
+    sort_asks(out);
+    return out;
+  });
+}
+
+StoreResult<std::vector<AskRecord>> MemoryAskStore::list_agent_asks_since(const std::string& organisation_id,
+                                                                          const std::string& workspace_id,
+                                                                          const std::string& agent_id, Instant since) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<AskRecord> out;
+    for (auto it = s.asks.asks.lower_bound(std::pair(organisation_id, std::string()));
+         it != s.asks.asks.end() && it->first.first == organisation_id; ++it) {
+      const AskRecord& ask = it->second;
+      if (ask.workspace_id == workspace_id && ask.agent_id == agent_id && ask.created_at >= since) out.push_back(ask);
+    }
+    sort_asks(out);
+    return out;
+  });
+}
+
+StoreResult<void> MemoryAskStore::delete_ask(const AskRecord& ask) {
+  store_->locked([&](MemoryState& s) { s.asks.asks.erase(std::pair(ask.organisation_id, ask.id)); });
+  return {};
+}
+
+StoreResult<void> MemoryAskStore::mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& s) {
+    s.asks.mutes.insert_or_assign(std::tuple(mute.organisation_id, mute.user_id, mute.workspace_id, mute.agent_id), mute);
+    memory_append_outbox(s, events);
+  });
+  return {};
+}
+
+StoreResult<void> MemoryAskStore::unmute_agent(const std::string& organisation_id, const std::string& user_id,
+                                               const std::string& workspace_id, const std::string& agent_id,
+                                               std::span<const OutboxEvent> events) {
+  store_->locked([&](MemoryState& s) {
+    s.asks.mutes.erase(std::tuple(organisation_id, user_id, workspace_id, agent_id));
+    memory_append_outbox(s, events);
+  });
+  return {};
+}
+
+StoreResult<std::vector<AgentMuteRecord>> MemoryAskStore::list_mutes(const std::string& organisation_id,
+                                                                     const std::string& user_id) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<AgentMuteRecord> out;
+    const auto& mutes = s.asks.mutes;
+    for (auto it = mutes.lower_bound(std::tuple(organisation_id, user_id, std::string(), std::string()));
+         it != mutes.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == user_id; ++it)
+      out.push_back(it->second);
+    return out;  // key order: space, then agent
+  });
+}
+
+StoreResult<void> MemoryPushSubscriptionStore::put_push_subscription(const PushSubscriptionRecord& record) {
+  store_->locked([&](MemoryState& s) {
+    auto key = std::tuple(record.organisation_id, record.user_id, record.id);
+    PushSubscriptionRecord copy = record;
+    if (auto stored = s.push.subscriptions.find(key); stored != s.push.subscriptions.end())
+      copy.created_at = stored->second.created_at;
+    s.push.subscriptions.insert_or_assign(std::move(key), std::move(copy));
+  });
+  return {};
+}
+
+StoreResult<std::vector<PushSubscriptionRecord>> MemoryPushSubscriptionStore::list_push_subscriptions(
+    const std::string& organisation_id, const std::string& user_id) {
+  return store_->locked([&](MemoryState& s) {
+    std::vector<PushSubscriptionRecord> out;
+    const auto& subs = s.push.subscriptions;
+    for (auto it = subs.lower_bound(std::tuple(organisation_id, user_id, std::string()));
+         it != subs.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == user_id; ++it)
+      out.push_back(it->second);
+    std::stable_sort(out.begin(), out.end(), [](const PushSubscriptionRecord& a, const PushSubscriptionRecord& b) {
+      return a.created_at < b.created_at;  // equal times keep the key order, ascending id
+    });
+    return out;
+  });
+}
+
+StoreResult<void> MemoryPushSubscriptionStore::update_push_subscription(const std::string& organisation_id,
+                                                                        const std::string& user_id,
+                                                                        const std::string& subscription_id,
+                                                                        const std::optional<Instant>& last_success_at,
+                                                                        std::uint32_t failures) {
+  store_->locked([&](MemoryState& s) {
+    auto found = s.push.subscriptions.find(std::tuple(organisation_id, user_id, subscription_id));
+    if (found == s.push.subscriptions.end()) return;
+    if (last_success_at) found->second.last_success_at = last_success_at;
+    found->second.failures = failures;
+  });
+  return {};
+}
+
+StoreResult<bool> MemoryPushSubscriptionStore::delete_push_subscription(const std::string& organisation_id,
+                                                                        const std::string& user_id,
+                                                                        const std::string& subscription_id) {
+  return store_->locked(
+      [&](MemoryState& s) { return s.push.subscriptions.erase(std::tuple(organisation_id, user_id, subscription_id)) > 0; });
+}
+
+StoreResult<void> MemoryPushSubscriptionStore::delete_user_push_subscriptions(const std::string& organisation_id,
+                                                                              const std::string& user_id) {
+  store_->locked([&](MemoryState& s) {
+    auto& subs = s.push.subscriptions;
+    auto it = subs.lower_bound(std::tuple(organisation_id, user_id, std::string()));
+    while (it != subs.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == user_id)
+      it = subs.erase(it);
+  });
+  return {};
+}
+
+}  // namespace ruk::store::memory
