@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "ruk/core/store/ai_settings_store.hpp"
 #include "ruk/core/store/app_approval_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
 #include "ruk/core/store/collection_store.hpp"
@@ -15,25 +14,25 @@
 #include "ruk/core/store/memory/memory_file_store.hpp"
 #include "ruk/core/store/memory/memory_job_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
+#include "ruk/core/store/memory/memory_model_credential_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
 #include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
+#include "ruk/core/store/memory/memory_service_identity_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
+#include "ruk/core/store/memory/memory_vault_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
-#include "ruk/core/store/model_credential_store.hpp"
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/record_source_store.hpp"
 #include "ruk/core/store/record_store.hpp"
 #include "ruk/core/store/sandbox_environment_store.hpp"
 #include "ruk/core/store/sandbox_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
-#include "ruk/core/store/service_identity_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
 #include "ruk/core/store/trigger_store.hpp"
-#include "ruk/core/store/vault_store.hpp"
 #include "ruk/core/store/workspace_graph_store.hpp"
 
 namespace ruk::store::memory {
@@ -91,15 +90,15 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.package_store = unbuilt<PackageStore>(store);
   s.sandbox_store = unbuilt<SandboxStore>(store);
   s.sandbox_environment_store = unbuilt<SandboxEnvironmentStore>(store);
-  s.service_identity_store = unbuilt<ServiceIdentityStore>(store);
+  s.service_identity_store = view<MemoryServiceIdentityStore>(store);
   s.scim_store = unbuilt<ScimStore>(store);
   s.trigger_store = unbuilt<TriggerStore>(store);
   s.flow_store = unbuilt<FlowStore>(store);
-  s.vault_store = unbuilt<VaultStore>(store);
+  s.vault_store = view<MemoryVaultStore>(store);
   s.sharing_store = unbuilt<SharingStore>(store);
-  s.ai_settings_store = unbuilt<AiSettingsStore>(store);
+  s.ai_settings_store = view<MemoryAiSettingsStore>(store);
   s.app_approval_store = unbuilt<AppApprovalStore>(store);
-  s.model_credential_store = unbuilt<ModelCredentialStore>(store);
+  s.model_credential_store = view<MemoryModelCredentialStore>(store);
   s.connector_store = unbuilt<ConnectorStore>(store);
   s.chat_store = view<MemoryChatStore>(store);
   s.people_store = view<MemoryPeopleStore>(store);

@@ -8,6 +8,7 @@
 #include "ruk/core/store/memory/state/conversation_ux_state.hpp"
 #include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/state/job_state.hpp"
+#include "ruk/core/store/memory/state/key_state.hpp"
 #include "ruk/core/store/memory/state/organisation_state.hpp"
 #include "ruk/core/store/memory/state/outbox_state.hpp"
 #include "ruk/core/store/memory/state/people_state.hpp"
@@ -35,6 +36,9 @@ struct MemoryState {
   PresenceState presence;
   ReleaseGateState release_gates;
   ChatState chat;
+  ServiceIdentityState service_identities;
+  ModelCredentialState model_credentials;
+  VaultState vault;
   FaultSwitches faults;
 };
 

@@ -1,0 +1,23 @@
+// The memory store's vault records: organisations' data keys, kept for the process's life and
+// never replaced (the first writer of a version wins). Safe from any thread (the store's mutex).
+#pragma once
+
+#include <memory>
+
+#include "ruk/core/store/memory/memory_store.hpp"
+#include "ruk/core/store/vault_store.hpp"
+
+namespace ruk::store::memory {
+
+class MemoryVaultStore final : public VaultStore {
+ public:
+  explicit MemoryVaultStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+
+  StoreResult<std::optional<vault::DataKeyRecord>> get_data_key(const std::string& organisation_id) override;
+  StoreResult<vault::DataKeyRecord> put_data_key(const vault::DataKeyRecord& record) override;
+
+ private:
+  std::shared_ptr<MemoryStore> store_;
+};
+
+}  // namespace ruk::store::memory
