@@ -4,7 +4,7 @@
 
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/events/v1/access.pb.h"
-#include "support/memory_key_stores.hpp"
+#include "support/faulty_key_stores.hpp"
 
 namespace ruk::keys {
 namespace {
@@ -14,7 +14,7 @@ AiProvider catalogue(std::string_view id) {
 }
 
 struct AiSettingsServiceTest : ::testing::Test {
-  testing::MemoryKeyStores stores;
+  testing::FaultyKeyStores stores;
   AiSettingsConfig config{{"claude-x-eu", "claude-x", "mistral-m"}, false, false, catalogue};
   AiSettingsSource source{stores, config, false};
 };

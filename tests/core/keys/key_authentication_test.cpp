@@ -5,13 +5,13 @@
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/core/keys/service_identity_service.hpp"
-#include "support/memory_key_stores.hpp"
+#include "support/faulty_key_stores.hpp"
 
 namespace ruk::keys {
 namespace {
 
 struct KeyAuthenticationTest : ::testing::Test {
-  testing::MemoryKeyStores stores;
+  testing::FaultyKeyStores stores;
   ServiceIdentityRecord si = *create_service_identity(stores, "admin", "org", "bot", std::nullopt);
   RetryClock no_wait{[] { return std::chrono::steady_clock::time_point{}; }, [](std::chrono::milliseconds) {}};
 

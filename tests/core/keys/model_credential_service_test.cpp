@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "support/memory_key_stores.hpp"
+#include "support/faulty_key_stores.hpp"
 
 namespace ruk::keys {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using K = ModelCredentialKind;
 
 struct ModelCredentialServiceTest : ::testing::Test {
-  testing::MemoryKeyStores stores;
+  testing::FaultyKeyStores stores;
   std::set<std::string> imports = {"s1", "s2"};
   vault::AesGcmKey cipher = *vault::AesGcmKey::from_bytes(std::string(32, 'c'));
   ModelCredentialDeps deps{stores, [this](const std::string&) { return store::StoreResult<std::set<std::string>>(imports); },

@@ -8,13 +8,13 @@
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/events/v1/access.pb.h"
-#include "support/memory_key_stores.hpp"
+#include "support/faulty_key_stores.hpp"
 
 namespace ruk::keys {
 namespace {
 
 struct ServiceIdentityServiceTest : ::testing::Test {
-  testing::MemoryKeyStores stores;
+  testing::FaultyKeyStores stores;
 
   ServiceIdentityRecord identity(std::string name = "bot") {
     return *create_service_identity(stores, "admin", "org", name, std::nullopt);

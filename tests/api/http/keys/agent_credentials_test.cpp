@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/memory_key_stores.hpp"
+#include "support/faulty_key_stores.hpp"
 
 namespace ruk::api::keys {
 namespace {
 
 struct AgentCredentialsTest : ::testing::Test {
-  ruk::keys::testing::MemoryKeyStores stores;
+  ruk::keys::testing::FaultyKeyStores stores;
   vault::AesGcmKey cipher = *vault::AesGcmKey::from_bytes(std::string(32, 'a'));
   ruk::keys::ModelCredentialDeps deps{stores, [](const std::string&) {
                                         return store::StoreResult<std::set<std::string>>(std::set<std::string>{"s1"});

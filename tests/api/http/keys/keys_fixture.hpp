@@ -1,5 +1,5 @@
-// A router over a few routes with this area's layers installed, an organisation in the memory
-// store and the service-identity areas in the in-memory stand-in.
+// A router over a few routes with this area's layers installed and an organisation in the memory
+// store, which also keeps the service identities, keys, credentials and AI settings.
 #pragma once
 
 #include <map>
@@ -12,7 +12,7 @@
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
-#include "support/memory_key_stores.hpp"
+#include "support/faulty_key_stores.hpp"
 
 namespace ruk::api::keys::testing {
 
@@ -38,10 +38,11 @@ inline Principal person(std::string org, std::string user, store::Role role) {
 
 struct KeysWorld {
   std::shared_ptr<AppState> state = api::testing::test_state();
-  std::shared_ptr<ruk::keys::testing::MemoryKeyStores> key_stores =
-      std::make_shared<ruk::keys::testing::MemoryKeyStores>();
   std::shared_ptr<store::memory::MemoryStore> memory =
       std::make_shared<store::memory::MemoryStore>(store::memory::MemoryClocks::system());
+  // The same memory store as the routes' bundle, for calls that set things up or look inside.
+  std::shared_ptr<ruk::keys::testing::FaultyKeyStores> key_stores =
+      std::make_shared<ruk::keys::testing::FaultyKeyStores>(memory);
 
   std::shared_ptr<KnownSessions> sessions = std::make_shared<KnownSessions>();
 
@@ -50,10 +51,6 @@ struct KeysWorld {
     sessions->sessions["owner"] = person("o1", "u-owner", store::Role::kOwner);
     sessions->sessions["member"] = person("o1", "u-member", store::Role::kMember);
     state->core.stores = store::memory::memory_bundle(memory);
-    state->core.stores.service_identity_store = key_stores;
-    state->core.stores.ai_settings_store = key_stores;
-    state->core.stores.model_credential_store = key_stores;
-    state->core.stores.vault_store = key_stores;
     store::OrganisationRecord org;
     org.id = "o1";
     org.slug = "o1";
