@@ -273,7 +273,9 @@ TEST_F(JobWorkerTest, StressNoJobRunsTwiceAtOnceAndEveryJobEndsSettled) {
   for (int i = 0; i < 45; ++i) {
     const char* kind = i % 3 == 0 ? "a.kind" : i % 3 == 1 ? "b.kind" : "c.kind";
     ids.push_back(enqueue(kind, {}, boost::json::value(5 + (i * 7) % 60)));
-    if (i % 10 == 9) ASSERT_TRUE(cancel_job(queue, ids[static_cast<std::size_t>(i - 4)]));
+    if (i % 10 == 9) {
+      ASSERT_TRUE(cancel_job(queue, ids[static_cast<std::size_t>(i - 4)]));
+    }
   }
   for (const std::string& id : ids) {
     const auto until = std::chrono::steady_clock::now() + 10s;
