@@ -5,6 +5,7 @@
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/memory/paging.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
+#include "ruk/core/store/organisation_update.hpp"
 #include "ruk/core/store/user_update.hpp"
 
 namespace ruk::store::memory {
@@ -117,12 +118,7 @@ StoreResult<Page<OrganisationRecord>> MemoryOrganisationStore::list_organisation
 StoreResult<void> MemoryOrganisationStore::update_organisation(const OrganisationRecord& record,
                                                                std::span<const OutboxEvent> events) {
   return change_organisation(*store_, record.id, events, [&](OrganisationRecord& stored) {
-    stored.name = record.name;
-    stored.brand_color = record.brand_color;
-    stored.issuer_org_id = record.issuer_org_id;
-    stored.updated_at = record.updated_at;
-    stored.members_create_workspaces = record.members_create_workspaces;
-    stored.default_locale = record.default_locale;
+    stored = apply_organisation_update(std::move(stored), record);
   });
 }
 
