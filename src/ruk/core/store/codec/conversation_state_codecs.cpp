@@ -92,13 +92,10 @@ StoreResult<QueuedMessageRecord> read_body<QueuedMessageRecord>(std::string_view
             r.wrong_type("attachments", "an array of objects");
             break;
           }
-          FieldReader in(item.get_object());
-          ChatAttachment a{in.str("file_id"), in.str("name")};
-          if (auto done = in.finish(); !done) {
-            r.absorb(done.error());
-            break;
-          }
-          q.attachments.push_back(std::move(a));
+          auto a = r.within(item.get_object(),
+                            [](FieldReader& in) { return ChatAttachment{in.str("file_id"), in.str("name")}; });
+          if (!a) break;
+          q.attachments.push_back(std::move(*a));
         }
       }
     }

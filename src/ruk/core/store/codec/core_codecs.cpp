@@ -115,21 +115,20 @@ LoginConfigRecord read_login_config(FieldReader& r) {
           r.wrong_type("identity_providers", "an array of objects");
           break;
         }
-        FieldReader in(item.get_object());
-        IdpRecord p;
-        p.id = in.str("id");
-        p.issuer_idp_id = in.str("issuer_idp_id");
-        p.kind = in.enumeration("kind", IdpKind::kOidc);
-        p.display_name = in.str("display_name");
-        p.issuer_url = in.opt_str("issuer_url");
-        p.client_id = in.opt_str("client_id");
-        p.scopes = in.opt_strings("scopes").value_or(std::vector<std::string>{});
-        p.tenant_id = in.opt_str("tenant_id");
-        if (auto done = in.finish(); !done) {
-          r.absorb(done.error());
-          break;
-        }
-        c.identity_providers.push_back(std::move(p));
+        auto idp = r.within(item.get_object(), [](FieldReader& in) {
+          IdpRecord p;
+          p.id = in.str("id");
+          p.issuer_idp_id = in.str("issuer_idp_id");
+          p.kind = in.enumeration("kind", IdpKind::kOidc);
+          p.display_name = in.str("display_name");
+          p.issuer_url = in.opt_str("issuer_url");
+          p.client_id = in.opt_str("client_id");
+          p.scopes = in.opt_strings("scopes").value_or(std::vector<std::string>{});
+          p.tenant_id = in.opt_str("tenant_id");
+          return p;
+        });
+        if (!idp) break;
+        c.identity_providers.push_back(std::move(*idp));
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ruk/base/time.hpp"
@@ -66,20 +67,26 @@ class FieldReader {
   const boost::json::value* required(std::string_view key);
   // A nested object; a value of another type is remembered as a fault.
   const boost::json::object* object_at(std::string_view key, bool is_required);
-  // A nested object read by `fill` from its own reader. Absent (or null, when not required) and
-  // faulty objects read as nullopt; the nested fault is remembered here.
+  // An inner object read by `fill` from its own reader; a faulty one reads as nullopt, its fault
+  // remembered here.
   template <class F>
-  auto nested(std::string_view key, bool is_required, F&& fill)
-      -> std::optional<std::invoke_result_t<F, FieldReader&>> {
-    const boost::json::object* o = object_at(key, is_required);
-    if (!o) return std::nullopt;
-    FieldReader in(*o);
+  auto within(const boost::json::object& o, F&& fill) -> std::optional<std::invoke_result_t<F, FieldReader&>> {
+    FieldReader in(o);
     auto value = fill(in);
     if (auto done = in.finish(); !done) {
       absorb(done.error());
       return std::nullopt;
     }
     return value;
+  }
+  // The nested object under `key` read as within(); absent (or null, when not required) reads as
+  // nullopt.
+  template <class F>
+  auto nested(std::string_view key, bool is_required, F&& fill)
+      -> std::optional<std::invoke_result_t<F, FieldReader&>> {
+    const boost::json::object* o = object_at(key, is_required);
+    if (!o) return std::nullopt;
+    return within(*o, std::forward<F>(fill));
   }
 
   template <class E>

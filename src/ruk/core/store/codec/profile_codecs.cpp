@@ -64,14 +64,12 @@ NotificationPreferences read_preferences(FieldReader& outer, const json::object&
         r.wrong_type("delivery", "an object of deliveries");
         break;
       }
-      FieldReader in(item.value().get_object());
-      KindDelivery d{in.enumeration("method", DeliveryMethod::kInbox),
-                     in.enumeration("frequency", DeliveryFrequency::kImmediately)};
-      if (auto done = in.finish(); !done) {
-        r.absorb(done.error());
-        break;
-      }
-      p.delivery[text_of(item.key())] = d;
+      auto d = r.within(item.value().get_object(), [](FieldReader& in) {
+        return KindDelivery{in.enumeration("method", DeliveryMethod::kInbox),
+                            in.enumeration("frequency", DeliveryFrequency::kImmediately)};
+      });
+      if (!d) break;
+      p.delivery[text_of(item.key())] = *d;
     }
   }
   if (auto done = r.finish(); !done) outer.absorb(done.error());
