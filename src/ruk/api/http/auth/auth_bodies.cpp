@@ -11,6 +11,13 @@ Result<ObjectReader, std::string> open(const boost::json::value& v) {
   return ObjectReader::open(v, T::kTypeName, std::span<const std::string_view>(T::kFields));
 }
 
+// A required field of any JSON type, as compact JSON text.
+Result<std::string, std::string> required_json_text(const ObjectReader& r, std::string_view name) {
+  const auto* value = r.raw(name);
+  if (value == nullptr) return fail("missing field `" + std::string(name) + "`");
+  return json::write(*value);
+}
+
 }  // namespace
 
 Result<PasswordLogin, std::string> PasswordLogin::from_json(const boost::json::value& v) {
@@ -44,9 +51,7 @@ Result<MagicLinkVerify, std::string> MagicLinkVerify::from_json(const boost::jso
 
 Result<PasskeyAssertion, std::string> PasskeyAssertion::from_json(const boost::json::value& v) {
   auto r = RUK_TRY(open<PasskeyAssertion>(v));
-  const auto* credential = r.raw("credential");
-  if (credential == nullptr) return fail(std::string("missing field `credential`"));
-  return PasskeyAssertion{json::write(*credential)};
+  return PasskeyAssertion{RUK_TRY(required_json_text(r, "credential"))};
 }
 
 Result<CodeInput, std::string> CodeInput::from_json(const boost::json::value& v) {
@@ -113,9 +118,7 @@ Result<PasskeyRegistration, std::string> PasskeyRegistration::from_json(const bo
   auto r = RUK_TRY(open<PasskeyRegistration>(v));
   PasskeyRegistration b;
   b.passkey_id = RUK_TRY(r.required_string("passkey_id"));
-  const auto* credential = r.raw("credential");
-  if (credential == nullptr) return fail(std::string("missing field `credential`"));
-  b.credential_json = json::write(*credential);
+  b.credential_json = RUK_TRY(required_json_text(r, "credential"));
   b.name = RUK_TRY(r.required_string("name"));
   return b;
 }

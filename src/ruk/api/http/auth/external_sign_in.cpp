@@ -18,16 +18,8 @@ namespace {
 using identity::IdentityContext;
 using identity::LoginFailure;
 
-Response redirect(std::string location, std::vector<std::string> cookies = {}) {
-  Response response = Response::empty(302);
-  response.headers.add("location", std::move(location));
-  for (auto& c : cookies) response.headers.add("set-cookie", std::move(c));
-  response.headers.add("cache-control", "no-store");
-  return response;
-}
-
 Response failure_redirect(const LoginFailure& failure, std::vector<std::string> cookies = {}) {
-  return redirect(identity::login_failure_location(failure), std::move(cookies));
+  return sign_in_redirect(identity::login_failure_location(failure), std::move(cookies));
 }
 
 Result<Response, ApiError> start_external_login(const IdentityContext& ctx, Request& request) {
@@ -51,7 +43,7 @@ Result<Response, ApiError> start_external_login(const IdentityContext& ctx, Requ
   if (!identity::save_login_flow(ctx, token, flow)) {
     return failure_redirect(LoginFailure::for_organisation(slug, "sso_failed"));
   }
-  return redirect(*url, {identity::set_login_cookie(ctx.settings.secure_cookies, token)});
+  return sign_in_redirect(*url, {identity::set_login_cookie(ctx.settings.secure_cookies, token)});
 }
 
 Result<Response, ApiError> oidc_callback(const IdentityContext& ctx, Request& request) {
@@ -70,10 +62,10 @@ Result<Response, ApiError> oidc_callback(const IdentityContext& ctx, Request& re
                                       signed_in->session.token, signed_in->session.lifetime_minutes)) {
       cookies.push_back(std::move(c));
     }
-    return redirect(signed_in->return_to, std::move(cookies));
+    return sign_in_redirect(signed_in->return_to, std::move(cookies));
   }
   if (auto* returned = std::get_if<identity::CallbackReturned>(&outcome)) {
-    return redirect(returned->return_to, std::move(cookies));
+    return sign_in_redirect(returned->return_to, std::move(cookies));
   }
   return failure_redirect(std::get<LoginFailure>(outcome), std::move(cookies));
 }

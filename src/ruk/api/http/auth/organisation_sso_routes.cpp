@@ -18,21 +18,13 @@ namespace {
 using identity::IdentityContext;
 using identity::LoginFailure;
 
-Response redirect_to(std::string location, std::vector<std::string> cookies = {}) {
-  Response response = Response::empty(302);
-  response.headers.add("location", std::move(location));
-  for (auto& c : cookies) response.headers.add("set-cookie", std::move(c));
-  response.headers.add("cache-control", "no-store");
-  return response;
-}
-
 Result<Response, ApiError> start_sso(const IdentityContext& ctx, Request& request) {
   static constexpr std::string_view kFields[] = {"return_to"};
   auto return_to = RUK_TRY(QueryReader::from_request(request, kFields).optional_string("return_to"));
   const std::string slug = unicode_lower(request.path_param("slug").value_or(""));
   const std::string idp_id(request.path_param("idp_id").value_or(""));
   auto fail_with = [&](std::optional<std::string> s, std::string_view code) {
-    return redirect_to(identity::login_failure_location(LoginFailure::for_organisation(std::move(s), code)));
+    return sign_in_redirect(identity::login_failure_location(LoginFailure::for_organisation(std::move(s), code)));
   };
   auto path = identity::safe_return_path(return_to ? std::optional<std::string_view>(*return_to) : std::nullopt);
   if (!path) return fail_with(slug, "invalid_return_to");
@@ -49,7 +41,7 @@ Result<Response, ApiError> start_sso(const IdentityContext& ctx, Request& reques
   const std::string success = ctx.settings.public_address + "/api/v1/auth/sso/intent";
   auto url = ctx.provider->start_idp_intent(idp->issuer_idp_id, success, success + "?error=sso_denied");
   if (!url) return fail_with(slug, "sso_failed");
-  return redirect_to(*url, {identity::set_login_cookie(ctx.settings.secure_cookies, token)});
+  return sign_in_redirect(*url, {identity::set_login_cookie(ctx.settings.secure_cookies, token)});
 }
 
 Result<Response, ApiError> sso_intent_callback(const IdentityContext& ctx, Request& request) {
@@ -62,7 +54,7 @@ Result<Response, ApiError> sso_intent_callback(const IdentityContext& ctx, Reque
   const bool secure = ctx.settings.secure_cookies;
   auto outcome = identity::complete_sso_intent(ctx, identity::login_flow_token(request.headers, secure), query);
   if (auto* failed = std::get_if<LoginFailure>(&outcome)) {
-    return redirect_to(identity::login_failure_location(*failed), {identity::clear_login_cookie(secure)});
+    return sign_in_redirect(identity::login_failure_location(*failed), {identity::clear_login_cookie(secure)});
   }
   const auto& done = std::get<identity::SsoCompleted>(outcome);
   const auto& progress = done.outcome.progress;
@@ -78,7 +70,7 @@ Result<Response, ApiError> sso_intent_callback(const IdentityContext& ctx, Reque
   } else if (std::holds_alternative<identity::FlowCookieClear>(done.outcome.flow_cookie)) {
     cookies.push_back(identity::clear_login_cookie(secure));
   }
-  return redirect_to(std::move(location), std::move(cookies));
+  return sign_in_redirect(std::move(location), std::move(cookies));
 }
 
 }  // namespace

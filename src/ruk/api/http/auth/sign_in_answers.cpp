@@ -12,7 +12,14 @@
 namespace ruk::api::auth {
 namespace {
 constexpr std::size_t kMaxOtherOrganisations = 9;
+
+// Puts `cache-control: no-store` before the response's other headers.
+void put_no_store_first(Response& response) {
+  Headers headers{{"cache-control", "no-store"}};
+  for (const auto& [k, v] : response.headers.entries()) headers.add(k, v);
+  response.headers = std::move(headers);
 }
+}  // namespace
 
 Response sign_in_error(const ApiError& error, std::initializer_list<std::uint16_t> declared, bool no_store) {
   Response response;
@@ -22,19 +29,21 @@ Response sign_in_error(const ApiError& error, std::initializer_list<std::uint16_
     const bool kept = std::find(declared.begin(), declared.end(), error.status) != declared.end();
     response = api_error_into_response(kept ? error.status : 500, error_detail(error));
   }
-  if (no_store) {
-    Headers headers{{"cache-control", "no-store"}};
-    for (const auto& [k, v] : response.headers.entries()) headers.add(k, v);
-    response.headers = std::move(headers);
-  }
+  if (no_store) put_no_store_first(response);
   return response;
 }
 
 Response no_store_json(std::uint16_t status, std::string json_text) {
   Response response = Response::json(status, std::move(json_text));
-  Headers headers{{"cache-control", "no-store"}};
-  for (const auto& [k, v] : response.headers.entries()) headers.add(k, v);
-  response.headers = std::move(headers);
+  put_no_store_first(response);
+  return response;
+}
+
+Response sign_in_redirect(std::string location, std::vector<std::string> cookies) {
+  Response response = Response::empty(302);
+  response.headers.add("location", std::move(location));
+  for (auto& c : cookies) response.headers.add("set-cookie", std::move(c));
+  response.headers.add("cache-control", "no-store");
   return response;
 }
 

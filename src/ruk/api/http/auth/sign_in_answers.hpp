@@ -23,6 +23,9 @@ namespace ruk::api::auth {
 // A JSON answer with `cache-control: no-store`.
 [[nodiscard]] Response no_store_json(std::uint16_t status, std::string json_text);
 
+// A browser navigation's answer: a 302 to `location` setting `cookies`, with `cache-control: no-store`.
+[[nodiscard]] Response sign_in_redirect(std::string location, std::vector<std::string> cookies = {});
+
 // The Set-Cookie values a browser gets for a new session (Part of device sessions).
 [[nodiscard]] std::vector<std::string> set_session_cookie(const identity::IdentityContext& ctx, const Headers& headers,
                                                           const std::string& organisation_id, const std::string& token,

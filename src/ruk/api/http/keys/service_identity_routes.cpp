@@ -134,12 +134,17 @@ boost::json::object identity_view(const ServiceIdentityRecord& r, const std::str
   return w.finish();
 }
 
-boost::json::object key_view(const store::ApiKeyRecord& k) {
+// A key's stored scope names as shown: known scopes only, by their names.
+std::vector<std::string> scope_names(const std::vector<std::string>& stored) {
   std::vector<std::string> scopes;
-  for (core::ApiScope s : core::scopes_from_names(k.scopes)) scopes.emplace_back(core::api_scope_name(s));
+  for (core::ApiScope s : core::scopes_from_names(stored)) scopes.emplace_back(core::api_scope_name(s));
+  return scopes;
+}
+
+boost::json::object key_view(const store::ApiKeyRecord& k) {
   ViewWriter w;
   w.field("id", k.id).field("service_identity_id", k.service_identity_id).field("name", k.name);
-  w.field("scopes", scopes).field("expires_at", k.expires_at).field("expired", core::api_key_expired(k, ruk::now()));
+  w.field("scopes", scope_names(k.scopes)).field("expires_at", k.expires_at).field("expired", core::api_key_expired(k, ruk::now()));
   w.field("created_at", k.created_at).field("created_by", k.created_by).field("last_used_at", k.last_used_at);
   w.field("last_used_ip", k.last_used_ip).field("rotated_from", k.rotated_from);
   return w.finish();
@@ -181,6 +186,16 @@ Result<std::optional<store::WorkspaceRecord>, ApiError> live_space(const AppStat
   if (!space) return fail(api_error_from_store_error(space.error()));
   if (!*space || (*space)->deletion) return std::optional<store::WorkspaceRecord>();
   return std::move(*space);
+}
+
+// An identity whose spaces are set by hand: one that a space manages is refused.
+Result<ServiceIdentityRecord, ApiError> unmanaged_identity(store::ServiceIdentityStore& ids, const std::string& org,
+                                                           const std::string& id) {
+  ServiceIdentityRecord identity = RUK_TRY(domain(core::require_service_identity(ids, org, id)));
+  if (identity.workspace_id) {
+    return fail(new_api_error(409, "managed_identity", std::string(core::kManagedBySpaceMessage)));
+  }
+  return identity;
 }
 
 struct SetSpaceBody {
@@ -296,12 +311,8 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
       auto memberships = spaces.list_user_memberships(identity.organisation_id, identity.id);
       if (!memberships) return fail(std::move(memberships).error());
       for (const store::WorkspaceMemberRecord& m : *memberships) {
-        events::PayloadMessage<events::PayloadKind::service_identity_workspace_access_changed> msg;
-        msg.set_service_identity_id(identity.id);
-        msg.set_previous_workspace_role(std::string(store::to_text(m.workspace_role)));
-        const auto ev = events::build_event_envelope(
-            actor, identity.organisation_id, m.workspace_id,
-            events::Payload::of<events::PayloadKind::service_identity_workspace_access_changed>(std::move(msg)));
+        const auto ev = access_changed(actor, identity.organisation_id, m.workspace_id, identity.id, std::string(),
+                                       std::string(store::to_text(m.workspace_role)));
         auto removed = spaces.remove_member(identity.organisation_id, m.workspace_id, identity.id, std::span(&ev, 1));
         if (!removed) return fail(std::move(removed).error());
       }
@@ -356,10 +367,8 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
     auto key = ids(state).find_key_by_hash(principal.service_identity->key_details);
     if (!key) return fail(api_error_from_store_error(key.error()));
     if (!*key) return fail(unauthenticated_error());
-    std::vector<std::string> scopes;
-    for (core::ApiScope s : core::scopes_from_names((*key)->scopes)) scopes.emplace_back(core::api_scope_name(s));
     ViewWriter w;
-    w.field("key_id", (*key)->id).field("name", (*key)->name).field("scopes", scopes);
+    w.field("key_id", (*key)->id).field("name", (*key)->name).field("scopes", scope_names((*key)->scopes));
     w.field("expires_at", (*key)->expires_at).field("service_identity_id", principal.user.id);
     w.field("service_identity_name", principal.user.display_name).field("organisation_id", principal.organisation_id());
     return json(200, w.finish());
@@ -410,11 +419,7 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
     const std::string org = param(request, "organisation_id");
     SetSpaceBody body = RUK_TRY(json_body<SetSpaceBody>(request));
     RUK_CHECK(frame(principal, org));
-    ServiceIdentityRecord identity =
-        RUK_TRY(domain(core::require_service_identity(ids(state), org, param(request, "id"))));
-    if (identity.workspace_id) {
-      return fail(new_api_error(409, "managed_identity", std::string(core::kManagedBySpaceMessage)));
-    }
+    ServiceIdentityRecord identity = RUK_TRY(unmanaged_identity(ids(state), org, param(request, "id")));
     const std::string space_id = param(request, "space_id");
     auto space = RUK_TRY(live_space(state, org, space_id));
     if (!space) return fail(new_api_error(404, "not_found", "space not found"));
@@ -450,11 +455,7 @@ RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> sett
     Principal principal = RUK_TRY(principal_from_request(request, state));
     const std::string org = param(request, "organisation_id");
     RUK_CHECK(frame(principal, org));
-    ServiceIdentityRecord identity =
-        RUK_TRY(domain(core::require_service_identity(ids(state), org, param(request, "id"))));
-    if (identity.workspace_id) {
-      return fail(new_api_error(409, "managed_identity", std::string(core::kManagedBySpaceMessage)));
-    }
+    ServiceIdentityRecord identity = RUK_TRY(unmanaged_identity(ids(state), org, param(request, "id")));
     const std::string space_id = param(request, "space_id");
     auto& spaces = *state.core.stores.workspace_store;
     auto stored = spaces.get_member(org, space_id, identity.id);

@@ -7,10 +7,27 @@
 namespace ruk::store {
 namespace json = boost::json;
 using codec::FieldReader;
+using codec::sv;
 
 namespace {
 
-json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
+// Older readers know no "new_posts" level: it is written as "mentions" plus a flag.
+void write_notify(json::object& o, const std::optional<NotifyLevel>& notify) {
+  if (!notify) {
+    o["notify"] = nullptr;
+  } else if (*notify == NotifyLevel::kNewPosts) {
+    o["notify"] = "mentions";
+    o["notify_new_posts"] = true;
+  } else {
+    o["notify"] = codec::enum_value(*notify);
+  }
+}
+
+std::optional<NotifyLevel> read_notify(FieldReader& r) {
+  const bool new_posts = r.has("notify_new_posts") && r.boolean("notify_new_posts");
+  const auto notify = r.opt_enumeration<NotifyLevel>("notify");
+  return new_posts ? std::optional(NotifyLevel::kNewPosts) : notify;
+}
 
 }  // namespace
 
@@ -50,11 +67,10 @@ StoreResult<ChannelRecord> read_body<ChannelRecord>(std::string_view text) {
     if (r.has("membership")) c.membership = r.enumeration("membership", ChannelMembership::kOpen);
     c.default_agent = r.opt_str("default_agent");
     if (r.has("pinned_file_ids")) c.pinned_file_ids = r.strings("pinned_file_ids");
-    if (const json::object* a = r.object_at("created_by", true)) {
-      FieldReader in(*a);
-      c.created_by = ActorRef{in.enumeration("type", ActorType::kUser), in.str("id")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-    }
+    if (auto a = r.nested("created_by", true, [](FieldReader& in) {
+          return ActorRef{in.enumeration("type", ActorType::kUser), in.str("id")};
+        }))
+      c.created_by = std::move(*a);
     if (r.has("updates")) c.updates = r.boolean("updates");
     c.binding_id = r.opt_str("binding_id");
     c.archived_at = r.opt_instant("archived_at");
@@ -73,14 +89,7 @@ std::string write_body(const ChannelMemberRecord& m) {
   o["user_id"] = sv(m.user_id);
   o["added_by"] = codec::opt_value(m.added_by);
   o["joined_at"] = codec::time_value(m.joined_at);
-  if (!m.notify) {
-    o["notify"] = nullptr;
-  } else if (*m.notify == NotifyLevel::kNewPosts) {
-    o["notify"] = "mentions";
-    o["notify_new_posts"] = true;
-  } else {
-    o["notify"] = codec::enum_value(*m.notify);
-  }
+  write_notify(o, m.notify);
   return codec::write_object(o);
 }
 
@@ -94,9 +103,7 @@ StoreResult<ChannelMemberRecord> read_body<ChannelMemberRecord>(std::string_view
     m.user_id = r.str("user_id");
     m.added_by = r.opt_str("added_by");
     m.joined_at = r.instant("joined_at");
-    const bool new_posts = r.has("notify_new_posts") && r.boolean("notify_new_posts");
-    const auto notify = r.opt_enumeration<NotifyLevel>("notify");
-    m.notify = new_posts ? std::optional(NotifyLevel::kNewPosts) : notify;
+    m.notify = read_notify(r);
     return m;
   });
 }
@@ -111,15 +118,8 @@ std::string write_body(const ParticipantRecord& p) {
   o["state"] = codec::enum_value(p.state);
   o["added_by"] = codec::opt_value(p.added_by);
   o["joined_at"] = codec::time_value(p.joined_at);
-  o["last_read"] = p.last_read ? json::value(*p.last_read) : json::value(nullptr);
-  if (!p.notify) {
-    o["notify"] = nullptr;
-  } else if (*p.notify == NotifyLevel::kNewPosts) {
-    o["notify"] = "mentions";
-    o["notify_new_posts"] = true;
-  } else {
-    o["notify"] = codec::enum_value(*p.notify);
-  }
+  o["last_read"] = codec::opt_value(p.last_read);
+  write_notify(o, p.notify);
   o["pinned"] = p.pinned;
   o["last_read_at"] = codec::opt_value(p.last_read_at);
   o["archived_at"] = codec::opt_value(p.archived_at);
@@ -140,9 +140,7 @@ StoreResult<ParticipantRecord> read_body<ParticipantRecord>(std::string_view tex
     p.added_by = r.opt_str("added_by");
     p.joined_at = r.instant("joined_at");
     p.last_read = r.opt_i64("last_read");
-    const bool new_posts = r.has("notify_new_posts") && r.boolean("notify_new_posts");
-    const auto notify = r.opt_enumeration<NotifyLevel>("notify");
-    p.notify = new_posts ? std::optional(NotifyLevel::kNewPosts) : notify;
+    p.notify = read_notify(r);
     if (r.has("pinned")) p.pinned = r.boolean("pinned");
     p.last_read_at = r.opt_instant("last_read_at");
     p.archived_at = r.opt_instant("archived_at");

@@ -14,16 +14,7 @@
 namespace ruk::store {
 namespace json = boost::json;
 using codec::FieldReader;
-
-namespace {
-
-json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
-constexpr std::int64_t kI32Min = INT32_MIN;
-constexpr std::int64_t kI32Max = INT32_MAX;
-
-json::value opt_i32(const std::optional<std::int32_t>& v) { return v ? json::value(*v) : json::value(nullptr); }
-
-}  // namespace
+using codec::sv;
 
 // ---- spaces ----
 
@@ -74,13 +65,10 @@ StoreResult<WorkspaceRecord> read_body<WorkspaceRecord>(std::string_view text) {
     w.updated_at = r.instant("updated_at");
     w.archived_at = r.opt_instant("archived_at");
     w.time_zone = r.opt_str("time_zone");
-    if (const json::object* d = r.object_at("deletion", false)) {
-      FieldReader in(*d);
-      WorkspaceDeletion del{in.instant("deleted_at"), in.str("deleted_by"), in.instant("purge_after"),
-                            in.boolean("active_before")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else w.deletion = std::move(del);
-    }
+    w.deletion = r.nested("deletion", false, [](FieldReader& in) {
+      return WorkspaceDeletion{in.instant("deleted_at"), in.str("deleted_by"), in.instant("purge_after"),
+                               in.boolean("active_before")};
+    });
     return w;
   });
 }
@@ -170,7 +158,7 @@ std::string write_body(const FileRecord& f) {
   o["status"] = codec::enum_value(f.status);
   o["current_version"] = f.current_version;
   o["current_version_id"] = sv(f.current_version_id);
-  o["served_version"] = opt_i32(f.served_version);
+  o["served_version"] = codec::opt_value(f.served_version);
   o["served_version_id"] = codec::opt_value(f.served_version_id);
   o["size_bytes"] = f.size_bytes;
   o["content_type"] = sv(f.content_type);
@@ -195,9 +183,9 @@ StoreResult<FileRecord> read_body<FileRecord>(std::string_view text) {
     f.parent_id = r.str("parent_id");
     f.name = r.str("name");
     f.status = r.enumeration("status", FileStatus::kActive);
-    f.current_version = static_cast<std::int32_t>(r.i64("current_version", kI32Min, kI32Max));
+    f.current_version = r.i32("current_version");
     f.current_version_id = r.str("current_version_id");
-    if (auto v = r.opt_i64("served_version", kI32Min, kI32Max)) f.served_version = static_cast<std::int32_t>(*v);
+    f.served_version = r.opt_i32("served_version");
     f.served_version_id = r.opt_str("served_version_id");
     f.size_bytes = r.u64("size_bytes");
     f.content_type = r.str("content_type");
@@ -222,11 +210,11 @@ std::string write_body(const EntryRow& e) {
   o["name_key"] = sv(e.name_key);
   o["id"] = sv(e.id);
   o["name"] = sv(e.name);
-  o["size_bytes"] = e.size_bytes ? json::value(*e.size_bytes) : json::value(nullptr);
+  o["size_bytes"] = codec::opt_value(e.size_bytes);
   o["content_type"] = codec::opt_value(e.content_type);
-  o["scan_status"] = e.scan_status ? codec::enum_value(*e.scan_status) : json::value(nullptr);
-  o["has_served_version"] = e.has_served_version ? json::value(*e.has_served_version) : json::value(nullptr);
-  o["current_version"] = opt_i32(e.current_version);
+  o["scan_status"] = codec::opt_value(e.scan_status);
+  o["has_served_version"] = codec::opt_value(e.has_served_version);
+  o["current_version"] = codec::opt_value(e.current_version);
   o["updated_at"] = codec::time_value(e.updated_at);
   o["updated_by"] = codec::opt_value(e.updated_by);
   return codec::write_object(o);
@@ -247,7 +235,7 @@ StoreResult<EntryRow> read_body<EntryRow>(std::string_view text) {
     e.content_type = r.opt_str("content_type");
     e.scan_status = r.opt_enumeration<ScanStatus>("scan_status");
     e.has_served_version = r.opt_boolean("has_served_version");
-    if (auto v = r.opt_i64("current_version", kI32Min, kI32Max)) e.current_version = static_cast<std::int32_t>(*v);
+    e.current_version = r.opt_i32("current_version");
     e.updated_at = r.instant("updated_at");
     e.updated_by = r.opt_str("updated_by");
     return e;
@@ -269,7 +257,7 @@ std::string write_body(const FileVersionRecord& v) {
   o["declared_type"] = codec::opt_value(v.declared_type);
   o["source"] = codec::enum_value(v.source);
   o["source_app"] = codec::opt_value(v.source_app);
-  o["restored_from"] = opt_i32(v.restored_from);
+  o["restored_from"] = codec::opt_value(v.restored_from);
   o["author_id"] = sv(v.author_id);
   o["author_kind"] = codec::enum_value(v.author_kind);
   o["scan_status"] = codec::enum_value(v.scan_status);
@@ -294,7 +282,7 @@ StoreResult<FileVersionRecord> read_body<FileVersionRecord>(std::string_view tex
     FileVersionRecord v;
     v.organisation_id = r.str("organisation_id");
     v.file_id = r.str("file_id");
-    v.version = static_cast<std::int32_t>(r.i64("version", kI32Min, kI32Max));
+    v.version = r.i32("version");
     v.id = r.str("id");
     v.object_key = r.str("object_key");
     v.size_bytes = r.u64("size_bytes");
@@ -303,20 +291,16 @@ StoreResult<FileVersionRecord> read_body<FileVersionRecord>(std::string_view tex
     v.declared_type = r.opt_str("declared_type");
     v.source = r.enumeration("source", FileVersionSource::kUpload);
     v.source_app = r.opt_str("source_app");
-    if (auto n = r.opt_i64("restored_from", kI32Min, kI32Max)) v.restored_from = static_cast<std::int32_t>(*n);
+    v.restored_from = r.opt_i32("restored_from");
     v.author_id = r.str("author_id");
     v.author_kind = r.enumeration("author_kind", AuthorKind::kUser);
     v.scan_status = r.enumeration("scan_status", ScanStatus::kScanning);
     v.scan_detail = r.opt_str("scan_detail");
     v.scanned_at = r.opt_instant("scanned_at");
     v.engine_version = r.opt_str("engine_version");
-    if (const json::object* d = r.object_at("dimensions", false)) {
-      FieldReader in(*d);
-      ImageDimensions dim{static_cast<std::uint32_t>(in.u64("width", UINT32_MAX)),
-                          static_cast<std::uint32_t>(in.u64("height", UINT32_MAX))};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else v.dimensions = dim;
-    }
+    v.dimensions = r.nested("dimensions", false, [](FieldReader& in) {
+      return ImageDimensions{in.u32("width"), in.u32("height")};
+    });
     v.created_at = r.instant("created_at");
     return v;
   });
@@ -373,7 +357,7 @@ StoreResult<PendingScan> read_body<PendingScan>(std::string_view text) {
     p.organisation_id = r.str("organisation_id");
     p.workspace_id = r.str("workspace_id");
     p.file_id = r.str("file_id");
-    p.version = static_cast<std::int32_t>(r.i64("version", kI32Min, kI32Max));
+    p.version = r.i32("version");
     p.version_id = r.str("version_id");
     p.created_at = r.instant("created_at");
     return p;
@@ -469,7 +453,7 @@ std::string write_body(const DataExportRecord& d) {
   o["job_id"] = codec::opt_value(d.job_id);
   o["status"] = codec::enum_value(d.status);
   o["object_key"] = codec::opt_value(d.object_key);
-  o["size_bytes"] = d.size_bytes ? json::value(*d.size_bytes) : json::value(nullptr);
+  o["size_bytes"] = codec::opt_value(d.size_bytes);
   o["locale"] = sv(d.locale);
   o["created_at"] = codec::time_value(d.created_at);
   o["completed_at"] = codec::opt_value(d.completed_at);

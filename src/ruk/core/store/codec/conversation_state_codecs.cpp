@@ -9,12 +9,7 @@
 namespace ruk::store {
 namespace json = boost::json;
 using codec::FieldReader;
-
-namespace {
-
-json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
-
-}  // namespace
+using codec::sv;
 
 std::string write_body(const QueuedMessageRecord& q) {
   json::object o;
@@ -97,29 +92,24 @@ StoreResult<QueuedMessageRecord> read_body<QueuedMessageRecord>(std::string_view
             r.wrong_type("attachments", "an array of objects");
             break;
           }
-          FieldReader in(item.get_object());
-          ChatAttachment a{in.str("file_id"), in.str("name")};
-          if (auto done = in.finish(); !done) {
-            r.absorb(done.error());
-            break;
-          }
-          q.attachments.push_back(std::move(a));
+          auto a = r.within(item.get_object(),
+                            [](FieldReader& in) { return ChatAttachment{in.str("file_id"), in.str("name")}; });
+          if (!a) break;
+          q.attachments.push_back(std::move(*a));
         }
       }
     }
     q.model = r.opt_str("model");
     q.agent_id = r.opt_str("agent_id");
     if (r.has("context")) {
-      if (const json::object* c = r.object_at("context", true)) {
-        FieldReader in(*c);
-        q.context = MessageContext{in.opt_str("organisation_id"), in.opt_str("user_id")};
-        if (auto done = in.finish(); !done) r.absorb(done.error());
-      }
+      if (auto c = r.nested("context", true, [](FieldReader& in) {
+          return MessageContext{in.opt_str("organisation_id"), in.opt_str("user_id")};
+        }))
+        q.context = std::move(*c);
     }
     q.client_message_id = r.opt_str("client_message_id");
     q.source = r.enumeration("source", QueueSource::kWeb);
-    if (const json::object* t = r.object_at("relay", false)) {
-      FieldReader in(*t);
+    q.relay = r.nested("relay", false, [](FieldReader& in) {
       ChatTarget target;
       target.platform = in.enumeration("platform", Platform::kSlack);
       target.installation_id = in.str("installation_id");
@@ -127,9 +117,8 @@ StoreResult<QueuedMessageRecord> read_body<QueuedMessageRecord>(std::string_view
       target.channel_id = in.str("channel_id");
       target.thread_root = in.opt_str("thread_root");
       target.teams_service_url = in.opt_str("teams_service_url");
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else q.relay = std::move(target);
-    }
+      return target;
+    });
     if (r.has("shared_sources_only")) q.shared_sources_only = r.boolean("shared_sources_only");
     if (r.has("mentions")) q.mentions = r.strings("mentions");
     q.quote = r.opt_str("quote");
@@ -206,7 +195,7 @@ StoreResult<ForkRecord> read_body<ForkRecord>(std::string_view text) {
   return codec::read_object<ForkRecord>(text, [](FieldReader& r) {
     ForkRecord f;
     f.fork_seq = r.i64("fork_seq");
-    f.variant = static_cast<std::int32_t>(r.i64("variant", INT32_MIN, INT32_MAX));
+    f.variant = r.i32("variant");
     f.active = r.boolean("active");
     f.tail = r.opt_str("tail");
     f.created_at = r.instant("created_at");

@@ -17,10 +17,9 @@
 namespace ruk::store {
 namespace json = boost::json;
 using codec::FieldReader;
+using codec::sv;
 
 namespace {
-
-json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
 
 constexpr std::int64_t kI32Min = INT32_MIN;
 constexpr std::int64_t kI32Max = INT32_MAX;
@@ -48,15 +47,9 @@ json::value terms_value(const std::optional<TermsAcceptance>& t) {
 }
 
 std::optional<TermsAcceptance> read_terms(FieldReader& r, std::string_view key) {
-  const json::object* o = r.object_at(key, false);
-  if (!o) return std::nullopt;
-  FieldReader in(*o);
-  TermsAcceptance t{in.str("version"), in.instant("accepted_at")};
-  if (auto done = in.finish(); !done) {
-    r.absorb(done.error());
-    return std::nullopt;
-  }
-  return t;
+  return r.nested(key, false, [](FieldReader& in) {
+    return TermsAcceptance{in.str("version"), in.instant("accepted_at")};
+  });
 }
 
 json::value actor_value(const ActorRef& a) {
@@ -67,15 +60,9 @@ json::value actor_value(const ActorRef& a) {
 }
 
 std::optional<ActorRef> read_actor(FieldReader& r, std::string_view key) {
-  const json::object* o = r.object_at(key, false);
-  if (!o) return std::nullopt;
-  FieldReader in(*o);
-  ActorRef a{in.enumeration("type", ActorType::kUser), in.str("id")};
-  if (auto done = in.finish(); !done) {
-    r.absorb(done.error());
-    return std::nullopt;
-  }
-  return a;
+  return r.nested(key, false, [](FieldReader& in) {
+    return ActorRef{in.enumeration("type", ActorType::kUser), in.str("id")};
+  });
 }
 
 // ---- organisations ----
@@ -128,21 +115,20 @@ LoginConfigRecord read_login_config(FieldReader& r) {
           r.wrong_type("identity_providers", "an array of objects");
           break;
         }
-        FieldReader in(item.get_object());
-        IdpRecord p;
-        p.id = in.str("id");
-        p.issuer_idp_id = in.str("issuer_idp_id");
-        p.kind = in.enumeration("kind", IdpKind::kOidc);
-        p.display_name = in.str("display_name");
-        p.issuer_url = in.opt_str("issuer_url");
-        p.client_id = in.opt_str("client_id");
-        p.scopes = in.opt_strings("scopes").value_or(std::vector<std::string>{});
-        p.tenant_id = in.opt_str("tenant_id");
-        if (auto done = in.finish(); !done) {
-          r.absorb(done.error());
-          break;
-        }
-        c.identity_providers.push_back(std::move(p));
+        auto idp = r.within(item.get_object(), [](FieldReader& in) {
+          IdpRecord p;
+          p.id = in.str("id");
+          p.issuer_idp_id = in.str("issuer_idp_id");
+          p.kind = in.enumeration("kind", IdpKind::kOidc);
+          p.display_name = in.str("display_name");
+          p.issuer_url = in.opt_str("issuer_url");
+          p.client_id = in.opt_str("client_id");
+          p.scopes = in.opt_strings("scopes").value_or(std::vector<std::string>{});
+          p.tenant_id = in.opt_str("tenant_id");
+          return p;
+        });
+        if (!idp) break;
+        c.identity_providers.push_back(std::move(*idp));
       }
     }
   }
@@ -166,7 +152,7 @@ std::string write_body(const OrganisationRecord& r) {
   o["login_config"] = login_config_value(r.login_config);
   o["terms"] = terms_value(r.terms);
   o["issuer_org_id"] = codec::opt_value(r.issuer_org_id);
-  o["default_locale"] = r.default_locale ? codec::enum_value(*r.default_locale) : json::value(nullptr);
+  o["default_locale"] = codec::opt_value(r.default_locale);
   o["default_workspace_id"] = codec::opt_value(r.default_workspace_id);
   o["members_create_workspaces"] = r.members_create_workspaces;
   o["app_approval"] = codec::enum_value(r.app_approval);
@@ -185,11 +171,7 @@ StoreResult<OrganisationRecord> read_body<OrganisationRecord>(std::string_view t
     o.created_at = r.instant("created_at");
     o.updated_at = r.instant("updated_at");
     o.user_count = r.u64("user_count");
-    if (const json::object* c = r.object_at("login_config", true)) {
-      FieldReader in(*c);
-      o.login_config = read_login_config(in);
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-    }
+    if (auto c = r.nested("login_config", true, read_login_config)) o.login_config = std::move(*c);
     o.terms = read_terms(r, "terms");
     o.issuer_org_id = r.opt_str("issuer_org_id");
     o.default_locale = r.opt_enumeration<Locale>("default_locale");
@@ -254,12 +236,9 @@ StoreResult<UserRecord> read_body<UserRecord>(std::string_view text) {
     u.created_at = r.instant("created_at");
     u.updated_at = r.instant("updated_at");
     u.terms = read_terms(r, "terms");
-    if (const json::object* id = r.object_at("identity", false)) {
-      FieldReader in(*id);
-      UserIdentity ident{in.str("issuer"), in.str("subject")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else u.identity = std::move(ident);
-    }
+    u.identity = r.nested("identity", false, [](FieldReader& in) {
+      return UserIdentity{in.str("issuer"), in.str("subject")};
+    });
     u.locale = r.opt_str("locale");
     u.invite_sent_at = r.opt_instant("invite_sent_at");
     return u;
@@ -328,7 +307,7 @@ std::string write_body(const ConversationRecord& r) {
   }
   o["pinned"] = r.pinned;
   o["created_by"] = r.created_by ? actor_value(*r.created_by) : json::value(nullptr);
-  o["status"] = r.status ? codec::enum_value(*r.status) : json::value(nullptr);
+  o["status"] = codec::opt_value(r.status);
   o["assignee"] = codec::opt_value(r.assignee);
   o["last_message_at"] = codec::opt_value(r.last_message_at);
   o["channel_id"] = codec::opt_value(r.channel_id);
@@ -362,31 +341,26 @@ StoreResult<ConversationRecord> read_body<ConversationRecord>(std::string_view t
     c.workspace_id = r.opt_str("workspace_id");
     c.visibility = r.opt_str("visibility");
     c.agent_id = r.opt_str("agent_id");
-    if (const json::object* o = r.object_at("chat_origin", false)) {
-      FieldReader in(*o);
-      ChatOrigin origin{in.enumeration("platform", Platform::kSlack), in.opt_str("binding_id"),
+    c.chat_origin = r.nested("chat_origin", false, [](FieldReader& in) {
+      return ChatOrigin{in.enumeration("platform", Platform::kSlack), in.opt_str("binding_id"),
                         in.opt_str("channel_name")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else c.chat_origin = std::move(origin);
-    }
+    });
     c.pinned = r.opt_boolean("pinned").value_or(false);
     c.created_by = read_actor(r, "created_by");
     c.status = r.opt_enumeration<ConversationStatus>("status");
     c.assignee = r.opt_str("assignee");
     c.last_message_at = r.opt_instant("last_message_at");
     c.channel_id = r.opt_str("channel_id");
-    if (const json::object* o = r.object_at("reply_stats", false)) {
-      FieldReader in(*o);
+    c.reply_stats = r.nested("reply_stats", false, [](FieldReader& in) {
       ReplyStats s;
       s.through_seq = in.i64("through_seq");
       s.opened = in.boolean("opened");
-      s.count = static_cast<std::uint32_t>(in.u64("count", UINT32_MAX));
+      s.count = in.u32("count");
       s.last_at = in.opt_instant("last_at");
       s.last_by = read_actor(in, "last_by");
       s.recent_authors = in.opt_strings("recent_authors");
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else c.reply_stats = std::move(s);
-    }
+      return s;
+    });
     return c;
   });
 }
@@ -486,12 +460,9 @@ StoreResult<JobRecord> read_body<JobRecord>(std::string_view text) {
     j.payload = r.any_json("payload");
     j.progress = r.opt_any_json("progress");
     j.result = r.opt_any_json("result");
-    if (const json::object* e = r.object_at("error", false)) {
-      FieldReader in(*e);
-      JobFailure f{in.str("code"), in.str("message")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else j.error = std::move(f);
-    }
+    j.error = r.nested("error", false, [](FieldReader& in) {
+      return JobFailure{in.str("code"), in.str("message")};
+    });
     j.idempotency_key = r.opt_str("idempotency_key");
     j.cancel_requested = r.boolean("cancel_requested");
     j.timeout_ms = r.u64("timeout_ms");
@@ -532,17 +503,14 @@ StoreResult<OutboxEvent> read_body<OutboxEvent>(std::string_view text) {
   return codec::read_object<OutboxEvent>(text, [](FieldReader& r) {
     OutboxEvent e;
     e.id = r.str("id");
-    e.shard = static_cast<std::int32_t>(r.i64("shard", kI32Min, kI32Max));
+    e.shard = r.i32("shard");
     e.subject = r.str("subject");
     e.organisation_id = r.str("organisation_id");
     e.payload = r.bytes("payload");
     e.created_at = r.instant("created_at");
-    if (const json::object* m = r.object_at("email", false)) {
-      FieldReader in(*m);
-      PendingEmail mail{in.str("id"), in.str("sealed")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else e.email = std::move(mail);
-    }
+    e.email = r.nested("email", false, [](FieldReader& in) {
+      return PendingEmail{in.str("id"), in.str("sealed")};
+    });
     return e;
   });
 }
@@ -602,7 +570,7 @@ std::string write_body(const NotificationRecord& n) {
   o["conversation_id"] = codec::opt_value(n.conversation_id);
   o["channel_id"] = codec::opt_value(n.channel_id);
   o["message_id"] = codec::opt_value(n.message_id);
-  o["message_seq"] = n.message_seq ? json::value(*n.message_seq) : json::value(nullptr);
+  o["message_seq"] = codec::opt_value(n.message_seq);
   o["actor"] = codec::opt_value(n.actor);
   o["subject"] = codec::opt_value(n.subject);
   o["ask_id"] = codec::opt_value(n.ask_id);
@@ -651,8 +619,7 @@ StoreResult<NotificationRecord> read_body<NotificationRecord>(std::string_view t
     n.expires_at = r.instant("expires_at");
     n.read_at = r.opt_instant("read_at");
     n.emailed_at = r.opt_instant("emailed_at");
-    if (const json::object* o = r.object_at("workflow", false)) {
-      FieldReader in(*o);
+    n.workflow = r.nested("workflow", false, [](FieldReader& in) {
       WorkflowNotice w;
       w.workflow_id = in.str("workflow_id");
       w.trigger_id = in.str("trigger_id");
@@ -660,10 +627,9 @@ StoreResult<NotificationRecord> read_body<NotificationRecord>(std::string_view t
       w.run_at = in.opt_instant("run_at");
       w.failure_code = in.opt_str("failure_code");
       w.paused_reason = in.opt_str("paused_reason");
-      w.count = static_cast<std::uint32_t>(in.u64("count", UINT32_MAX));
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else n.workflow = std::move(w);
-    }
+      w.count = in.u32("count");
+      return w;
+    });
     return n;
   });
 }

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ruk/base/time.hpp"
@@ -23,6 +25,9 @@ namespace ruk::store::codec {
 // Parses strictly (duplicate keys refused) and requires one JSON object.
 [[nodiscard]] StoreResult<boost::json::value> parse_body(std::string_view text);
 [[nodiscard]] std::string write_object(const boost::json::object& object);
+
+// A string's text as a Boost.JSON string view, for writing it as a value or a key.
+[[nodiscard]] inline boost::json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
 
 class FieldReader {
  public:
@@ -38,6 +43,8 @@ class FieldReader {
   std::vector<std::string> strings(std::string_view key);
   std::string bytes(std::string_view key);  // an array of integers 0..255
   std::string any_json(std::string_view key);  // any value, as compact JSON text
+  std::int32_t i32(std::string_view key) { return static_cast<std::int32_t>(i64(key, INT32_MIN, INT32_MAX)); }
+  std::uint32_t u32(std::string_view key) { return static_cast<std::uint32_t>(u64(key, UINT32_MAX)); }
 
   // Optional fields: missing or null read as absent.
   std::optional<std::string> opt_str(std::string_view key);
@@ -48,6 +55,10 @@ class FieldReader {
   std::optional<Instant> opt_instant(std::string_view key);
   std::optional<std::vector<std::string>> opt_strings(std::string_view key);
   std::optional<std::string> opt_any_json(std::string_view key);  // a JSON null reads as absent
+  std::optional<std::int32_t> opt_i32(std::string_view key) {
+    auto v = opt_i64(key, INT32_MIN, INT32_MAX);
+    return v ? std::optional(static_cast<std::int32_t>(*v)) : std::nullopt;
+  }
 
   [[nodiscard]] bool has(std::string_view key) const { return object_.contains(boost::json::string_view(key.data(), key.size())); }
   // The value under `key` when present and not null, for nested objects and enums.
@@ -56,6 +67,27 @@ class FieldReader {
   const boost::json::value* required(std::string_view key);
   // A nested object; a value of another type is remembered as a fault.
   const boost::json::object* object_at(std::string_view key, bool is_required);
+  // An inner object read by `fill` from its own reader; a faulty one reads as nullopt, its fault
+  // remembered here.
+  template <class F>
+  auto within(const boost::json::object& o, F&& fill) -> std::optional<std::invoke_result_t<F, FieldReader&>> {
+    FieldReader in(o);
+    auto value = fill(in);
+    if (auto done = in.finish(); !done) {
+      absorb(done.error());
+      return std::nullopt;
+    }
+    return value;
+  }
+  // The nested object under `key` read as within(); absent (or null, when not required) reads as
+  // nullopt.
+  template <class F>
+  auto nested(std::string_view key, bool is_required, F&& fill)
+      -> std::optional<std::invoke_result_t<F, FieldReader&>> {
+    const boost::json::object* o = object_at(key, is_required);
+    if (!o) return std::nullopt;
+    return within(*o, std::forward<F>(fill));
+  }
 
   template <class E>
   E enumeration(std::string_view key, E fallback) {
@@ -108,6 +140,16 @@ template <class E>
 [[nodiscard]] boost::json::value enum_value(E e) {
   auto w = to_text(e);
   return boost::json::value(boost::json::string_view(w.data(), w.size()));
+}
+template <class N>
+  requires std::is_arithmetic_v<N>
+[[nodiscard]] boost::json::value opt_value(const std::optional<N>& v) {
+  return v ? boost::json::value(*v) : boost::json::value(nullptr);
+}
+template <class E>
+  requires std::is_enum_v<E>
+[[nodiscard]] boost::json::value opt_value(const std::optional<E>& v) {
+  return v ? enum_value(*v) : boost::json::value(nullptr);
 }
 // Parses stored JSON text to embed it; fails for text that is not JSON.
 [[nodiscard]] StoreResult<boost::json::value> embedded_json(std::string_view text, std::string_view key);

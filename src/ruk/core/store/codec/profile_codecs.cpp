@@ -6,10 +6,10 @@
 namespace ruk::store {
 namespace json = boost::json;
 using codec::FieldReader;
+using codec::sv;
 
 namespace {
 
-json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
 std::string text_of(json::string_view s) { return std::string(s.data(), s.size()); }
 
 json::value preferences_value(const NotificationPreferences& p) {
@@ -64,14 +64,12 @@ NotificationPreferences read_preferences(FieldReader& outer, const json::object&
         r.wrong_type("delivery", "an object of deliveries");
         break;
       }
-      FieldReader in(item.value().get_object());
-      KindDelivery d{in.enumeration("method", DeliveryMethod::kInbox),
-                     in.enumeration("frequency", DeliveryFrequency::kImmediately)};
-      if (auto done = in.finish(); !done) {
-        r.absorb(done.error());
-        break;
-      }
-      p.delivery[text_of(item.key())] = d;
+      auto d = r.within(item.value().get_object(), [](FieldReader& in) {
+        return KindDelivery{in.enumeration("method", DeliveryMethod::kInbox),
+                            in.enumeration("frequency", DeliveryFrequency::kImmediately)};
+      });
+      if (!d) break;
+      p.delivery[text_of(item.key())] = *d;
     }
   }
   if (auto done = r.finish(); !done) outer.absorb(done.error());
@@ -109,12 +107,9 @@ StoreResult<UserProfileRecord> read_body<UserProfileRecord>(std::string_view tex
     u.user_id = r.str("user_id");
     u.title = r.opt_str("title");
     u.about = r.opt_str("about");
-    if (const json::object* st = r.object_at("status", false)) {
-      FieldReader in(*st);
-      CustomStatus status{in.opt_str("emoji"), in.opt_str("text"), in.opt_instant("until")};
-      if (auto done = in.finish(); !done) r.absorb(done.error());
-      else u.status = std::move(status);
-    }
+    u.status = r.nested("status", false, [](FieldReader& in) {
+      return CustomStatus{in.opt_str("emoji"), in.opt_str("text"), in.opt_instant("until")};
+    });
     u.do_not_disturb_until = r.opt_instant("do_not_disturb_until");
     if (r.has("notifications")) {
       if (const json::object* n = r.object_at("notifications", true)) u.notifications = read_preferences(r, *n);
@@ -160,7 +155,7 @@ std::string write_body(const WorkspaceConversationSettingsRecord& w) {
   o["agent_conversations"] = codec::enum_value(w.agent_conversations);
   if (w.agent_conversations_channel_id) o["agent_conversations_channel_id"] = sv(*w.agent_conversations_channel_id);
   o["invites"] = codec::enum_value(w.invites);
-  o["retention_days"] = w.retention_days ? json::value(*w.retention_days) : json::value(nullptr);
+  o["retention_days"] = codec::opt_value(w.retention_days);
   o["email_previews"] = w.email_previews;
   o["updated_at"] = codec::time_value(w.updated_at);
   return codec::write_object(o);

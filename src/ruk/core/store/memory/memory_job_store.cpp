@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ruk/core/store/job_attempt.hpp"
+
 namespace ruk::store::memory {
 
 namespace {
@@ -86,14 +88,7 @@ StoreResult<bool> MemoryJobStore::start_job_attempt(const JobRecord& job, std::i
   return store_->locked([&](MemoryState& s) {
     JobRecord* stored = find_job(s, job.id);
     if (!stored || stored->attempts != expected_attempts) return false;
-    stored->status = job.status;
-    stored->attempts = job.attempts;
-    stored->max_attempts = job.max_attempts;
-    stored->timeout_ms = job.timeout_ms;
-    stored->not_before = job.not_before;
-    stored->started_at = job.started_at;
-    stored->heartbeat_at = job.heartbeat_at;
-    stored->attempt_token = job.attempt_token;
+    take_attempt_start(*stored, job);
     return true;
   });
 }
@@ -102,10 +97,8 @@ StoreResult<bool> MemoryJobStore::update_owned_job(const JobRecord& job, const s
                                                    const std::optional<std::string>& run_token, Ttl /*retention*/) {
   return store_->locked([&](MemoryState& s) {
     JobRecord* stored = find_job(s, job.id);
-    if (!stored || stored->attempt_token != attempt_token || stored->run_token != run_token) return false;
-    stored->started_at = job.started_at;
-    stored->heartbeat_at = job.heartbeat_at;
-    stored->attempt_token = job.attempt_token;
+    if (!stored || !job_owned_by(*stored, attempt_token, run_token)) return false;
+    take_attempt_lease(*stored, job);
     return true;
   });
 }

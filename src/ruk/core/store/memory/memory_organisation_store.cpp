@@ -5,6 +5,8 @@
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/memory/paging.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
+#include "ruk/core/store/organisation_update.hpp"
+#include "ruk/core/store/user_update.hpp"
 
 namespace ruk::store::memory {
 
@@ -116,12 +118,7 @@ StoreResult<Page<OrganisationRecord>> MemoryOrganisationStore::list_organisation
 StoreResult<void> MemoryOrganisationStore::update_organisation(const OrganisationRecord& record,
                                                                std::span<const OutboxEvent> events) {
   return change_organisation(*store_, record.id, events, [&](OrganisationRecord& stored) {
-    stored.name = record.name;
-    stored.brand_color = record.brand_color;
-    stored.issuer_org_id = record.issuer_org_id;
-    stored.updated_at = record.updated_at;
-    stored.members_create_workspaces = record.members_create_workspaces;
-    stored.default_locale = record.default_locale;
+    stored = apply_organisation_update(std::move(stored), record);
   });
 }
 
@@ -228,11 +225,7 @@ StoreResult<void> MemoryUserStore::update_user(const UserRecord& before, const U
     if (found == org->second.end()) return fail(StoreError::conflict("user changed"));
     UserRecord& stored = found->second;
 
-    const bool moved_on = stored.status != before.status ||
-                          (after.role != before.role && stored.role != before.role) ||
-                          (after.display_name != before.display_name && stored.display_name != before.display_name) ||
-                          (after.identity != before.identity && stored.identity != before.identity);
-    if (moved_on) return fail(StoreError::conflict("user changed"));
+    if (user_moved_on(stored, before, after)) return fail(StoreError::conflict("user changed"));
 
     if (is_active_owner(before) && !is_active_owner(after)) {
       const bool another_owner = std::any_of(org->second.begin(), org->second.end(), [&](const auto& item) {
@@ -241,25 +234,7 @@ StoreResult<void> MemoryUserStore::update_user(const UserRecord& before, const U
       if (!another_owner) return fail(StoreError::conflict("last owner"));
     }
 
-    // Three-way merge: only what the caller changed overrides the stored value.
-    UserRecord merged = stored;
-    auto take = [&](auto member) {
-      if (!(after.*member == before.*member)) merged.*member = after.*member;
-    };
-    take(&UserRecord::display_name);
-    take(&UserRecord::search_prefixes);
-    take(&UserRecord::role);
-    take(&UserRecord::status);
-    take(&UserRecord::platform_admin);
-    take(&UserRecord::avatar_url);
-    take(&UserRecord::avatar);
-    take(&UserRecord::last_login_at);
-    take(&UserRecord::updated_at);
-    take(&UserRecord::terms);
-    take(&UserRecord::identity);
-    take(&UserRecord::locale);
-    take(&UserRecord::invite_sent_at);
-    stored = std::move(merged);
+    stored = merge_user_update(stored, before, after);
 
     adjust_user_count(state, before.organisation_id, (is_deactivated(before) ? 1 : 0) - (is_deactivated(after) ? 1 : 0));
     memory_append_outbox(state, events);

@@ -1,5 +1,6 @@
 // Durable jobs: their rows, de-duplication keys and publication markers.
 #include "ruk/base/log.hpp"
+#include "ruk/core/store/job_attempt.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 
@@ -107,14 +108,7 @@ StoreResult<bool> SqliteStore::start_job_attempt(const JobRecord& job, std::int6
     const Instant t = now();
     auto stored = RUK_TRY(read_live_job(conn, job.id, t));
     if (!stored || stored->attempts != expected_attempts) return false;
-    stored->status = job.status;
-    stored->attempts = job.attempts;
-    stored->max_attempts = job.max_attempts;
-    stored->timeout_ms = job.timeout_ms;
-    stored->not_before = job.not_before;
-    stored->started_at = job.started_at;
-    stored->heartbeat_at = job.heartbeat_at;
-    stored->attempt_token = job.attempt_token;
+    take_attempt_start(*stored, job);
     RUK_CHECK(write_job_row(conn, *stored, t, retention));
     return true;
   });
@@ -125,12 +119,8 @@ StoreResult<bool> SqliteStore::update_owned_job(const JobRecord& job, const std:
   return with_write([&](Connection& conn) -> StoreResult<bool> {
     const Instant t = now();
     auto stored = RUK_TRY(read_live_job(conn, job.id, t));
-    if (!stored || !stored->attempt_token || *stored->attempt_token != attempt_token ||
-        stored->run_token != run_token)
-      return false;
-    stored->started_at = job.started_at;
-    stored->heartbeat_at = job.heartbeat_at;
-    stored->attempt_token = job.attempt_token;
+    if (!stored || !job_owned_by(*stored, attempt_token, run_token)) return false;
+    take_attempt_lease(*stored, job);
     RUK_CHECK(write_job_row(conn, *stored, t, retention));
     return true;
   });

@@ -1,4 +1,5 @@
 // Organisations and their slug claims.
+#include "ruk/core/store/organisation_update.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 #include "ruk/core/store/sqlite/user_rows.hpp"
@@ -15,16 +16,6 @@ StoreResult<void> claim_organisation_slug(Connection& conn, const std::string& s
       {std::string_view(slug), std::string_view(id)}));
   if (inserted == 0) return fail(StoreError::conflict("organisation slug"));
   return {};
-}
-
-OrganisationRecord apply_organisation_update(OrganisationRecord stored, const OrganisationRecord& given) {
-  stored.name = given.name;
-  stored.brand_color = given.brand_color;
-  stored.issuer_org_id = given.issuer_org_id;
-  stored.default_locale = given.default_locale;
-  stored.members_create_workspaces = given.members_create_workspaces;
-  stored.updated_at = given.updated_at;
-  return stored;
 }
 
 StoreResult<OrganisationRecord> read_existing(Connection& conn, const std::string& id) {

@@ -8,6 +8,7 @@
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 #include "ruk/core/store/sqlite/user_rows.hpp"
+#include "ruk/core/store/user_update.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -104,12 +105,7 @@ StoreResult<void> SqliteStore::update_user(const UserRecord& before, const UserR
     if (stored_it == users.end()) return fail(StoreError::conflict("user changed"));
     const UserRecord& stored = *stored_it;
 
-    const bool changed_under_caller =
-        stored.status != before.status ||
-        (before.role != after.role && stored.role != before.role) ||
-        (before.display_name != after.display_name && stored.display_name != before.display_name) ||
-        (before.identity != after.identity && stored.identity != before.identity);
-    if (changed_under_caller) return fail(StoreError::conflict("user changed"));
+    if (user_moved_on(stored, before, after)) return fail(StoreError::conflict("user changed"));
 
     if (is_active_owner(before) && !is_active_owner(after)) {
       const bool another_owner = std::any_of(users.begin(), users.end(), [&](const UserRecord& u) {
@@ -118,24 +114,7 @@ StoreResult<void> SqliteStore::update_user(const UserRecord& before, const UserR
       if (!another_owner) return fail(StoreError::conflict("last owner"));
     }
 
-    UserRecord merged = stored;
-    auto take = [&](auto member) {
-      if (!(before.*member == after.*member)) merged.*member = after.*member;
-    };
-    take(&UserRecord::display_name);
-    take(&UserRecord::search_prefixes);
-    take(&UserRecord::role);
-    take(&UserRecord::status);
-    take(&UserRecord::platform_admin);
-    take(&UserRecord::avatar_url);
-    take(&UserRecord::avatar);
-    take(&UserRecord::last_login_at);
-    take(&UserRecord::updated_at);
-    take(&UserRecord::terms);
-    take(&UserRecord::identity);
-    take(&UserRecord::locale);
-    take(&UserRecord::invite_sent_at);
-    RUK_CHECK(write_user_row(conn, merged));
+    RUK_CHECK(write_user_row(conn, merge_user_update(stored, before, after)));
 
     const bool was_deactivated = before.status == UserStatus::kDeactivated;
     const bool is_deactivated = after.status == UserStatus::kDeactivated;
