@@ -225,7 +225,9 @@ TEST_F(JobWorkerTest, FailingFetchesPauseAndShutdownStillEndsTheWorker) {
 }
 
 TEST_F(JobWorkerTest, JobsFinishBeforeShutdownWithoutWaitingForTheDrain) {
-  settings.drain_time = 3s;
+  // Long enough that slow synchronous disk writes under a loaded machine never reach it, so only
+  // a shutdown that really waits out the drain fails.
+  settings.drain_time = 20s;
   add_handler("quick.kind", fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome { return std::nullopt; });
   start_worker();
   const std::string id = enqueue("quick.kind");
