@@ -525,6 +525,25 @@ class SqliteStore final : public OrganisationStore,
                                                                      const std::string& channel_id,
                                                                      const PageRequest& page) override;
 
+  // ---- AskStore ----
+  StoreResult<void> put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<AskRecord>> get_ask(const std::string& organisation_id,
+                                                const std::string& ask_id) override;
+  StoreResult<bool> transition_ask(const AskRecord& ask, AskStatus expected_status,
+                                   std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<AskRecord>> list_person_asks(const std::string& organisation_id,
+                                                       const std::string& user_id) override;
+  StoreResult<std::vector<AskRecord>> list_agent_asks_since(const std::string& organisation_id,
+                                                            const std::string& workspace_id,
+                                                            const std::string& agent_id, Instant since) override;
+  StoreResult<void> delete_ask(const AskRecord& ask) override;
+  StoreResult<void> mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) override;
+  StoreResult<void> unmute_agent(const std::string& organisation_id, const std::string& user_id,
+                                 const std::string& workspace_id, const std::string& agent_id,
+                                 std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<AgentMuteRecord>> list_mutes(const std::string& organisation_id,
+                                                       const std::string& user_id) override;
+
   // ---- PushSubscriptionStore ----
   StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) override;
   StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(const std::string& organisation_id,
