@@ -544,6 +544,36 @@ class SqliteStore final : public OrganisationStore,
   StoreResult<std::vector<AgentMuteRecord>> list_mutes(const std::string& organisation_id,
                                                        const std::string& user_id) override;
 
+  // ---- ChatMirrorStore ----
+  StoreResult<void> put_mirror_message(const MirrorMessageRecord& record) override;
+  StoreResult<std::optional<MirrorMessageRecord>> get_mirror_message(const std::string& platform_message_key) override;
+  StoreResult<std::optional<MirrorMessageRecord>> find_mirror_message(const std::string& organisation_id,
+                                                                      const std::string& conversation_id,
+                                                                      const std::string& message_id) override;
+  StoreResult<MirrorUpdateOutcome> update_mirror_message(const std::string& platform_message_key, Instant platform_at,
+                                                         bool deleted) override;
+  StoreResult<void> put_mirror_thread(const MirrorThreadRecord& record) override;
+  StoreResult<std::optional<MirrorThreadRecord>> get_mirror_thread(const std::string& organisation_id,
+                                                                   const std::string& conversation_id) override;
+  StoreResult<void> delete_mirror_thread(const std::string& organisation_id,
+                                         const std::string& conversation_id) override;
+  StoreResult<void> put_platform_member(const PlatformMemberRecord& record) override;
+  StoreResult<void> delete_platform_member(const std::string& organisation_id, const std::string& binding_id,
+                                           const std::string& platform_user_id) override;
+  StoreResult<std::optional<PlatformMemberRecord>> get_platform_member(const std::string& organisation_id,
+                                                                       const std::string& binding_id,
+                                                                       const std::string& platform_user_id) override;
+  StoreResult<std::vector<PlatformMemberRecord>> list_platform_members(const std::string& organisation_id,
+                                                                       const std::string& binding_id) override;
+  StoreResult<void> delete_binding_members(const std::string& organisation_id, const std::string& binding_id) override;
+  StoreResult<void> hide_mirror_message(const std::string& organisation_id, const std::string& conversation_id,
+                                        const std::string& platform_message_key,
+                                        const std::string& platform_user_id) override;
+  StoreResult<std::uint32_t> count_hidden_messages(const std::string& organisation_id,
+                                                   const std::string& conversation_id) override;
+  StoreResult<bool> record_mirror_prompt(const std::string& thread_key, const std::string& platform_user_id) override;
+  StoreResult<void> put_placeholder(const PlaceholderRecord& record, std::span<const OutboxEvent> events) override;
+
   // ---- PushSubscriptionStore ----
   StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) override;
   StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(const std::string& organisation_id,
