@@ -13,6 +13,7 @@
 #include "ruk/core/store/records/chat_mirror_records.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/store_error.hpp"
+#include "ruk/core/store/store_time.hpp"
 #include "ruk/core/store/unsupported.hpp"
 
 namespace ruk::store {
@@ -94,6 +95,98 @@ class ChatMirrorStore {
   [[nodiscard]] virtual StoreResult<void> put_placeholder(const PlaceholderRecord& /*record*/,
                                                           std::span<const OutboxEvent> /*events*/) {
     return fail(unsupported_operation("put_placeholder"));
+  }
+
+  // ---- Placeholders ----
+  [[nodiscard]] virtual StoreResult<std::optional<PlaceholderRecord>> get_placeholder(
+      const std::string& /*organisation_id*/, const std::string& /*placeholder_id*/) {
+    return fail(unsupported_operation("get_placeholder"));
+  }
+  // Indexing a message again renews its indexing time.
+  [[nodiscard]] virtual StoreResult<void> put_placeholder_message(const std::string& /*organisation_id*/,
+                                                                  const std::string& /*placeholder_id*/,
+                                                                  const MessageRef& /*message*/) {
+    return fail(unsupported_operation("put_placeholder_message"));
+  }
+  [[nodiscard]] virtual StoreResult<void> remove_placeholder_message(const std::string& /*organisation_id*/,
+                                                                     const std::string& /*placeholder_id*/,
+                                                                     const MessageRef& /*message*/) {
+    return fail(unsupported_operation("remove_placeholder_message"));
+  }
+  // The stored erasure; the candidate is stored only when there is none.
+  [[nodiscard]] virtual StoreResult<PlaceholderErasure> ensure_placeholder_erasure(
+      const std::string& /*organisation_id*/, const std::string& /*placeholder_id*/,
+      const PlaceholderErasure& /*candidate*/) {
+    return fail(unsupported_operation("ensure_placeholder_erasure"));
+  }
+  // Unindexes the erased messages and stores the new state, together.
+  [[nodiscard]] virtual StoreResult<void> record_placeholder_erasure(const std::string& /*organisation_id*/,
+                                                                     const std::string& /*placeholder_id*/,
+                                                                     const PlaceholderErasure& /*erasure*/,
+                                                                     std::span<const MessageRef> /*erased*/) {
+    return fail(unsupported_operation("record_placeholder_erasure"));
+  }
+  [[nodiscard]] virtual StoreResult<std::optional<PlaceholderErasure>> get_placeholder_erasure(
+      const std::string& /*organisation_id*/, const std::string& /*placeholder_id*/) {
+    return fail(unsupported_operation("get_placeholder_erasure"));
+  }
+  [[nodiscard]] virtual StoreResult<void> delete_placeholder_erasure(const std::string& /*organisation_id*/,
+                                                                     const std::string& /*placeholder_id*/,
+                                                                     std::span<const OutboxEvent> /*events*/) {
+    return fail(unsupported_operation("delete_placeholder_erasure"));
+  }
+  // By conversation id, then message id.
+  [[nodiscard]] virtual StoreResult<std::vector<MessageRef>> list_placeholder_messages(
+      const std::string& /*organisation_id*/, const std::string& /*placeholder_id*/) {
+    return fail(unsupported_operation("list_placeholder_messages"));
+  }
+  [[nodiscard]] virtual StoreResult<std::optional<Instant>> get_placeholder_message_indexed_at(
+      const std::string& /*organisation_id*/, const std::string& /*placeholder_id*/, const MessageRef& /*message*/) {
+    return fail(unsupported_operation("get_placeholder_message_indexed_at"));
+  }
+  // By placeholder id, then message id.
+  [[nodiscard]] virtual StoreResult<std::vector<PlaceholderMessage>> list_conversation_placeholder_messages(
+      const std::string& /*organisation_id*/, const std::string& /*conversation_id*/) {
+    return fail(unsupported_operation("list_conversation_placeholder_messages"));
+  }
+  // The placeholder only; its messages, links and erasure have their own removals.
+  [[nodiscard]] virtual StoreResult<void> delete_placeholder(const std::string& /*organisation_id*/,
+                                                             const std::string& /*placeholder_id*/,
+                                                             std::span<const OutboxEvent> /*events*/) {
+    return fail(unsupported_operation("delete_placeholder"));
+  }
+  // True when `holder` holds the conversation's lease afterwards; an expired lease is taken over.
+  // Acquiring a lease already held keeps its expiry.
+  [[nodiscard]] virtual StoreResult<bool> acquire_placeholder_lease(const std::string& /*organisation_id*/,
+                                                                    const std::string& /*conversation_id*/,
+                                                                    const std::string& /*holder*/, Ttl /*ttl*/) {
+    return fail(unsupported_operation("acquire_placeholder_lease"));
+  }
+  // True when the holder's live lease was extended; an expired lease is lost.
+  [[nodiscard]] virtual StoreResult<bool> renew_placeholder_lease(const std::string& /*organisation_id*/,
+                                                                  const std::string& /*conversation_id*/,
+                                                                  const std::string& /*holder*/, Ttl /*ttl*/) {
+    return fail(unsupported_operation("renew_placeholder_lease"));
+  }
+  [[nodiscard]] virtual StoreResult<void> release_placeholder_lease(const std::string& /*organisation_id*/,
+                                                                    const std::string& /*conversation_id*/,
+                                                                    const std::string& /*holder*/) {
+    return fail(unsupported_operation("release_placeholder_lease"));
+  }
+  [[nodiscard]] virtual StoreResult<void> add_user_placeholder(const std::string& /*organisation_id*/,
+                                                               const std::string& /*user_id*/,
+                                                               const std::string& /*placeholder_id*/) {
+    return fail(unsupported_operation("add_user_placeholder"));
+  }
+  // Ascending.
+  [[nodiscard]] virtual StoreResult<std::vector<std::string>> list_user_placeholders(
+      const std::string& /*organisation_id*/, const std::string& /*user_id*/) {
+    return fail(unsupported_operation("list_user_placeholders"));
+  }
+  [[nodiscard]] virtual StoreResult<void> remove_user_placeholder(const std::string& /*organisation_id*/,
+                                                                  const std::string& /*user_id*/,
+                                                                  const std::string& /*placeholder_id*/) {
+    return fail(unsupported_operation("remove_user_placeholder"));
   }
 };
 

@@ -3,6 +3,7 @@
 // the placeholders standing for platform users who are not people of the organisation. Value types.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,28 @@ struct PlaceholderRecord {
   std::string display_name;
   Instant created_at;
   friend bool operator==(const PlaceholderRecord&, const PlaceholderRecord&) = default;
+};
+
+// A message of a conversation.
+struct MessageRef {
+  std::string conversation_id;
+  std::string message_id;
+  friend bool operator==(const MessageRef&, const MessageRef&) = default;
+};
+
+// The erasure under way for a placeholder: its messages are rewritten under the pseudonym and
+// `erased` counts them.
+struct PlaceholderErasure {
+  std::string pseudonym;
+  std::uint32_t erased = 0;
+  friend bool operator==(const PlaceholderErasure&, const PlaceholderErasure&) = default;
+};
+
+// A message indexed under a placeholder, as a conversation lists them.
+struct PlaceholderMessage {
+  std::string placeholder_id;
+  std::string message_id;
+  friend bool operator==(const PlaceholderMessage&, const PlaceholderMessage&) = default;
 };
 
 // The answer of an update of a mirrored message.

@@ -574,6 +574,44 @@ class SqliteStore final : public OrganisationStore,
   StoreResult<bool> record_mirror_prompt(const std::string& thread_key, const std::string& platform_user_id) override;
   StoreResult<void> put_placeholder(const PlaceholderRecord& record, std::span<const OutboxEvent> events) override;
 
+  StoreResult<std::optional<PlaceholderRecord>> get_placeholder(const std::string& organisation_id,
+                                                                const std::string& placeholder_id) override;
+  StoreResult<void> put_placeholder_message(const std::string& organisation_id, const std::string& placeholder_id,
+                                            const MessageRef& message) override;
+  StoreResult<void> remove_placeholder_message(const std::string& organisation_id, const std::string& placeholder_id,
+                                               const MessageRef& message) override;
+  StoreResult<PlaceholderErasure> ensure_placeholder_erasure(const std::string& organisation_id,
+                                                             const std::string& placeholder_id,
+                                                             const PlaceholderErasure& candidate) override;
+  StoreResult<void> record_placeholder_erasure(const std::string& organisation_id, const std::string& placeholder_id,
+                                               const PlaceholderErasure& erasure,
+                                               std::span<const MessageRef> erased) override;
+  StoreResult<std::optional<PlaceholderErasure>> get_placeholder_erasure(const std::string& organisation_id,
+                                                                         const std::string& placeholder_id) override;
+  StoreResult<void> delete_placeholder_erasure(const std::string& organisation_id, const std::string& placeholder_id,
+                                               std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<MessageRef>> list_placeholder_messages(const std::string& organisation_id,
+                                                                 const std::string& placeholder_id) override;
+  StoreResult<std::optional<Instant>> get_placeholder_message_indexed_at(const std::string& organisation_id,
+                                                                         const std::string& placeholder_id,
+                                                                         const MessageRef& message) override;
+  StoreResult<std::vector<PlaceholderMessage>> list_conversation_placeholder_messages(
+      const std::string& organisation_id, const std::string& conversation_id) override;
+  StoreResult<void> delete_placeholder(const std::string& organisation_id, const std::string& placeholder_id,
+                                       std::span<const OutboxEvent> events) override;
+  StoreResult<bool> acquire_placeholder_lease(const std::string& organisation_id, const std::string& conversation_id,
+                                              const std::string& holder, Ttl ttl) override;
+  StoreResult<bool> renew_placeholder_lease(const std::string& organisation_id, const std::string& conversation_id,
+                                            const std::string& holder, Ttl ttl) override;
+  StoreResult<void> release_placeholder_lease(const std::string& organisation_id, const std::string& conversation_id,
+                                              const std::string& holder) override;
+  StoreResult<void> add_user_placeholder(const std::string& organisation_id, const std::string& user_id,
+                                         const std::string& placeholder_id) override;
+  StoreResult<std::vector<std::string>> list_user_placeholders(const std::string& organisation_id,
+                                                               const std::string& user_id) override;
+  StoreResult<void> remove_user_placeholder(const std::string& organisation_id, const std::string& user_id,
+                                            const std::string& placeholder_id) override;
+
   // ---- PushSubscriptionStore ----
   StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) override;
   StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(const std::string& organisation_id,
