@@ -2,7 +2,10 @@
 // newest first, a compare-and-set on the status, and people's agent mutes.
 #pragma once
 
-#include <limits>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "contract/contract_base.hpp"
 #include "ruk/core/store/ask_store.hpp"
@@ -147,7 +150,32 @@ TYPED_TEST_P(AskContract, MutesAreOnePerAgent) {
   EXPECT_EQ(this->outbox_ids(), (std::vector<std::string>{"m1", "m2", "m3"}));
 }
 
+// Of concurrent changes from the same status exactly one takes effect, and the stored ask is its.
+TYPED_TEST_P(AskContract, RacingTransitionsHaveOneWinner) {
+  auto& s = this->asks();
+  ASSERT_TRUE(s.put_ask(this->ask("q", this->now()), {}).has_value());
+  constexpr int kRacers = 8;
+  std::atomic<int> winners{0};
+  std::atomic<int> winner{-1};
+  {
+    std::vector<std::jthread> racers;
+    for (int i = 0; i < kRacers; ++i)
+      racers.emplace_back([&, i] {
+        auto next = this->ask("q", this->now());
+        next.status = AskStatus::kAnswered;
+        next.details = R"({"answer":")" + std::to_string(i) + R"("})";
+        if (s.transition_ask(next, AskStatus::kOpen, {}).value_or(false)) {
+          ++winners;
+          winner = i;
+        }
+      });
+  }
+  EXPECT_EQ(winners.load(), 1);
+  EXPECT_EQ(s.get_ask("o", "q").value()->details, R"({"answer":")" + std::to_string(winner.load()) + R"("})");
+}
+
 REGISTER_TYPED_TEST_SUITE_P(AskContract, PersonListsFollowRecipients, TransitionIsCompareAndSet,
-                            AgentListsFromSinceNewestFirst, DeleteRemovesEverywhere, MutesAreOnePerAgent);
+                            RacingTransitionsHaveOneWinner, AgentListsFromSinceNewestFirst, DeleteRemovesEverywhere,
+                            MutesAreOnePerAgent);
 
 }  // namespace ruk::store::testing
