@@ -1,4 +1,5 @@
 // The shared store contract suites, run against the memory store.
+#include "contract/ask_contract.hpp"
 #include "contract/channel_contract.hpp"
 #include "contract/conversation_contract.hpp"
 #include "contract/conversation_ux_contract.hpp"
@@ -23,5 +24,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Memory, PeopleContentContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ConversationUxContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, FileContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ChannelContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, AskContract, MemoryFactory);
 
 }  // namespace ruk::store::testing

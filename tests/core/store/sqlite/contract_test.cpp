@@ -1,4 +1,5 @@
 // The store contract suites, run against the SQLite store.
+#include "contract/ask_contract.hpp"
 #include "contract/channel_contract.hpp"
 #include "contract/conversation_contract.hpp"
 #include "contract/conversation_ux_contract.hpp"
@@ -23,5 +24,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, WorkspaceContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConversationUxContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, FileContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ChannelContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, AskContract, SqliteFactory);
 
 }  // namespace ruk::store::testing
