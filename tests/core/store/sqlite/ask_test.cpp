@@ -141,7 +141,9 @@ TEST(AskBodies, ReadTable) {
   for (const auto& c : cases) {
     auto read = read_body<AskRecord>(c.body);
     ASSERT_EQ(read.has_value(), c.readable) << c.body;
-    if (read) EXPECT_EQ(read->details, c.details) << c.body;
+    if (read) {
+      EXPECT_EQ(read->details, c.details) << c.body;
+    }
   }
   const AgentMuteRecord mute{"o", "u", "w", "r", at_seconds(1'700'000'000).plus(std::chrono::microseconds(5))};
   EXPECT_EQ(write_body(mute),

@@ -192,7 +192,9 @@ TEST(ChatMirrorBodies, Forms) {
   for (const auto& c : cases) {
     auto read = read_body<MirrorMessageRecord>(base + c.rest);
     ASSERT_EQ(read.has_value(), c.readable) << c.rest;
-    if (read) EXPECT_FALSE(read->deleted || read->thread);
+    if (read) {
+      EXPECT_FALSE(read->deleted || read->thread);
+    }
   }
   EXPECT_FALSE(read_body<PlaceholderRecord>(R"({"id":"p","organisation_id":"o","platform":"slack"})").has_value());
 }
