@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "record_builders.hpp"
-#include "ruk/core/store/sqlite/chat_mirror_bodies.hpp"
+#include "ruk/core/store/codec/body_codec.hpp"
+#include "ruk/core/store/records/chat_mirror_records.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "sqlite/sqlite_harness.hpp"
 

@@ -44,6 +44,10 @@ struct ParticipantRecord;
 struct UserProfileRecord;
 struct AgentProfileRecord;
 struct WorkspaceConversationSettingsRecord;
+struct MirrorMessageRecord;
+struct MirrorThreadRecord;
+struct PlatformMemberRecord;
+struct PlaceholderRecord;
 enum class QueuePauseReason;
 
 template <class T>
@@ -83,6 +87,10 @@ RUK_STORE_BODY_CODEC(ParticipantRecord);
 RUK_STORE_BODY_CODEC(UserProfileRecord);
 RUK_STORE_BODY_CODEC(AgentProfileRecord);
 RUK_STORE_BODY_CODEC(WorkspaceConversationSettingsRecord);
+RUK_STORE_BODY_CODEC(MirrorMessageRecord);
+RUK_STORE_BODY_CODEC(MirrorThreadRecord);
+RUK_STORE_BODY_CODEC(PlatformMemberRecord);
+RUK_STORE_BODY_CODEC(PlaceholderRecord);
 
 #undef RUK_STORE_BODY_CODEC
 

@@ -3,7 +3,8 @@
 // are not tied by foreign keys; a conversation's mirror rows go together with its thread.
 #include <limits>
 
-#include "ruk/core/store/sqlite/chat_mirror_bodies.hpp"
+#include "ruk/core/store/codec/body_codec.hpp"
+#include "ruk/core/store/records/chat_mirror_records.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_store.hpp"
 #include "ruk/core/store/store_time.hpp"

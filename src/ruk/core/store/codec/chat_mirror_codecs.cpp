@@ -1,17 +1,12 @@
 // Bodies of mirrored messages, mirror threads, platform members and placeholders.
-#include "ruk/core/store/sqlite/chat_mirror_bodies.hpp"
-
+#include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/codec/json_fields.hpp"
+#include "ruk/core/store/records/chat_mirror_records.hpp"
 
 namespace ruk::store {
 namespace json = boost::json;
 using codec::FieldReader;
-
-namespace {
-
-json::string_view sv(const std::string& s) { return {s.data(), s.size()}; }
-
-}  // namespace
+using codec::sv;
 
 std::string write_body(const MirrorMessageRecord& m) {
   json::object o;
