@@ -1,6 +1,7 @@
 // The shared store contract suites, run against the memory store.
 #include "contract/ask_contract.hpp"
 #include "contract/channel_contract.hpp"
+#include "contract/chat_mirror_contract.hpp"
 #include "contract/conversation_contract.hpp"
 #include "contract/conversation_ux_contract.hpp"
 #include "contract/file_contract.hpp"
@@ -25,5 +26,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ConversationUxContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, FileContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ChannelContract, MemoryFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Memory, AskContract, MemoryFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Memory, ChatMirrorContract, MemoryFactory);
 
 }  // namespace ruk::store::testing

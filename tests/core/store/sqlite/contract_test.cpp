@@ -1,6 +1,7 @@
 // The store contract suites, run against the SQLite store.
 #include "contract/ask_contract.hpp"
 #include "contract/channel_contract.hpp"
+#include "contract/chat_mirror_contract.hpp"
 #include "contract/conversation_contract.hpp"
 #include "contract/conversation_ux_contract.hpp"
 #include "contract/file_contract.hpp"
@@ -25,5 +26,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConversationUxContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, FileContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ChannelContract, SqliteFactory);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, AskContract, SqliteFactory);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ChatMirrorContract, SqliteFactory);
 
 }  // namespace ruk::store::testing

@@ -8,6 +8,7 @@
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
+#include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
@@ -105,7 +106,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
   s.channel_store = view<MemoryChannelStore>(store);
   s.ask_store = view<MemoryAskStore>(store);
-  s.chat_mirror_store = unbuilt<ChatMirrorStore>(store);
+  s.chat_mirror_store = view<MemoryChatMirrorStore>(store);
   s.push_subscription_store = view<MemoryPushSubscriptionStore>(store);
   s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);

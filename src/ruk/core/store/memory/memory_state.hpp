@@ -4,6 +4,7 @@
 
 #include "ruk/core/store/memory/fault_switches.hpp"
 #include "ruk/core/store/memory/state/channel_state.hpp"
+#include "ruk/core/store/memory/state/chat_mirror_state.hpp"
 #include "ruk/core/store/memory/state/conversation_state.hpp"
 #include "ruk/core/store/memory/state/conversation_ux_state.hpp"
 #include "ruk/core/store/memory/state/file_state.hpp"
@@ -36,6 +37,7 @@ struct MemoryState {
   PresenceState presence;
   ReleaseGateState release_gates;
   ChatState chat;
+  ChatMirrorState chat_mirror;
   ServiceIdentityState service_identities;
   ModelCredentialState model_credentials;
   VaultState vault;
