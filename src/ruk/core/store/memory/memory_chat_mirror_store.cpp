@@ -27,7 +27,8 @@ void erase_placeholder_message(ChatMirrorState& s, const std::string& organisati
 }  // namespace
 
 StoreResult<void> MemoryChatMirrorStore::put_mirror_message(const MirrorMessageRecord& record) {
-  store_->locked([&](MemoryState& state) { state.chat_mirror.messages.insert_or_assign(record.platform_message_key, record); });
+  store_->locked(
+      [&](MemoryState& state) { state.chat_mirror.messages.insert_or_assign(record.platform_message_key, record); });
   return {};
 }
 
@@ -52,7 +53,7 @@ StoreResult<std::optional<MirrorMessageRecord>> MemoryChatMirrorStore::find_mirr
 }
 
 StoreResult<MirrorUpdateOutcome> MemoryChatMirrorStore::update_mirror_message(const std::string& platform_message_key,
-                                                                             Instant platform_at, bool deleted) {
+                                                                              Instant platform_at, bool deleted) {
   return store_->locked([&](MemoryState& state) {
     auto it = state.chat_mirror.messages.find(platform_message_key);
     if (it == state.chat_mirror.messages.end()) return MirrorUpdateOutcome::kMissing;
@@ -82,7 +83,7 @@ StoreResult<std::optional<MirrorThreadRecord>> MemoryChatMirrorStore::get_mirror
 }
 
 StoreResult<void> MemoryChatMirrorStore::delete_mirror_thread(const std::string& organisation_id,
-                                                             const std::string& conversation_id) {
+                                                              const std::string& conversation_id) {
   store_->locked([&](MemoryState& state) {
     auto& s = state.chat_mirror;
     if (auto it = s.threads.find(PairKey(organisation_id, conversation_id)); it != s.threads.end()) {
@@ -110,10 +111,11 @@ StoreResult<void> MemoryChatMirrorStore::put_platform_member(const PlatformMembe
 }
 
 StoreResult<void> MemoryChatMirrorStore::delete_platform_member(const std::string& organisation_id,
-                                                               const std::string& binding_id,
-                                                               const std::string& platform_user_id) {
-  store_->locked(
-      [&](MemoryState& state) { state.chat_mirror.members.erase(std::tuple(organisation_id, binding_id, platform_user_id)); });
+                                                                const std::string& binding_id,
+                                                                const std::string& platform_user_id) {
+  store_->locked([&](MemoryState& state) {
+    state.chat_mirror.members.erase(std::tuple(organisation_id, binding_id, platform_user_id));
+  });
   return {};
 }
 
@@ -139,7 +141,7 @@ StoreResult<std::vector<PlatformMemberRecord>> MemoryChatMirrorStore::list_platf
 }
 
 StoreResult<void> MemoryChatMirrorStore::delete_binding_members(const std::string& organisation_id,
-                                                               const std::string& binding_id) {
+                                                                const std::string& binding_id) {
   store_->locked([&](MemoryState& state) {
     erase_range(state.chat_mirror.members, std::tuple(organisation_id, binding_id, std::string()),
                 [&](const auto& key) { return std::get<0>(key) == organisation_id && std::get<1>(key) == binding_id; });
@@ -148,9 +150,9 @@ StoreResult<void> MemoryChatMirrorStore::delete_binding_members(const std::strin
 }
 
 StoreResult<void> MemoryChatMirrorStore::hide_mirror_message(const std::string& organisation_id,
-                                                            const std::string& conversation_id,
-                                                            const std::string& platform_message_key,
-                                                            const std::string& platform_user_id) {
+                                                             const std::string& conversation_id,
+                                                             const std::string& platform_message_key,
+                                                             const std::string& platform_user_id) {
   store_->locked([&](MemoryState& state) {
     state.chat_mirror.hidden.insert_or_assign(std::tuple(organisation_id, conversation_id, platform_message_key),
                                               platform_user_id);
@@ -159,7 +161,7 @@ StoreResult<void> MemoryChatMirrorStore::hide_mirror_message(const std::string& 
 }
 
 StoreResult<std::uint32_t> MemoryChatMirrorStore::count_hidden_messages(const std::string& organisation_id,
-                                                                       const std::string& conversation_id) {
+                                                                        const std::string& conversation_id) {
   return store_->locked([&](MemoryState& state) {
     std::uint64_t count = 0;
     const auto& hidden = state.chat_mirror.hidden;
@@ -172,13 +174,13 @@ StoreResult<std::uint32_t> MemoryChatMirrorStore::count_hidden_messages(const st
 }
 
 StoreResult<bool> MemoryChatMirrorStore::record_mirror_prompt(const std::string& thread_key,
-                                                             const std::string& platform_user_id) {
+                                                              const std::string& platform_user_id) {
   return store_->locked(
       [&](MemoryState& state) { return state.chat_mirror.prompts.emplace(thread_key, platform_user_id).second; });
 }
 
 StoreResult<void> MemoryChatMirrorStore::put_placeholder(const PlaceholderRecord& record,
-                                                        std::span<const OutboxEvent> events) {
+                                                         std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& state) {
     state.chat_mirror.placeholders.insert_or_assign(PairKey(record.organisation_id, record.id), record);
     memory_append_outbox(state, events);
@@ -196,8 +198,8 @@ StoreResult<std::optional<PlaceholderRecord>> MemoryChatMirrorStore::get_placeho
 }
 
 StoreResult<void> MemoryChatMirrorStore::put_placeholder_message(const std::string& organisation_id,
-                                                                const std::string& placeholder_id,
-                                                                const MessageRef& message) {
+                                                                 const std::string& placeholder_id,
+                                                                 const MessageRef& message) {
   const Instant now = store_->now_utc();
   store_->locked([&](MemoryState& state) {
     state.chat_mirror.placeholder_messages.insert_or_assign(
@@ -207,16 +209,17 @@ StoreResult<void> MemoryChatMirrorStore::put_placeholder_message(const std::stri
 }
 
 StoreResult<void> MemoryChatMirrorStore::remove_placeholder_message(const std::string& organisation_id,
-                                                                   const std::string& placeholder_id,
-                                                                   const MessageRef& message) {
-  store_->locked(
-      [&](MemoryState& state) { erase_placeholder_message(state.chat_mirror, organisation_id, placeholder_id, message); });
+                                                                    const std::string& placeholder_id,
+                                                                    const MessageRef& message) {
+  store_->locked([&](MemoryState& state) {
+    erase_placeholder_message(state.chat_mirror, organisation_id, placeholder_id, message);
+  });
   return {};
 }
 
 StoreResult<PlaceholderErasure> MemoryChatMirrorStore::ensure_placeholder_erasure(const std::string& organisation_id,
-                                                                                 const std::string& placeholder_id,
-                                                                                 const PlaceholderErasure& candidate) {
+                                                                                  const std::string& placeholder_id,
+                                                                                  const PlaceholderErasure& candidate) {
   // An erasure started earlier keeps its pseudonym: two starters end up with the same one.
   return store_->locked([&](MemoryState& state) {
     return state.chat_mirror.erasures.try_emplace(PairKey(organisation_id, placeholder_id), candidate).first->second;
@@ -224,11 +227,12 @@ StoreResult<PlaceholderErasure> MemoryChatMirrorStore::ensure_placeholder_erasur
 }
 
 StoreResult<void> MemoryChatMirrorStore::record_placeholder_erasure(const std::string& organisation_id,
-                                                                   const std::string& placeholder_id,
-                                                                   const PlaceholderErasure& erasure,
-                                                                   std::span<const MessageRef> erased) {
+                                                                    const std::string& placeholder_id,
+                                                                    const PlaceholderErasure& erasure,
+                                                                    std::span<const MessageRef> erased) {
   store_->locked([&](MemoryState& state) {
-    for (const auto& message : erased) erase_placeholder_message(state.chat_mirror, organisation_id, placeholder_id, message);
+    for (const auto& message : erased)
+      erase_placeholder_message(state.chat_mirror, organisation_id, placeholder_id, message);
     state.chat_mirror.erasures.insert_or_assign(PairKey(organisation_id, placeholder_id), erasure);
   });
   return {};
@@ -244,8 +248,8 @@ StoreResult<std::optional<PlaceholderErasure>> MemoryChatMirrorStore::get_placeh
 }
 
 StoreResult<void> MemoryChatMirrorStore::delete_placeholder_erasure(const std::string& organisation_id,
-                                                                   const std::string& placeholder_id,
-                                                                   std::span<const OutboxEvent> events) {
+                                                                    const std::string& placeholder_id,
+                                                                    std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& state) {
     state.chat_mirror.erasures.erase(PairKey(organisation_id, placeholder_id));
     memory_append_outbox(state, events);
@@ -294,8 +298,8 @@ StoreResult<std::vector<PlaceholderMessage>> MemoryChatMirrorStore::list_convers
 }
 
 StoreResult<void> MemoryChatMirrorStore::delete_placeholder(const std::string& organisation_id,
-                                                           const std::string& placeholder_id,
-                                                           std::span<const OutboxEvent> events) {
+                                                            const std::string& placeholder_id,
+                                                            std::span<const OutboxEvent> events) {
   store_->locked([&](MemoryState& state) {
     state.chat_mirror.placeholders.erase(PairKey(organisation_id, placeholder_id));
     memory_append_outbox(state, events);
@@ -304,8 +308,8 @@ StoreResult<void> MemoryChatMirrorStore::delete_placeholder(const std::string& o
 }
 
 StoreResult<bool> MemoryChatMirrorStore::acquire_placeholder_lease(const std::string& organisation_id,
-                                                                  const std::string& conversation_id,
-                                                                  const std::string& holder, Ttl ttl) {
+                                                                   const std::string& conversation_id,
+                                                                   const std::string& holder, Ttl ttl) {
   const Instant now = store_->now_monotonic();
   // A time to live too long to hold saturates: the lease then lasts, never expires at once.
   const Instant expires_at = expiry_after(now, ttl);
@@ -320,8 +324,8 @@ StoreResult<bool> MemoryChatMirrorStore::acquire_placeholder_lease(const std::st
 }
 
 StoreResult<bool> MemoryChatMirrorStore::renew_placeholder_lease(const std::string& organisation_id,
-                                                                const std::string& conversation_id,
-                                                                const std::string& holder, Ttl ttl) {
+                                                                 const std::string& conversation_id,
+                                                                 const std::string& holder, Ttl ttl) {
   const Instant now = store_->now_monotonic();
   const Instant expires_at = expiry_after(now, ttl);
   return store_->locked([&](MemoryState& state) {
@@ -334,8 +338,8 @@ StoreResult<bool> MemoryChatMirrorStore::renew_placeholder_lease(const std::stri
 }
 
 StoreResult<void> MemoryChatMirrorStore::release_placeholder_lease(const std::string& organisation_id,
-                                                                  const std::string& conversation_id,
-                                                                  const std::string& holder) {
+                                                                   const std::string& conversation_id,
+                                                                   const std::string& holder) {
   store_->locked([&](MemoryState& state) {
     auto it = state.chat_mirror.leases.find(PairKey(organisation_id, conversation_id));
     if (it != state.chat_mirror.leases.end() && it->second.holder == holder) state.chat_mirror.leases.erase(it);
@@ -344,15 +348,16 @@ StoreResult<void> MemoryChatMirrorStore::release_placeholder_lease(const std::st
 }
 
 StoreResult<void> MemoryChatMirrorStore::add_user_placeholder(const std::string& organisation_id,
-                                                             const std::string& user_id,
-                                                             const std::string& placeholder_id) {
-  store_->locked(
-      [&](MemoryState& state) { state.chat_mirror.user_placeholders.emplace(organisation_id, user_id, placeholder_id); });
+                                                              const std::string& user_id,
+                                                              const std::string& placeholder_id) {
+  store_->locked([&](MemoryState& state) {
+    state.chat_mirror.user_placeholders.emplace(organisation_id, user_id, placeholder_id);
+  });
   return {};
 }
 
 StoreResult<std::vector<std::string>> MemoryChatMirrorStore::list_user_placeholders(const std::string& organisation_id,
-                                                                                   const std::string& user_id) {
+                                                                                    const std::string& user_id) {
   return store_->locked([&](MemoryState& state) {
     std::vector<std::string> out;
     const auto& index = state.chat_mirror.user_placeholders;
@@ -364,10 +369,11 @@ StoreResult<std::vector<std::string>> MemoryChatMirrorStore::list_user_placehold
 }
 
 StoreResult<void> MemoryChatMirrorStore::remove_user_placeholder(const std::string& organisation_id,
-                                                                const std::string& user_id,
-                                                                const std::string& placeholder_id) {
-  store_->locked(
-      [&](MemoryState& state) { state.chat_mirror.user_placeholders.erase(std::tuple(organisation_id, user_id, placeholder_id)); });
+                                                                 const std::string& user_id,
+                                                                 const std::string& placeholder_id) {
+  store_->locked([&](MemoryState& state) {
+    state.chat_mirror.user_placeholders.erase(std::tuple(organisation_id, user_id, placeholder_id));
+  });
   return {};
 }
 
