@@ -189,15 +189,17 @@ TEST_F(RunOneJobTest, EarlyDeliveryIsHandedBackForTheRemainingTime) {
     return std::nullopt;
   });
   EnqueueOptions options;
-  options.delay = 600ms;
-  const std::string id = enqueue(kKind, options);
+  // Long enough that the first delivery is early even when a loaded disk slows the enqueue; the
+  // clock starts before the enqueue, so a slow enqueue cannot make the wait look too short.
+  options.delay = 1500ms;
   const auto start = std::chrono::steady_clock::now();
+  const std::string id = enqueue(kKind, options);
   run_next();
   EXPECT_EQ(runs.load(), 0);
   EXPECT_EQ(stored(id).status, JobStatus::kQueued);
   EXPECT_EQ(stored(id).attempts, 0);
   run_next();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 590ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1400ms);
   EXPECT_EQ(runs.load(), 1);
   EXPECT_EQ(stored(id).status, JobStatus::kSucceeded);
 }
