@@ -16,6 +16,11 @@ constexpr std::array<std::string_view, 16> kNames = {
 
 std::string_view api_scope_name(ApiScope scope) { return kNames[static_cast<std::size_t>(scope)]; }
 
+std::string_view api_scope_resource(ApiScope scope) {
+  const std::string_view name = api_scope_name(scope);
+  return name.substr(0, name.find(':'));
+}
+
 std::optional<ApiScope> scope_from_name(std::string_view name) {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (kNames[i] == name) return static_cast<ApiScope>(i);

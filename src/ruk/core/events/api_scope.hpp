@@ -33,6 +33,9 @@ enum class ApiScope : std::uint8_t {
 // "workspaces:read", "files:read", ...
 std::string_view api_scope_name(ApiScope scope);
 
+// The resource a scope is about: its name up to the first colon ("files" for "files:read").
+std::string_view api_scope_resource(ApiScope scope);
+
 // The scope with exactly this name (case-sensitive), if any.
 std::optional<ApiScope> scope_from_name(std::string_view name);
 

@@ -2,11 +2,6 @@
 
 namespace ruk::keys {
 
-std::string_view api_scope_resource(ApiScope scope) {
-  const std::string_view name = api_scope_name(scope);
-  return name.substr(0, name.find(':'));
-}
-
 bool scope_grants(ApiScope held, ApiScope required) {
   if (held == required) return true;
   return api_scope_name(held).ends_with(":write") && api_scope_name(required).ends_with(":read") &&

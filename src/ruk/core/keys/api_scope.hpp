@@ -13,6 +13,7 @@ namespace ruk::keys {
 
 using events::ApiScope;
 using events::api_scope_name;
+using events::api_scope_resource;
 using events::scopes_from_names;
 
 inline constexpr std::size_t kApiScopeCount = 16;
@@ -21,8 +22,6 @@ inline constexpr std::size_t kApiScopeCount = 16;
 [[nodiscard]] inline std::optional<ApiScope> api_scope_from_name(std::string_view name) {
   return events::scope_from_name(name);
 }
-// The resource of a scope: its name up to the first colon.
-[[nodiscard]] std::string_view api_scope_resource(ApiScope scope);
 // Whether holding `held` satisfies a route that requires `required`.
 [[nodiscard]] bool scope_grants(ApiScope held, ApiScope required);
 
