@@ -130,13 +130,21 @@ TEST_P(OrganisationUserContract, UserCountFollowsDeactivationAndDeletion) {
   ASSERT_TRUE(users().update_user(off, user, {}).has_value());
   EXPECT_EQ(user_count("o1"), 1u);
   ASSERT_TRUE(users().update_user(user, off, {}).has_value());
+  const UserRecord other = make_user("o1", "u2", "b@x");
+  ASSERT_TRUE(users().create_user(other, {}).has_value());
+  EXPECT_EQ(user_count("o1"), 1u);
 
-  // The caller's copy is stale (it still says active): the count follows the stored row.
+  // A deletion counts by the stored row, whatever the caller's copy says: the copy of u1 still
+  // says active (u1 is deactivated), the copy of u2 says deactivated (u2 is active).
   const OutboxEvent events[] = {make_event("deleted")};
   ASSERT_TRUE(users().delete_user(user, events).has_value());
-  EXPECT_EQ(user_count("o1"), 0u);
+  EXPECT_EQ(user_count("o1"), 1u);
   EXPECT_FALSE(users().get_user("o1", "u1").value().has_value());
   EXPECT_EQ(outbox_ids(), std::vector<std::string>{"deleted"});
+  UserRecord stale_other = other;
+  stale_other.status = UserStatus::kDeactivated;
+  ASSERT_TRUE(users().delete_user(stale_other, {}).has_value());
+  EXPECT_EQ(user_count("o1"), 0u);
 
   const OutboxEvent again[] = {make_event("again")};
   ASSERT_TRUE(users().delete_user(user, again).has_value());

@@ -270,12 +270,16 @@ StoreResult<std::vector<UserRef>> MemoryUserStore::find_users_by_identity(const 
 
 StoreResult<void> MemoryUserStore::delete_user(const UserRecord& record, std::span<const OutboxEvent> events) {
   state_.locked([&](OrganisationState& state, LockedStore& lock) {
-    bool removed = false;
+    // The count follows the removed row's status, not the caller's copy, which may be stale.
+    std::optional<UserRecord> removed;
     if (auto org = state.users.find(record.organisation_id); org != state.users.end())
-      removed = org->second.erase(record.id) > 0;
+      if (auto found = org->second.find(record.id); found != org->second.end()) {
+        removed = std::move(found->second);
+        org->second.erase(found);
+      }
     remove_user_memberships(spaces_.in(lock), record.organisation_id, record.id);
     if (!removed) return;
-    if (!is_deactivated(record)) adjust_user_count(state, record.organisation_id, -1);
+    if (!is_deactivated(*removed)) adjust_user_count(state, record.organisation_id, -1);
     lock.append_outbox(events);
   });
   return {};

@@ -54,7 +54,8 @@ class MemoryUserStore final : public UserStore {
                                 std::span<const OutboxEvent> events) override;
   StoreResult<std::uint64_t> count_active_owners(const std::string& organisation_id) override;
   StoreResult<std::vector<UserRef>> find_users_by_identity(const UserIdentity& identity) override;
-  // Removes the user's space memberships whether or not the user was stored.
+  // Removes the user's space memberships whether or not the user was stored; the user count
+  // follows the stored row's status.
   StoreResult<void> delete_user(const UserRecord& record, std::span<const OutboxEvent> events) override;
 
  private:
