@@ -5,6 +5,7 @@
 // or calling out, and releases it; callers may use any entry from any thread.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -52,8 +53,12 @@ class LockedStore {
 
  private:
   friend class MemoryStore;
-  LockedStore(OutboxState& outbox, FaultTable& faults) : outbox_(outbox), faults_(faults) {}
+  template <class State>
+  friend class Area;
+  LockedStore(const MemoryStore& store, OutboxState& outbox, FaultTable& faults)
+      : store_(store), outbox_(outbox), faults_(faults) {}
 
+  const MemoryStore& store_;  // whose lock is held
   OutboxState& outbox_;
   FaultTable& faults_;
 };
@@ -69,7 +74,10 @@ class Area {
 
   // The state inside a critical section already entered: how an operation of one area reaches the
   // state of another, in the same critical section.
-  [[nodiscard]] State& in(LockedStore& /*held*/) const { return *state_; }
+  [[nodiscard]] State& in([[maybe_unused]] LockedStore& held) const {
+    assert(&held.store_ == store_.get() && "the lock held is another store's");
+    return *state_;
+  }
 
   [[nodiscard]] MemoryStore& store() const { return *store_; }
 
@@ -104,7 +112,7 @@ class MemoryStore : public std::enable_shared_from_this<MemoryStore> {
   template <class F>
   decltype(auto) locked(F&& work) {
     std::lock_guard guard(mutex_);
-    LockedStore held(outbox_, faults_);
+    LockedStore held(*this, outbox_, faults_);
     return std::forward<F>(work)(held);
   }
 
