@@ -17,7 +17,7 @@
 namespace ruk::store::testing {
 
 // One store implementation as the suites see it: how to make a fresh, empty one, and which way
-// it goes where the two stores are specified to differ.
+// it goes where the two stores differ by design.
 struct StoreFactory {
   std::string name;  // ends each test's name; letters and digits only
   std::function<std::unique_ptr<StoreHarness>()> make;

@@ -1,5 +1,5 @@
-// The stores the contract suites run against, and the one place that says where they are
-// specified to differ.
+// The stores the contract suites run against, and the one place that says where they differ by
+// design.
 #include "contract/contract_base.hpp"
 #include "memory/memory_harness.hpp"
 #include "sqlite/sqlite_harness.hpp"
