@@ -20,6 +20,7 @@
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
 #include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
+#include "ruk/core/store/memory/memory_record_store.hpp"
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
@@ -28,7 +29,6 @@
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/record_source_store.hpp"
-#include "ruk/core/store/record_store.hpp"
 #include "ruk/core/store/sandbox_environment_store.hpp"
 #include "ruk/core/store/sandbox_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
@@ -112,7 +112,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.turn_store = view<MemoryTurnStore>(store);
   s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);
   s.collection_store = unbuilt<CollectionStore>(store);
-  s.record_store = unbuilt<RecordStore>(store);
+  s.record_store = view<MemoryRecordStore>(store);
   s.record_source_store = unbuilt<RecordSourceStore>(store);
   return s;
 }
