@@ -4,12 +4,12 @@
 
 #include "ruk/core/store/app_approval_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
-#include "ruk/core/store/collection_store.hpp"
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
+#include "ruk/core/store/memory/memory_collection_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
 #include "ruk/core/store/memory/memory_file_store.hpp"
@@ -111,7 +111,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);
   s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);
-  s.collection_store = unbuilt<CollectionStore>(store);
+  s.collection_store = view<MemoryCollectionStore>(store);
   s.record_store = view<MemoryRecordStore>(store);
   s.record_source_store = unbuilt<RecordSourceStore>(store);
   return s;
