@@ -21,6 +21,7 @@
 #include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
 #include "ruk/core/store/memory/memory_record_store.hpp"
+#include "ruk/core/store/memory/memory_sandbox_store.hpp"
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
@@ -30,7 +31,6 @@
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/record_source_store.hpp"
 #include "ruk/core/store/sandbox_environment_store.hpp"
-#include "ruk/core/store/sandbox_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
 #include "ruk/core/store/trigger_store.hpp"
@@ -89,7 +89,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.audit_store = view<MemoryAuditStore>(store);
   s.data_export_store = view<MemoryDataExportStore>(store);
   s.package_store = unbuilt<PackageStore>(store);
-  s.sandbox_store = unbuilt<SandboxStore>(store);
+  s.sandbox_store = view<MemorySandboxStore>(store);
   s.sandbox_environment_store = unbuilt<SandboxEnvironmentStore>(store);
   s.service_identity_store = view<MemoryServiceIdentityStore>(store);
   s.scim_store = unbuilt<ScimStore>(store);
