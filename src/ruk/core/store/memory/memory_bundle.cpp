@@ -20,6 +20,7 @@
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
 #include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
+#include "ruk/core/store/memory/memory_record_source_store.hpp"
 #include "ruk/core/store/memory/memory_record_store.hpp"
 #include "ruk/core/store/memory/memory_sandbox_store.hpp"
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
@@ -29,7 +30,6 @@
 #include "ruk/core/store/memory/memory_vault_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/package_store.hpp"
-#include "ruk/core/store/record_source_store.hpp"
 #include "ruk/core/store/sandbox_environment_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
@@ -113,7 +113,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);
   s.collection_store = view<MemoryCollectionStore>(store);
   s.record_store = view<MemoryRecordStore>(store);
-  s.record_source_store = unbuilt<RecordSourceStore>(store);
+  s.record_source_store = view<MemoryRecordSourceStore>(store);
   return s;
 }
 
