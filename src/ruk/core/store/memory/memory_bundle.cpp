@@ -22,6 +22,7 @@
 #include "ruk/core/store/memory/memory_presence_store.hpp"
 #include "ruk/core/store/memory/memory_record_source_store.hpp"
 #include "ruk/core/store/memory/memory_record_store.hpp"
+#include "ruk/core/store/memory/memory_sandbox_environment_store.hpp"
 #include "ruk/core/store/memory/memory_sandbox_store.hpp"
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
@@ -30,7 +31,6 @@
 #include "ruk/core/store/memory/memory_vault_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/package_store.hpp"
-#include "ruk/core/store/sandbox_environment_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
 #include "ruk/core/store/trigger_store.hpp"
@@ -90,7 +90,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.data_export_store = view<MemoryDataExportStore>(store);
   s.package_store = unbuilt<PackageStore>(store);
   s.sandbox_store = view<MemorySandboxStore>(store);
-  s.sandbox_environment_store = unbuilt<SandboxEnvironmentStore>(store);
+  s.sandbox_environment_store = view<MemorySandboxEnvironmentStore>(store);
   s.service_identity_store = view<MemoryServiceIdentityStore>(store);
   s.scim_store = unbuilt<ScimStore>(store);
   s.trigger_store = unbuilt<TriggerStore>(store);
