@@ -1,6 +1,7 @@
 // Opening and migrating ruk.sqlite3: the schema, version checks and script transactions.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -121,6 +122,41 @@ TEST(Connection, ParameterCountMismatchFailsBeforeRunning) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), StoreErrorKind::kBackend);
   EXPECT_EQ(count(**conn, "SELECT count(*) FROM cursors"), 0);
+}
+
+// The cache keeps every statement text prepared (a small cache in front of hundreds of texts would
+// prepare most of them again on every call), and a text used again while its statement is still
+// stepping gets a statement of its own.
+TEST(Connection, CacheKeepsEveryTextAndLendsEachStatementOnce) {
+  TempDir dir;
+  auto conn = open_local_database(dir.path() / kDatabaseFileName);
+  ASSERT_TRUE(conn.has_value());
+  Connection& c = **conn;
+  auto live_statements = [&] {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s; s = sqlite3_next_stmt(c.handle(), s)) ++n;
+    return n;
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) texts.push_back("SELECT " + std::to_string(i));
+  for (int round = 0; round < 2; ++round)
+    for (const auto& sql : texts) EXPECT_EQ(count(c, sql), std::stoi(sql.substr(7)));
+  EXPECT_EQ(live_statements(), 40);
+
+  ASSERT_TRUE(c.execute("INSERT INTO cursors (name, cursor) VALUES ('a', '1'), ('b', '2')", {}).has_value());
+  const std::string sql = "SELECT name FROM cursors WHERE name >= ?1 ORDER BY name";
+  std::vector<std::string> seen;
+  auto outer = c.query(sql, {std::string_view("a")}, [&](const Row& row) -> StoreResult<bool> {
+    const std::string name = RUK_TRY(row.text(0));
+    RUK_CHECK(c.query(sql, {std::string_view(name)}, [&](const Row& inner) -> StoreResult<bool> {
+      seen.push_back(name + ">" + RUK_TRY(inner.text(0)));
+      return true;
+    }));
+    return true;
+  });
+  ASSERT_TRUE(outer.has_value()) << outer.error().text();
+  EXPECT_EQ(seen, (std::vector<std::string>{"a>a", "a>b", "b>b"}));
+  EXPECT_EQ(live_statements(), 42);  // one of the two copies was given up
 }
 
 }  // namespace
