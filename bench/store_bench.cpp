@@ -12,9 +12,13 @@
 
 #include "ruk/base/ids.hpp"
 #include "ruk/base/tokens.hpp"
+#include "ruk/core/store/conversation_store.hpp"
+#include "ruk/core/store/job_store.hpp"
+#include "ruk/core/store/session_store.hpp"
 #include "ruk/core/store/sqlite/database.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/codec/body_codec.hpp"
 
 namespace {
@@ -89,7 +93,7 @@ void BM_AppendMessage(benchmark::State& state) {
   auto store = open_store(dir);
   std::int64_t seq = 0;
   for (auto _ : state) {
-    auto r = store->append_message("org", "c1", message(seq++));
+    auto r = store->stores().conversation_store->append_message("org", "c1", message(seq++));
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
   state.SetItemsProcessed(state.iterations());
@@ -104,7 +108,7 @@ void BM_AppendMessageWithOutboxEvent(benchmark::State& state) {
   for (auto _ : state) {
     const StoredMessage m = message(seq++);
     const OutboxEvent events[] = {event()};
-    auto r = store->with_write([&](sqlite::Connection& conn) -> StoreResult<void> {
+    auto r = store->database().with_write([&](sqlite::Connection& conn) -> StoreResult<void> {
       const std::string body = write_body(m);
       RUK_CHECK(conn.execute(
           "INSERT INTO conversation_messages (organisation_id, conversation_id, seq, id, body) "
@@ -132,12 +136,12 @@ void BM_SessionLookupByTokenHash(benchmark::State& state) {
     s.created_at = ruk::now();
     s.expires_at = s.created_at.plus(std::chrono::hours(24));
     s.checked_at = s.created_at;
-    (void)store->create_session(s);
+    (void)store->stores().session_store->create_session(s);
     hashes.push_back(s.token_hash);
   }
   std::size_t i = 0;
   for (auto _ : state) {
-    auto r = store->get_session(hashes[i++ % hashes.size()]);
+    auto r = store->stores().session_store->get_session(hashes[i++ % hashes.size()]);
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations());
@@ -157,7 +161,7 @@ void BM_JobEnqueue(benchmark::State& state) {
     j.payload = R"({"conversation_id":"c1","message_id":"m1"})";
     j.timeout_ms = 600'000;
     j.created_at = ruk::now();
-    auto r = store->create_job(j, std::chrono::hours(24 * 7));
+    auto r = store->stores().job_store->create_job(j, std::chrono::hours(24 * 7));
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
   state.SetItemsProcessed(state.iterations());

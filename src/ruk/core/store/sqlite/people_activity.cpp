@@ -1,58 +1,17 @@
-// Lists ordered by latest activity (newest first), paged by activity keys that keep the exact
-// nanosecond position, and the member-entry write.
+// The people lists ordered by latest activity (newest first), paged by activity keys that keep the
+// exact nanosecond position, notifications, and the member-entry write.
+#include "ruk/core/store/sqlite/people_store.hpp"
+
 #include "ruk/core/store/activity_key.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
-namespace {
-
-StoreResult<std::vector<ConversationActivity>> read_activity(Connection& conn, std::string_view sql,
-                                                             std::initializer_list<Param> params) {
-  std::vector<ConversationActivity> out;
-  RUK_CHECK(conn.query(sql, params, [&](const Row& row) -> StoreResult<bool> {
-    ConversationActivity a;
-    a.conversation_id = RUK_TRY(row.text(0));
-    a.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(1)));
-    out.push_back(std::move(a));
-    return true;
-  }));
-  return out;
-}
-
-
-}  // namespace
-
-Page<ConversationActivity> SqliteStore::activity_page(std::vector<ConversationActivity> rows,
-                                                      std::uint32_t limit) const {
-  return trim_page(std::move(rows), limit, [](const ConversationActivity& a) {
-    return encode_activity_key(a.last_message_at.unix_nanos(), a.conversation_id);
-  });
-}
-
-StoreResult<Page<ConversationActivity>> SqliteStore::list_channel_conversations(const std::string& organisation_id,
-                                                                                const std::string& channel_id,
-                                                                                const PageRequest& page) {
+StoreResult<Page<ConversationActivity>> SqlitePeopleStore::list_workspace_conversations(
+    const std::string& organisation_id, const std::string& workspace_id, const PageRequest& page) {
   const ActivityBoundary b = decode_activity_key(page.cursor);
-  auto rows = with_read([&](Connection& conn) {
-    return read_activity(conn,
-                         "SELECT conversation_id, last_message_ns FROM conversations_by_channel "
-                         "WHERE organisation_id = ?1 AND channel_id = ?2 "
-                         "AND (last_message_ns < ?3 OR (last_message_ns = ?3 AND conversation_id < ?4) OR ?5 IS NULL) "
-                         "ORDER BY last_message_ns DESC, conversation_id DESC LIMIT ?6",
-                         {std::string_view(organisation_id), std::string_view(channel_id), b.time_ns,
-                          std::string_view(b.id), opt_param(page.cursor), fetch_count(page.limit)});
-  });
-  if (!rows) return fail(rows.error());
-  return activity_page(std::move(*rows), page.limit);
-}
-
-StoreResult<Page<ConversationActivity>> SqliteStore::list_workspace_conversations(const std::string& organisation_id,
-                                                                                  const std::string& workspace_id,
-                                                                                  const PageRequest& page) {
-  const ActivityBoundary b = decode_activity_key(page.cursor);
-  auto rows = with_read([&](Connection& conn) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return read_activity(conn,
                          "SELECT conversation_id, last_message_ns FROM conversations_by_workspace "
                          "WHERE organisation_id = ?1 AND workspace_id = ?2 "
@@ -65,12 +24,12 @@ StoreResult<Page<ConversationActivity>> SqliteStore::list_workspace_conversation
   return activity_page(std::move(*rows), page.limit);
 }
 
-StoreResult<Page<ConversationMemberEntry>> SqliteStore::list_member_entries(const std::string& organisation_id,
-                                                                            const std::string& workspace_id,
-                                                                            const std::string& user_id,
-                                                                            const PageRequest& page) {
+StoreResult<Page<ConversationMemberEntry>> SqlitePeopleStore::list_member_entries(const std::string& organisation_id,
+                                                                                  const std::string& workspace_id,
+                                                                                  const std::string& user_id,
+                                                                                  const PageRequest& page) {
   const ActivityBoundary b = decode_activity_key(page.cursor);
-  auto rows = with_read([&](Connection& conn) -> StoreResult<std::vector<ConversationMemberEntry>> {
+  auto rows = db_->with_read([&](Connection& conn) -> StoreResult<std::vector<ConversationMemberEntry>> {
     std::vector<ConversationMemberEntry> out;
     RUK_CHECK(conn.query(
         "SELECT organisation_id, workspace_id, user_id, conversation_id, kind, peer_key, notify, last_message_ns "
@@ -91,10 +50,11 @@ StoreResult<Page<ConversationMemberEntry>> SqliteStore::list_member_entries(cons
   });
 }
 
-StoreResult<Page<MentionEntry>> SqliteStore::list_user_mentions(const std::string& organisation_id,
-                                                                const std::string& user_id, const PageRequest& page) {
+StoreResult<Page<MentionEntry>> SqlitePeopleStore::list_user_mentions(const std::string& organisation_id,
+                                                                      const std::string& user_id,
+                                                                      const PageRequest& page) {
   const ActivityBoundary b = decode_activity_key(page.cursor);
-  auto rows = with_read([&](Connection& conn) -> StoreResult<std::vector<MentionEntry>> {
+  auto rows = db_->with_read([&](Connection& conn) -> StoreResult<std::vector<MentionEntry>> {
     std::vector<MentionEntry> out;
     RUK_CHECK(conn.query(
         "SELECT mentioned_ns, conversation_id, message_id FROM mentions_by_user "
@@ -119,11 +79,11 @@ StoreResult<Page<MentionEntry>> SqliteStore::list_user_mentions(const std::strin
   });
 }
 
-StoreResult<Page<NotificationRecord>> SqliteStore::list_notifications(const std::string& organisation_id,
-                                                                      const std::string& user_id,
-                                                                      const PageRequest& page) {
-  const std::int64_t now_ns = now().unix_nanos();
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<Page<NotificationRecord>> SqlitePeopleStore::list_notifications(const std::string& organisation_id,
+                                                                            const std::string& user_id,
+                                                                            const PageRequest& page) {
+  const std::int64_t now_ns = db_->now().unix_nanos();
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<NotificationRecord>(
         conn,
         "SELECT body FROM notifications WHERE organisation_id = ?1 AND user_id = ?2 "
@@ -135,9 +95,9 @@ StoreResult<Page<NotificationRecord>> SqliteStore::list_notifications(const std:
   return trim_page(std::move(*rows), page.limit, [](const NotificationRecord& n) { return n.id; });
 }
 
-StoreResult<void> SqliteStore::put_notification(const NotificationRecord& record,
-                                                std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::put_notification(const NotificationRecord& record,
+                                                      std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     const std::string body = write_body(record);
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO notifications (organisation_id, user_id, id, expires_ns, body) VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -147,28 +107,28 @@ StoreResult<void> SqliteStore::put_notification(const NotificationRecord& record
   });
 }
 
-StoreResult<std::optional<NotificationRecord>> SqliteStore::get_notification(const std::string& organisation_id,
-                                                                             const std::string& user_id,
-                                                                             const std::string& notification_id) {
-  const std::int64_t now_ns = now().unix_nanos();
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<NotificationRecord>> SqlitePeopleStore::get_notification(const std::string& organisation_id,
+                                                                                   const std::string& user_id,
+                                                                                   const std::string& notification_id) {
+  const std::int64_t now_ns = db_->now().unix_nanos();
+  return db_->with_read([&](Connection& conn) {
     return query_body<NotificationRecord>(
         conn, "SELECT body FROM notifications WHERE organisation_id = ?1 AND user_id = ?2 AND id = ?3 AND expires_ns > ?4",
         {std::string_view(organisation_id), std::string_view(user_id), std::string_view(notification_id), now_ns});
   });
 }
 
-StoreResult<void> SqliteStore::delete_user_notifications(const std::string& organisation_id,
-                                                         const std::string& user_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::delete_user_notifications(const std::string& organisation_id,
+                                                               const std::string& user_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM notifications WHERE organisation_id = ?1 AND user_id = ?2",
                            {std::string_view(organisation_id), std::string_view(user_id)}));
     return {};
   });
 }
 
-StoreResult<void> SqliteStore::put_member_entry(const ConversationMemberEntry& entry) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::put_member_entry(const ConversationMemberEntry& entry) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto word = [](const auto& e) { return e ? Param(to_text(*e)) : Param(nullptr); };
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO conversation_member_entries (organisation_id, workspace_id, user_id, "
