@@ -6,6 +6,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <latch>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "ruk/core/store/sqlite/database.hpp"
@@ -98,6 +101,42 @@ TEST(Database, FailingScriptStopsAtThePreviousVersion) {
 
   ASSERT_TRUE(migrate(**conn).has_value());  // the next opening resumes after script 5
   EXPECT_EQ(schema_version(**conn).value(), 9);
+}
+
+// Openers racing on a fresh file each read the schema version inside their own exclusive
+// transaction, so none runs a script another has already applied.
+TEST(Database, ConcurrentOpenersOfAFreshFileAllSucceed) {
+  TempDir dir;
+  const auto path = dir.path() / kDatabaseFileName;
+  constexpr int kOpeners = 8;
+  std::latch start(kOpeners);
+  std::vector<std::string> failures(kOpeners);
+  std::vector<std::jthread> openers;
+  for (int i = 0; i < kOpeners; ++i)
+    openers.emplace_back([&, i] {
+      start.arrive_and_wait();
+      auto conn = open_local_database(path);
+      if (!conn) failures[i] = conn.error().text();
+    });
+  openers.clear();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  auto conn = open_local_database(path);
+  ASSERT_TRUE(conn.has_value());
+  EXPECT_EQ(schema_version(**conn).value(), kSchemaVersion);
+}
+
+// A file another connection keeps locked past the busy time-out is a failure worth retrying.
+TEST(Database, MigrationOfABusyFileIsTransient) {
+  TempDir dir;
+  const auto path = (dir.path() / kDatabaseFileName).string();
+  auto holder = Connection::open(path);
+  ASSERT_TRUE(holder.has_value());
+  ASSERT_TRUE((*holder)->exec_script("BEGIN IMMEDIATE; CREATE TABLE held (x);").has_value());
+  auto conn = Connection::open(path, 20);
+  ASSERT_TRUE(conn.has_value());
+  auto r = migrate(**conn);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().is_transient()) << r.error().text();
 }
 
 TEST(Database, SchemaConstraints) {
