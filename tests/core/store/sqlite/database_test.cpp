@@ -36,7 +36,7 @@ std::string file_bytes(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
+TEST(Database, FreshFileGetsTheWholeSchema) {
   TempDir dir;
   const auto path = dir.path() / kDatabaseFileName;
   auto conn = open_local_database(path);
@@ -51,9 +51,6 @@ TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
   }).has_value());
   EXPECT_EQ(mode, "wal");
   EXPECT_EQ(count(**conn, "PRAGMA synchronous"), 2);  // FULL
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // Opening again runs no script and keeps the data.
   ASSERT_TRUE((*conn)->execute("INSERT INTO cursors (name, cursor) VALUES ('a', 'b')", {}).has_value());
@@ -61,6 +58,38 @@ TEST(Database, FreshFileGetsTheWholeSchemaPrivately) {
   auto again = open_local_database(path);
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(count(**again, "SELECT count(*) FROM cursors"), 1);
+}
+
+std::uint32_t mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+// The data directory is created private, and it and the database files are made private again on
+// every open, also when something left them readable by others.
+TEST(Database, DataDirectoryAndFilesArePrivateOnEveryOpen) {
+  TempDir dir;
+  const auto data = dir.path() / "data";
+  const auto path = data / kDatabaseFileName;
+  const std::filesystem::path files[] = {path, path.string() + "-wal", path.string() + "-shm"};
+  auto conn = open_local_database(path);
+  ASSERT_TRUE(conn.has_value()) << conn.error().text();
+  EXPECT_EQ(mode_of(data), 0700u);
+  for (const auto& file : files) EXPECT_EQ(mode_of(file), 0600u) << file;
+  conn->reset();
+
+  // An earlier run left the directory and all three files open to others (the log and the shared
+  // memory stay while a connection holds the database).
+  auto other = Connection::open(path.string());
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(count(**other, "SELECT count(*) FROM cursors"), 0);
+  ::chmod(data.c_str(), 0755);
+  for (const auto& file : files) ASSERT_EQ(::chmod(file.c_str(), 0644), 0) << file;
+  auto again = open_local_database(path);
+  ASSERT_TRUE(again.has_value()) << again.error().text();
+  EXPECT_EQ(mode_of(data), 0700u);
+  for (const auto& file : files) EXPECT_EQ(mode_of(file), 0600u) << file;
 }
 
 // A database written by a newer build is refused with its version and left byte for byte as it was.
