@@ -54,15 +54,19 @@ StoreResult<Page<MentionEntry>> SqlitePeopleStore::list_user_mentions(const std:
                                                                       const std::string& user_id,
                                                                       const PageRequest& page) {
   const ActivityBoundary b = decode_activity_key(page.cursor);
+  // The boundary compares the (conversation, message) pair the rows are ordered by: their joined
+  // text orders differently where one conversation id extends another.
+  const MentionPosition after = split_mention_id(b.id);
   auto rows = db_->with_read([&](Connection& conn) -> StoreResult<std::vector<MentionEntry>> {
     std::vector<MentionEntry> out;
     RUK_CHECK(conn.query(
         "SELECT mentioned_ns, conversation_id, message_id FROM mentions_by_user "
         "WHERE organisation_id = ?1 AND user_id = ?2 "
-        "AND (mentioned_ns < ?3 OR (mentioned_ns = ?3 AND conversation_id || '/' || message_id < ?4) OR ?5 IS NULL) "
+        "AND (mentioned_ns < ?3 OR (mentioned_ns = ?3 AND (conversation_id, message_id) < (?4, ?7)) OR ?5 IS NULL) "
         "ORDER BY mentioned_ns DESC, conversation_id DESC, message_id DESC LIMIT ?6",
-        {std::string_view(organisation_id), std::string_view(user_id), b.time_ns, std::string_view(b.id),
-         opt_param(page.cursor), fetch_count(page.limit)},
+        {std::string_view(organisation_id), std::string_view(user_id), b.time_ns,
+         std::string_view(after.conversation_id), opt_param(page.cursor), fetch_count(page.limit),
+         std::string_view(after.message_id)},
         [&](const Row& row) -> StoreResult<bool> {
           MentionEntry m;
           m.mentioned_at = Instant::from_unix_nanos(RUK_TRY(row.i64(0)));
