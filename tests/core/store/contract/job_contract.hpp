@@ -84,6 +84,30 @@ TYPED_TEST_P(JobContract, WorkerWritesAreCompareAndSet) {
   EXPECT_FALSE(jobs.update_owned_job(beat, "t1", std::nullopt, this->kWeek).value());  // run token is now set
 }
 
+// A job is stored over an existing id only once that job has finished: an open one is answered
+// instead, decided in the same write, so a caller can never replace a job a worker runs.
+TYPED_TEST_P(JobContract, CreatingOverAnOpenJobAnswersIt) {
+  auto& jobs = this->jobs();
+  ASSERT_FALSE(jobs.create_job(make_job("j1"), this->kWeek).value().has_value());
+  ASSERT_TRUE(jobs.mark_job_published("j1").has_value());
+  JobRecord again = make_job("j1");
+  again.payload = R"({"again":true})";
+  for (JobStatus status : {JobStatus::kQueued, JobStatus::kRunning}) {
+    JobRecord open = jobs.get_job("j1").value().value();
+    open.status = status;
+    ASSERT_TRUE(jobs.save_job(open, this->kWeek).has_value());
+    EXPECT_EQ(jobs.create_job(again, this->kWeek).value(), "j1");
+    EXPECT_EQ(jobs.get_job("j1").value()->payload, R"({"conversation_id":"c1"})");
+    EXPECT_TRUE(jobs.list_unpublished_jobs(Instant::max(), 10).value().empty());
+  }
+  JobRecord finished = jobs.get_job("j1").value().value();
+  finished.status = JobStatus::kFailed;
+  ASSERT_TRUE(jobs.save_job(finished, this->kWeek).has_value());
+  EXPECT_FALSE(jobs.create_job(again, this->kWeek).value().has_value());
+  EXPECT_EQ(jobs.get_job("j1").value()->payload, R"({"again":true})");
+  EXPECT_EQ(jobs.list_unpublished_jobs(Instant::max(), 10).value(), std::vector<std::string>{"j1"});
+}
+
 TYPED_TEST_P(JobContract, RetentionCountsFromTheLastWrite) {
   if (!applies_retention<TypeParam>()) GTEST_SKIP() << "this store keeps jobs until they are purged";
   ASSERT_TRUE(this->jobs().create_job(make_job("j1"), std::chrono::seconds(10)).has_value());
@@ -131,6 +155,6 @@ TYPED_TEST_P(JobContract, DaysArePurgedAndPagedByUtcDate) {
 
 REGISTER_TYPED_TEST_SUITE_P(JobContract, DeduplicationKeyAnswersTheHolder, UnpublishedMarkersListByCreationTime,
                             WorkerWritesAreCompareAndSet, RetentionCountsFromTheLastWrite,
-                            DaysArePurgedAndPagedByUtcDate);
+                            DaysArePurgedAndPagedByUtcDate, CreatingOverAnOpenJobAnswersIt);
 
 }  // namespace ruk::store::testing

@@ -1,6 +1,7 @@
 #include "ruk/core/store/memory/memory_job_store.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ruk/core/store/job_attempt.hpp"
 
@@ -26,11 +27,12 @@ std::vector<JobRecord> newest_jobs(MemoryState& s, std::uint64_t limit, Keep kee
 
 StoreResult<std::optional<std::string>> MemoryJobStore::create_job(const JobRecord& job, Ttl /*retention*/) {
   return store_->locked([&](MemoryState& s) -> std::optional<std::string> {
-    if (job.idempotency_key) {
-      auto [holder, inserted] = s.jobs.keys.try_emplace(
-          std::tuple(job.job_type, job.organisation_id.value_or(""), *job.idempotency_key), job.id);
-      if (!inserted) return holder->second;
-    }
+    const auto key = std::tuple(job.job_type, job.organisation_id.value_or(""), job.idempotency_key.value_or(""));
+    if (job.idempotency_key)
+      if (auto holder = s.jobs.keys.find(key); holder != s.jobs.keys.end()) return holder->second;
+    // Replacing a job that has not finished would run it twice or lose its attempt.
+    if (const JobRecord* stored = find_job(s, job.id); stored && !is_terminal(stored->status)) return job.id;
+    if (job.idempotency_key) s.jobs.keys.emplace(key, job.id);
     s.jobs.jobs.insert_or_assign(job.id, job);
     s.jobs.unpublished.insert(job.id);
     return std::nullopt;

@@ -33,21 +33,28 @@ StoreResult<void> write_job_row(Connection& conn, const JobRecord& job, Instant 
 StoreResult<std::optional<std::string>> SqliteJobStore::create_job(const JobRecord& job, Ttl retention) {
   const std::int64_t creation_expiry = expiry_after(db_->now(), retention).unix_nanos();
   return db_->with_write([&](Connection& conn) -> StoreResult<std::optional<std::string>> {
+    const Instant now = db_->now();
+    const std::string organisation = job.organisation_id.value_or("");
     if (job.idempotency_key) {
-      const std::string organisation = job.organisation_id.value_or("");
       auto holder = RUK_TRY(query_text(conn,
                                        "SELECT job_id FROM job_keys WHERE job_type = ?1 AND organisation_id = ?2 "
                                        "AND key = ?3 AND expires_ns > ?4",
                                        {std::string_view(job.job_type), std::string_view(organisation),
-                                        std::string_view(*job.idempotency_key), db_->now().unix_nanos()}));
+                                        std::string_view(*job.idempotency_key), now.unix_nanos()}));
       if (holder) return holder;
+    }
+    // Replacing a job that has not finished would run it twice or lose its attempt: the open job
+    // stands for the request, decided in this write so that no worker can take it up in between.
+    if (auto stored = RUK_TRY(read_live_job(conn, job.id, now)); stored && !is_terminal(stored->status))
+      return std::optional<std::string>(job.id);
+    if (job.idempotency_key) {
       RUK_CHECK(conn.execute(
           "INSERT OR REPLACE INTO job_keys (job_type, organisation_id, key, job_id, expires_ns) "
           "VALUES (?1, ?2, ?3, ?4, ?5)",
           {std::string_view(job.job_type), std::string_view(organisation), std::string_view(*job.idempotency_key),
            std::string_view(job.id), creation_expiry}));
     }
-    RUK_CHECK(write_job_row(conn, job, db_->now(), retention));
+    RUK_CHECK(write_job_row(conn, job, now, retention));
     RUK_CHECK(conn.execute("INSERT OR REPLACE INTO unpublished_jobs (id, expires_ns) VALUES (?1, ?2)",
                            {std::string_view(job.id), creation_expiry}));
     return std::optional<std::string>{};
