@@ -2,7 +2,6 @@
 #include "ruk/core/store/sqlite/conversation_store.hpp"
 
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/people_store.hpp"
 #include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {

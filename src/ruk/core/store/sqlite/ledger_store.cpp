@@ -1,4 +1,4 @@
-// Content rows served here: the member list of a space, the audit log and data exports.
+// Storage-usage counters per space, the audit log and personal-data exports.
 #include "ruk/core/store/sqlite/ledger_store.hpp"
 
 #include <limits>

@@ -1,5 +1,5 @@
 // Conversation participants, a person's member entries and the space's conversation index, and
-// the backfill helpers of older conversations.
+// the backfill helpers of older conversations; the organisation's conversations listed by id.
 #include "ruk/core/store/sqlite/people_store.hpp"
 
 #include <algorithm>

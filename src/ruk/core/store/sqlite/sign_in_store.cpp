@@ -1,4 +1,5 @@
-// Sign-in sessions keyed by the hash of their token; only live sessions are ever answered.
+// Sign-in sessions keyed by the hash of their token (only live sessions are ever answered), login
+// attempts, login flows, pending e-mails, cursors and the liveness probe.
 #include "ruk/core/store/sqlite/sign_in_store.hpp"
 
 #include "ruk/core/store/records/session_record.hpp"

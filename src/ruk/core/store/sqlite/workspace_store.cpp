@@ -1,10 +1,9 @@
-// Spaces, their name reservations, deletion and restore, members, and storage usage counters.
-#include "ruk/core/store/sqlite/ledger_store.hpp"
+// Spaces, their name reservations, deletion and restore, and members.
+#include "ruk/core/store/sqlite/workspace_store.hpp"
 
 #include "ruk/core/store/name_key.hpp"
 #include "ruk/core/store/sqlite/content_rows.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/workspace_store.hpp"
 #include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
