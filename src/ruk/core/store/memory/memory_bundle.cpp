@@ -29,12 +29,12 @@
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/memory/memory_vault_store.hpp"
+#include "ruk/core/store/memory/memory_workspace_graph_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
 #include "ruk/core/store/trigger_store.hpp"
-#include "ruk/core/store/workspace_graph_store.hpp"
 
 namespace ruk::store::memory {
 
@@ -110,7 +110,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.push_subscription_store = view<MemoryPushSubscriptionStore>(store);
   s.presence_store = view<MemoryPresenceStore>(store);
   s.turn_store = view<MemoryTurnStore>(store);
-  s.workspace_graph_store = unbuilt<WorkspaceGraphStore>(store);
+  s.workspace_graph_store = view<MemoryWorkspaceGraphStore>(store);
   s.collection_store = view<MemoryCollectionStore>(store);
   s.record_store = view<MemoryRecordStore>(store);
   s.record_source_store = view<MemoryRecordSourceStore>(store);
