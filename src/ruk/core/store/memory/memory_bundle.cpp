@@ -4,12 +4,12 @@
 
 #include "ruk/core/store/app_approval_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
-#include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
 #include "ruk/core/store/memory/memory_collection_store.hpp"
+#include "ruk/core/store/memory/memory_connector_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
 #include "ruk/core/store/memory/memory_file_store.hpp"
@@ -100,7 +100,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.ai_settings_store = view<MemoryAiSettingsStore>(store);
   s.app_approval_store = unbuilt<AppApprovalStore>(store);
   s.model_credential_store = view<MemoryModelCredentialStore>(store);
-  s.connector_store = unbuilt<ConnectorStore>(store);
+  s.connector_store = view<MemoryConnectorStore>(store);
   s.chat_store = view<MemoryChatStore>(store);
   s.people_store = view<MemoryPeopleStore>(store);
   s.release_gate_store = view<MemoryReleaseGateStore>(store);
