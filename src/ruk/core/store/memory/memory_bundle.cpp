@@ -4,7 +4,6 @@
 
 #include "ruk/core/store/app_approval_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
-#include "ruk/core/store/flow_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
@@ -13,6 +12,7 @@
 #include "ruk/core/store/memory/memory_conversation_store.hpp"
 #include "ruk/core/store/memory/memory_conversation_ux_store.hpp"
 #include "ruk/core/store/memory/memory_file_store.hpp"
+#include "ruk/core/store/memory/memory_flow_store.hpp"
 #include "ruk/core/store/memory/memory_job_store.hpp"
 #include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/memory_model_credential_store.hpp"
@@ -94,7 +94,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.service_identity_store = view<MemoryServiceIdentityStore>(store);
   s.scim_store = unbuilt<ScimStore>(store);
   s.trigger_store = unbuilt<TriggerStore>(store);
-  s.flow_store = unbuilt<FlowStore>(store);
+  s.flow_store = view<MemoryFlowStore>(store);
   s.vault_store = view<MemoryVaultStore>(store);
   s.sharing_store = unbuilt<SharingStore>(store);
   s.ai_settings_store = view<MemoryAiSettingsStore>(store);
