@@ -27,6 +27,7 @@
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
+#include "ruk/core/store/memory/memory_trigger_store.hpp"
 #include "ruk/core/store/memory/memory_turn_store.hpp"
 #include "ruk/core/store/memory/memory_vault_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_graph_store.hpp"
@@ -34,7 +35,6 @@
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
 #include "ruk/core/store/sharing_store.hpp"
-#include "ruk/core/store/trigger_store.hpp"
 
 namespace ruk::store::memory {
 
@@ -93,7 +93,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.sandbox_environment_store = view<MemorySandboxEnvironmentStore>(store);
   s.service_identity_store = view<MemoryServiceIdentityStore>(store);
   s.scim_store = unbuilt<ScimStore>(store);
-  s.trigger_store = unbuilt<TriggerStore>(store);
+  s.trigger_store = view<MemoryTriggerStore>(store);
   s.flow_store = view<MemoryFlowStore>(store);
   s.vault_store = view<MemoryVaultStore>(store);
   s.sharing_store = unbuilt<SharingStore>(store);

@@ -15,8 +15,8 @@
 #include "ruk/core/store/sqlite/service_identity_store.hpp"
 #include "ruk/core/store/sqlite/sign_in_store.hpp"
 #include "ruk/core/store/sqlite/sqlite_database.hpp"
+#include "ruk/core/store/sqlite/trigger_store.hpp"
 #include "ruk/core/store/sqlite/workspace_store.hpp"
-#include "ruk/core/store/trigger_store.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -52,8 +52,7 @@ SqliteStore::SqliteStore(std::unique_ptr<Connection> conn, std::shared_ptr<const
   s.audit_store = area<SqliteAuditStore>(database_);
   s.data_export_store = area<SqliteDataExportStore>(database_);
   s.service_identity_store = std::make_shared<SqliteServiceIdentityStore>();
-  // Triggers declare no operation yet: the place is served, with nothing to do.
-  s.trigger_store = std::make_shared<TriggerStore>();
+  s.trigger_store = std::make_shared<SqliteTriggerStore>();
   s.flow_store = std::make_shared<SqliteFlowStore>();
   s.people_store = area<SqlitePeopleStore>(database_);
   s.channel_store = area<SqliteChannelStore>(database_);
