@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "ruk/core/store/app_approval_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
+#include "ruk/core/store/memory/memory_app_approval_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"
@@ -25,6 +25,7 @@
 #include "ruk/core/store/memory/memory_sandbox_environment_store.hpp"
 #include "ruk/core/store/memory/memory_sandbox_store.hpp"
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
+#include "ruk/core/store/memory/memory_sharing_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/memory/memory_trigger_store.hpp"
@@ -34,7 +35,6 @@
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/scim_store.hpp"
-#include "ruk/core/store/sharing_store.hpp"
 
 namespace ruk::store::memory {
 
@@ -96,9 +96,9 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.trigger_store = view<MemoryTriggerStore>(store);
   s.flow_store = view<MemoryFlowStore>(store);
   s.vault_store = view<MemoryVaultStore>(store);
-  s.sharing_store = unbuilt<SharingStore>(store);
+  s.sharing_store = view<MemorySharingStore>(store);
   s.ai_settings_store = view<MemoryAiSettingsStore>(store);
-  s.app_approval_store = unbuilt<AppApprovalStore>(store);
+  s.app_approval_store = view<MemoryAppApprovalStore>(store);
   s.model_credential_store = view<MemoryModelCredentialStore>(store);
   s.connector_store = view<MemoryConnectorStore>(store);
   s.chat_store = view<MemoryChatStore>(store);
