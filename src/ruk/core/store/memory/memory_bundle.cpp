@@ -24,6 +24,7 @@
 #include "ruk/core/store/memory/memory_record_store.hpp"
 #include "ruk/core/store/memory/memory_sandbox_environment_store.hpp"
 #include "ruk/core/store/memory/memory_sandbox_store.hpp"
+#include "ruk/core/store/memory/memory_scim_store.hpp"
 #include "ruk/core/store/memory/memory_service_identity_store.hpp"
 #include "ruk/core/store/memory/memory_sharing_store.hpp"
 #include "ruk/core/store/memory/memory_sign_in_store.hpp"
@@ -34,7 +35,6 @@
 #include "ruk/core/store/memory/memory_workspace_graph_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/package_store.hpp"
-#include "ruk/core/store/scim_store.hpp"
 
 namespace ruk::store::memory {
 
@@ -92,7 +92,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.sandbox_store = view<MemorySandboxStore>(store);
   s.sandbox_environment_store = view<MemorySandboxEnvironmentStore>(store);
   s.service_identity_store = view<MemoryServiceIdentityStore>(store);
-  s.scim_store = unbuilt<ScimStore>(store);
+  s.scim_store = view<MemoryScimStore>(store);
   s.trigger_store = view<MemoryTriggerStore>(store);
   s.flow_store = view<MemoryFlowStore>(store);
   s.vault_store = view<MemoryVaultStore>(store);
