@@ -1,8 +1,5 @@
 #include "ruk/core/store/memory/memory_bundle.hpp"
 
-#include <type_traits>
-
-#include "ruk/core/store/chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_app_approval_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
@@ -18,6 +15,7 @@
 #include "ruk/core/store/memory/memory_model_credential_store.hpp"
 #include "ruk/core/store/memory/memory_organisation_store.hpp"
 #include "ruk/core/store/memory/memory_outbox_store.hpp"
+#include "ruk/core/store/memory/memory_package_store.hpp"
 #include "ruk/core/store/memory/memory_people_store.hpp"
 #include "ruk/core/store/memory/memory_presence_store.hpp"
 #include "ruk/core/store/memory/memory_record_source_store.hpp"
@@ -34,35 +32,14 @@
 #include "ruk/core/store/memory/memory_vault_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_graph_store.hpp"
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
-#include "ruk/core/store/package_store.hpp"
 
 namespace ruk::store::memory {
 
 namespace {
 
-// A view of the store for an interface that has no operation yet.
-template <class Interface>
-class EmptyView final : public Interface {
- public:
-  explicit EmptyView(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
-
- private:
-  std::shared_ptr<MemoryStore> store_;
-};
-
 template <class View>
 std::shared_ptr<View> view(const std::shared_ptr<MemoryStore>& store) {
   return std::make_shared<View>(store);
-}
-
-// An interface kept by another memory area: an empty view while it declares no operation, and no
-// entry once it does, until that area's implementation takes its place.
-template <class Interface>
-std::shared_ptr<Interface> unbuilt(const std::shared_ptr<MemoryStore>& store) {
-  if constexpr (std::is_abstract_v<Interface>)
-    return nullptr;
-  else
-    return std::make_shared<EmptyView<Interface>>(store);
 }
 
 }  // namespace
@@ -88,7 +65,7 @@ Stores memory_bundle(const std::shared_ptr<MemoryStore>& store) {
   s.storage_usage_store = view<MemoryStorageUsageStore>(store);
   s.audit_store = view<MemoryAuditStore>(store);
   s.data_export_store = view<MemoryDataExportStore>(store);
-  s.package_store = unbuilt<PackageStore>(store);
+  s.package_store = view<MemoryPackageStore>(store);
   s.sandbox_store = view<MemorySandboxStore>(store);
   s.sandbox_environment_store = view<MemorySandboxEnvironmentStore>(store);
   s.service_identity_store = view<MemoryServiceIdentityStore>(store);
