@@ -16,6 +16,7 @@
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/session_store.hpp"
 #include "ruk/core/store/stores.hpp"
+#include "ruk/core/store/transient_retry.hpp"
 #include "ruk/core/store/user_store.hpp"
 
 namespace ruk::identity {
@@ -23,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kRetryWaits[] = {100ms, 400ms};
-constexpr std::chrono::milliseconds kRetryBudget = 2000ms;
 constexpr std::chrono::seconds kRefreshRetryDelay{30};
 
 void wait(const IdentityContext& ctx, std::chrono::milliseconds d) {
@@ -35,20 +34,13 @@ void wait(const IdentityContext& ctx, std::chrono::milliseconds d) {
   }
 }
 
-// Tries a store read up to three times; only transient failures are retried, and only while the
-// time since the first try plus the coming wait stays under two seconds.
+// Store reads of a session lookup follow the store's transient-failure rule, waiting through the
+// context's sleep.
 template <class F>
 auto with_lookup_retry(const IdentityContext& ctx, F&& read) -> decltype(read()) {
-  const auto started = std::chrono::steady_clock::now();
-  auto result = read();
-  for (auto pause : kRetryWaits) {
-    if (result || !result.error().is_transient()) return result;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (elapsed + pause >= kRetryBudget) return result;
-    wait(ctx, pause);
-    result = read();
-  }
-  return result;
+  store::RetryClock clock;
+  clock.sleep = [&ctx](std::chrono::milliseconds d) { wait(ctx, d); };
+  return store::read_with_transient_retry(std::forward<F>(read), clock);
 }
 
 std::uint32_t lifetime_minutes(Instant now, Instant expires_at) {
@@ -192,7 +184,7 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
       return session;
     }
     spdlog::warn("storing a session's refreshed issuer tokens failed, retrying: {}", written.error().message());
-    wait(ctx, kRetryWaits[std::min(attempt - 1, 1)]);
+    wait(ctx, store::kTransientRetryWaits[std::min(attempt - 1, 1)]);
   }
 }
 

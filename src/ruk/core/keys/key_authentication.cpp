@@ -26,7 +26,7 @@ Result<store::ApiKeyRecord, KeyAuthError> verify_api_key(store::ServiceIdentityS
   const ApiKeyText parsed = check_api_key_text(key_text);
   if (parsed.kind != ApiKeyTextKind::well_formed) return fail(KeyAuthError(KeyRejection::malformed));
   const std::string id(parsed.id);
-  auto found = read_with_transient_retry([&] { return store.find_key_by_hash(id); }, retry);
+  auto found = store::read_with_transient_retry([&] { return store.find_key_by_hash(id); }, retry);
   if (!found) return fail(KeyAuthError(std::move(found).error()));
   if (!*found) return fail(KeyAuthError(KeyRejection::not_valid));
   store::ApiKeyRecord record = std::move(**found);
@@ -39,7 +39,7 @@ Result<store::ServiceIdentityRecord, IdentityLookupError> load_active_identity(s
                                                                               const std::string& organisation_id,
                                                                               const std::string& identity_id,
                                                                               const RetryClock& retry) {
-  auto found = read_with_transient_retry([&] { return store.get_service_identity(organisation_id, identity_id); }, retry);
+  auto found = store::read_with_transient_retry([&] { return store.get_service_identity(organisation_id, identity_id); }, retry);
   if (!found) return fail(IdentityLookupError(std::move(found).error()));
   if (!*found) return fail(IdentityLookupError(IdentityRejection::missing));
   if ((*found)->status != store::ServiceIdentityStatus::kActive) {
