@@ -73,7 +73,7 @@ Result<store::UserRecord, api::ApiError> link_user(const IdentityContext& ctx, c
                                                             after.updated_at)};
     auto written = users.update_user(**read, after, events);
     if (written) return after;
-    if (!(written.error().is_conflict() && written.error().text() == "user changed")) {
+    if (!(written.error().is_conflict(store::StoreConflict::kUserChanged))) {
       return fail(user_change_store_error(written.error()));
     }
   }

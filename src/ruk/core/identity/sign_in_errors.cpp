@@ -50,10 +50,10 @@ ApiError identity_error_to_api_error(const IdentityError& error) {
 ApiError api_error_from_store_error(const store::StoreError& error) { return api::api_error_from_store_error(error); }
 
 ApiError user_change_store_error(const store::StoreError& error) {
-  if (error.is_conflict() && error.text() == "last owner") {
+  if (error.is_conflict(store::StoreConflict::kLastOwner)) {
     return new_api_error(409, "last_owner", "the organisation needs at least one active owner");
   }
-  if (error.is_conflict() && error.text() == "user changed") return user_changed_error();
+  if (error.is_conflict(store::StoreConflict::kUserChanged)) return user_changed_error();
   return api_error_from_store_error(error);
 }
 

@@ -60,7 +60,7 @@ Result<store::UserRecord, api::ApiError> record_sign_in(const IdentityContext& c
     events.push_back(user_logged_in_event(after.organisation_id, after.id, method, now));
     auto written = users.update_user(before, after, events);
     if (written) return after;
-    if (written.error().is_conflict() && written.error().text() == "user changed") continue;
+    if (written.error().is_conflict(store::StoreConflict::kUserChanged)) continue;
     return fail(api_error_from_store_error(written.error()));
   }
   return fail(user_changed_error());

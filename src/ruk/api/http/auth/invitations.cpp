@@ -56,7 +56,7 @@ Result<store::UserRecord, ApiError> activate(const IdentityContext& ctx, const s
         organisation.id, after.id, {"status"}, store::to_text(after.role), store::to_text(after.status), after.updated_at)};
     auto written = users.update_user(**read, after, events);
     if (written) return after;
-    if (!(written.error().is_conflict() && written.error().text() == "user changed")) {
+    if (!(written.error().is_conflict(store::StoreConflict::kUserChanged))) {
       return fail(identity::user_change_store_error(written.error()));
     }
   }

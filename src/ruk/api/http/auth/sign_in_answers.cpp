@@ -23,7 +23,7 @@ void put_no_store_first(Response& response) {
 
 Response sign_in_error(const ApiError& error, std::initializer_list<std::uint16_t> declared, bool no_store) {
   Response response;
-  if (error.code == "unavailable") {
+  if (error.is_transient()) {
     response = with_retry_after(api_error_into_response(503, error_detail(error)));
   } else {
     const bool kept = std::find(declared.begin(), declared.end(), error.status) != declared.end();

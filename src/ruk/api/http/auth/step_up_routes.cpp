@@ -144,7 +144,7 @@ Handler step_up_handler(Ctx ctx, std::initializer_list<std::uint16_t> declared, 
     auto answer = run(*ctx, principal, client, body, request);
     if (!answer) {
       const ApiError& e = answer.error();
-      if (e.code == "unavailable") return with_retry_after(api_error_into_response(503, error_detail(e)));
+      if (e.is_transient()) return with_retry_after(api_error_into_response(503, error_detail(e)));
       const bool kept = std::find(statuses.begin(), statuses.end(), e.status) != statuses.end() ||
                         e.code == "invalid_query";
       return api_error_into_response(kept ? e.status : 500, error_detail(e));

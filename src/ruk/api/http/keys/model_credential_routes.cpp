@@ -88,7 +88,7 @@ ApiError credential_error(const core::CredentialError& error, std::string_view n
                            "the organisation has a model credential named " + std::string(name) + " already");
     case core::CredentialRefusal::limit_reached:
       return ApiError{422, "validation_failed", "an organisation has at most 100 model credentials", std::nullopt,
-                      std::nullopt, std::nullopt};
+                      std::nullopt, {}};
     case core::CredentialRefusal::stale:
       return new_api_error(409, "conflict",
                            "the model credential changed or was deleted while this was saved; reload it and try again");
