@@ -5,8 +5,8 @@
 
 namespace ruk::store::memory {
 
-StoreResult<std::optional<vault::DataKeyRecord>> MemoryVaultStore::get_data_key(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<vault::DataKeyRecord> {
+StoreResult<std::optional<DataKeyRecord>> MemoryVaultStore::get_data_key(const std::string& organisation_id) {
+  return store_->locked([&](MemoryState& state) -> std::optional<DataKeyRecord> {
     const auto& keys = state.vault.data_keys;
     // The entry before the first key past the organisation holds its highest version.
     auto after = keys.upper_bound({organisation_id, std::numeric_limits<std::int32_t>::max()});
@@ -17,7 +17,7 @@ StoreResult<std::optional<vault::DataKeyRecord>> MemoryVaultStore::get_data_key(
   });
 }
 
-StoreResult<vault::DataKeyRecord> MemoryVaultStore::put_data_key(const vault::DataKeyRecord& record) {
+StoreResult<DataKeyRecord> MemoryVaultStore::put_data_key(const DataKeyRecord& record) {
   return store_->locked([&](MemoryState& state) {
     return state.vault.data_keys.try_emplace({record.organisation_id, record.version}, record).first->second;
   });

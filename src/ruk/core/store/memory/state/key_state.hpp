@@ -11,7 +11,7 @@
 #include "ruk/core/store/records/ai_settings_record.hpp"
 #include "ruk/core/store/records/model_credential_record.hpp"
 #include "ruk/core/store/records/service_identity_record.hpp"
-#include "ruk/core/vault/data_key_store.hpp"
+#include "ruk/core/store/data_key_store.hpp"
 
 namespace ruk::store::memory {
 
@@ -28,7 +28,7 @@ struct ModelCredentialState {
 };
 
 struct VaultState {
-  std::map<std::pair<std::string, std::int32_t>, vault::DataKeyRecord> data_keys;  // (organisation, version)
+  std::map<std::pair<std::string, std::int32_t>, DataKeyRecord> data_keys;  // (organisation, version)
 };
 
 }  // namespace ruk::store::memory
