@@ -61,8 +61,8 @@ void record_key_use(store::ServiceIdentityStore& store, const store::ApiKeyRecor
   m.set_api_key_id(key.id);
   m.set_service_identity_id(key.service_identity_id);
   const store::OutboxEvent event =
-      events::build_event_envelope(key.service_identity_id, key.organisation_id, std::nullopt,
-                       events::Payload::of<events::PayloadKind::api_key_used>(std::move(m)));
+      events::build_event_envelope_at(key.service_identity_id, key.organisation_id, std::nullopt,
+                                      events::Payload::of<events::PayloadKind::api_key_used>(std::move(m)), now);
   std::optional<std::string> network;
   if (client_address) network = events::client_network(*client_address);
   (void)store.touch_key(key, now, network, std::span(&event, 1));
