@@ -71,10 +71,10 @@ std::optional<Instant> integer_seconds_claim(const boost::json::object& claims, 
 
 std::string session_token_hash(std::string_view token) { return sha256_hex(token); }
 
-Result<IssuedSession, api::ApiError> issue_session(const IdentityContext& ctx, const store::UserRecord& user,
-                                                   const store::OrganisationRecord& organisation,
-                                                   std::string_view auth_method, const IssuerTokens& tokens,
-                                                   const boost::json::object& id_claims, Instant authenticated_at) {
+Result<IssuedSession, AuthError> issue_session(const IdentityContext& ctx, const store::UserRecord& user,
+                                               const store::OrganisationRecord& organisation,
+                                               std::string_view auth_method, const IssuerTokens& tokens,
+                                               const boost::json::object& id_claims, Instant authenticated_at) {
   const std::string token = random_url_token();
   const std::string hash = session_token_hash(token);
   const Instant now = ctx.now();
@@ -96,12 +96,12 @@ Result<IssuedSession, api::ApiError> issue_session(const IdentityContext& ctx, c
   record.checked_at = now;
   record.reauthenticated_at = std::min(now, authenticated_at);
   auto created = ctx.stores->session_store->create_session(record);
-  if (!created) return fail(api_error_from_store_error(created.error()));
+  if (!created) return fail(created.error());
   return IssuedSession{organisation.id, token, lifetime_minutes(now, expires_at)};
 }
 
-Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
-                                                       const store::OrganisationRecord& organisation) {
+Result<std::string, AuthError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
+                                                   const store::OrganisationRecord& organisation) {
   constexpr std::chrono::seconds kLocalSessionLifetime{2'592'000};
   const std::string token = random_url_token();
   const Instant now = ctx.now();
@@ -116,21 +116,21 @@ Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ct
   record.checked_at = now;
   record.reauthenticated_at = now;
   auto created = ctx.stores->session_store->create_session(record);
-  if (!created) return fail(api_error_from_store_error(created.error()));
+  if (!created) return fail(created.error());
   return token;
 }
 
-Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& ctx, std::string_view token) {
+Result<SessionCaller, AuthError> session_from_token(const IdentityContext& ctx, std::string_view token) {
   const std::string hash = session_token_hash(token);
   auto& sessions = *ctx.stores->session_store;
   auto found = with_lookup_retry(ctx, [&] { return sessions.get_session(hash); });
-  if (!found) return fail(api_error_from_store_error(found.error()));
-  if (!*found) return fail(unauthenticated_error());
+  if (!found) return fail(found.error());
+  if (!*found) return fail(Refusal::kUnauthenticated);
   store::SessionRecord session = std::move(**found);
   const Instant now = ctx.now();
   if (now >= session.expires_at) {
     (void)sessions.delete_session(hash);
-    return fail(unauthenticated_error());
+    return fail(Refusal::kUnauthenticated);
   }
   if (now.since(session.checked_at) >= ctx.settings.session_check_interval) {
     auto claimed = sessions.mark_session_checked(hash, session.checked_at, now);
@@ -142,7 +142,7 @@ Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& c
   return lookup_session_caller(ctx, std::move(session));
 }
 
-Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContext& ctx, store::SessionRecord session) {
+Result<store::SessionRecord, AuthError> refresh_session(const IdentityContext& ctx, store::SessionRecord session) {
   auto refresh_token = open_sealed_string(ctx, session.token_hash, session.refresh_token_enc);
   if (!refresh_token) return session;
   auto& sessions = *ctx.stores->session_store;
@@ -152,7 +152,7 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
   if (!answer) {
     if (answer.error().kind == TokenError::Kind::kRefused) {
       (void)sessions.delete_session(session.token_hash);
-      return fail(unauthenticated_error());
+      return fail(Refusal::kUnauthenticated);
     }
     spdlog::warn("refreshing a session's issuer tokens failed: {}", answer.error().message);
     const auto interval = ctx.settings.session_check_interval;
@@ -175,7 +175,7 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
   for (int attempt = 1;; ++attempt) {
     auto written = sessions.update_session_tokens(session);
     if (written) {
-      if (!*written) return fail(unauthenticated_error());
+      if (!*written) return fail(Refusal::kUnauthenticated);
       return session;
     }
     if (attempt == kWriteTries) {
@@ -188,23 +188,23 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
   }
 }
 
-Result<SessionCaller, api::ApiError> lookup_session_caller(const IdentityContext& ctx, store::SessionRecord session) {
+Result<SessionCaller, AuthError> lookup_session_caller(const IdentityContext& ctx, store::SessionRecord session) {
   auto user = with_lookup_retry(ctx, [&] { return ctx.stores->user_store->get_user(session.organisation_id, session.user_id); });
-  if (!user) return fail(api_error_from_store_error(user.error()));
-  if (!*user) return fail(unauthenticated_error());
+  if (!user) return fail(user.error());
+  if (!*user) return fail(Refusal::kUnauthenticated);
   auto organisation =
       with_lookup_retry(ctx, [&] { return ctx.stores->organisation_store->get_organisation(session.organisation_id); });
-  if (!organisation) return fail(api_error_from_store_error(organisation.error()));
-  if (!*organisation) return fail(unauthenticated_error());
+  if (!organisation) return fail(organisation.error());
+  if (!*organisation) return fail(Refusal::kUnauthenticated);
   return SessionCaller{std::move(session), std::move(**user), std::move(**organisation)};
 }
 
-Result<void, api::ApiError> rename_identity_user(const IdentityContext& ctx, const store::UserRecord& user,
-                                                 const std::string& display_name) {
+Result<void, AuthError> rename_identity_user(const IdentityContext& ctx, const store::UserRecord& user,
+                                             const std::string& display_name) {
   if (!user.identity || !ctx.provider->capabilities().user_management) return {};
   auto renamed = ctx.provider->rename_user(user.identity->subject, display_name);
   if (!renamed && renamed.error().kind != IdentityError::Kind::kNotFound) {
-    return fail(identity_error_to_api_error(renamed.error()));
+    return fail(renamed.error());
   }
   return {};
 }

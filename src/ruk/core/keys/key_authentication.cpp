@@ -3,8 +3,8 @@
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/events/actor_context.hpp"
 #include "ruk/core/events/client_network.hpp"
-#include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/core/events/outbox_builder.hpp"
+#include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/core/keys/service_identities.hpp"
 #include "ruk/events/v1/access.pb.h"
 

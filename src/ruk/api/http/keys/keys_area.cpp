@@ -2,11 +2,11 @@
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/keys/api_key_stage.hpp"
-#include "ruk/core/jobs/job_queue.hpp"
-#include "ruk/core/store/job_store.hpp"
 #include "ruk/api/http/keys/app_token_stage.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/store_errors.hpp"
+#include "ruk/core/jobs/job_queue.hpp"
+#include "ruk/core/store/job_store.hpp"
 
 namespace ruk::api::keys {
 
