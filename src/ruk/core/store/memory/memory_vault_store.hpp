@@ -9,15 +9,17 @@
 
 namespace ruk::store::memory {
 
+struct VaultState;
+
 class MemoryVaultStore final : public VaultStore {
  public:
-  explicit MemoryVaultStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryVaultStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<DataKeyRecord>> get_data_key(const std::string& organisation_id) override;
   StoreResult<DataKeyRecord> put_data_key(const DataKeyRecord& record) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<VaultState> state_;
 };
 
 }  // namespace ruk::store::memory
