@@ -248,6 +248,11 @@ TEST(Rejections, PlainErrorsBecomeErrorBody) {
       {plain(404, "{}", "application/json"), 404, ""},
       {plain(404, "x", ""), 404, R"({"error":{"code":"not_found","message":"x"}})"},
       {plain(200, "ok"), 200, ""},
+      // An overlong form is never copied into the JSON answer as it stands.
+      {plain(400, "bad \xE0\x80\x80 id"), 400,
+       "{\"error\":{\"code\":\"bad_request\",\"message\":\"bad \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD id\"}}"},
+      {plain(400, "\xC2\xA0" "cut \xF0\x9F\x98"), 400,
+       "{\"error\":{\"code\":\"bad_request\",\"message\":\"cut \xEF\xBF\xBD\"}}"},
   };
   for (auto& c : cases) {
     const std::string original = c.inner.body.bytes();
