@@ -16,7 +16,11 @@ void RouteRegistry::add(RouteGroup group) {
 }
 
 std::optional<std::string> percent_decode_path_segment(std::string_view segment) {
-  if (segment.find('%') == std::string_view::npos) return std::string(segment);
+  if (segment.find('%') == std::string_view::npos) {
+    // A raw segment is held to the same rule as an escaped one.
+    if (!is_valid_utf8(segment)) return std::nullopt;
+    return std::string(segment);
+  }
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
