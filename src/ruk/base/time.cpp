@@ -182,6 +182,12 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
     return std::nullopt;
   }
   if (pos != text.size()) return std::nullopt;
+  if (second == 60) {
+    // A leap second is inserted only after 23:59:59 UTC; the offset says where that falls locally.
+    constexpr std::int64_t kLastMinuteOfDay = 23 * 3600 + 59 * 60;
+    const std::int64_t utc_minute = ((hour * 3600 + minute * 60 - offset_seconds) % 86'400 + 86'400) % 86'400;
+    if (utc_minute != kLastMinuteOfDay) return std::nullopt;
+  }
 
   const std::int64_t days = std::chrono::sys_days{ymd}.time_since_epoch().count();
   const std::int64_t seconds = days * 86'400 + hour * 3600 + minute * 60 + second - offset_seconds;

@@ -69,6 +69,7 @@ enum class FractionDigits {
 [[nodiscard]] std::string format_rfc3339(Instant t, FractionDigits digits = FractionDigits::kAuto);
 
 // Reads RFC 3339 text with "Z" or a numeric offset and 0 to 9 fraction digits.
+// Second 60 is a leap second only at 23:59 UTC and reads as the next day's first instant.
 // Answers nothing for malformed text or a time outside the representable range.
 [[nodiscard]] std::optional<Instant> parse_rfc3339(std::string_view text);
 
