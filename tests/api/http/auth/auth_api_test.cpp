@@ -175,6 +175,28 @@ TEST_F(AuthApiTest, BrowserSessionHandedToTheApp) {
   EXPECT_EQ(send("POST", "/v1/auth/native/grants", {}, body).status, 401);
 }
 
+// Guards against a deactivated person's session still acting for them (a grant answered 201)
+// when whatever deactivated them left the session in place; an invited person passes.
+TEST_F(AuthApiTest, DeactivatedPersonsSessionIsRefused) {
+  const std::string token = sign_in();
+  const std::string body = R"({"code_challenge":")" + identity::pkce_challenge(std::string(50, 'z')) + "\"}";
+  const Headers bearer{{"authorization", "Bearer " + token}};
+  struct Case {
+    store::UserStatus status;
+    std::uint16_t grant;
+  };
+  for (const Case& c : {Case{store::UserStatus::kDeactivated, 401}, Case{store::UserStatus::kInvited, 201},
+                        Case{store::UserStatus::kActive, 201}}) {
+    env_.user.status = c.status;
+    env_.save_user();
+    auto grant = send("POST", "/v1/auth/native/grants", bearer, body);
+    EXPECT_EQ(grant.status, c.grant) << static_cast<int>(c.status);
+    if (c.grant == 401) {
+      EXPECT_EQ(body_json(grant).at("error").at("code"), "unauthenticated");
+    }
+  }
+}
+
 TEST_F(AuthApiTest, DeviceSessionsListAndActivate) {
   const std::string token = sign_in();
   Headers cookies{{"cookie", "ruk_session_org-1=" + token + "; ruk_session_org-gone=nothing; ruk_org=org-gone.org-1"}};
