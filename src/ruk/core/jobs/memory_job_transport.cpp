@@ -8,7 +8,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -20,9 +19,17 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using SteadyTime = SteadyClock::time_point;
 
+// A job id from its first announcement until the delivery of its own entry is acknowledged.
+struct Pending {
+  std::uint64_t seq = 0;  // the entry that holds the id
+  // An announcement that came while that entry was in flight: the job may have finished and been
+  // stored anew under the same id, so it is queued when the entry is acknowledged.
+  std::optional<std::pair<std::uint64_t, JobMessage>> deferred;
+};
+
 struct Queue {
   std::deque<std::pair<std::uint64_t, JobMessage>> entries;
-  std::unordered_set<std::string> pending_ids;
+  std::unordered_map<std::string, Pending> pending;
 };
 
 using QueueKey = std::pair<std::string, JobPriority>;
@@ -113,6 +120,12 @@ struct MemoryJobTransport::State {
 
   Queue& queue_for(const JobMessage& m) { return queues[QueueKey{m.job_type, m.priority}]; }
 
+  // Under `mutex`: an entry back in its queue stands for the job again, so an announcement
+  // deferred while it was in flight is dropped.
+  void drop_deferred(Queue& queue, std::uint64_t seq, const std::string& id) {
+    if (auto it = queue.pending.find(id); it != queue.pending.end() && it->second.seq == seq) it->second.deferred.reset();
+  }
+
   // Under `mutex`: moves expired in-flight messages and due retries back to their queues' tails.
   void requeue_due(SteadyTime now) {
     std::vector<std::uint64_t> expired;
@@ -121,7 +134,9 @@ struct MemoryJobTransport::State {
     }
     for (std::uint64_t seq : expired) {
       auto node = in_flight.extract(seq);
-      queues[node.mapped().key].entries.emplace_back(seq, std::move(node.mapped().message));
+      Queue& queue = queues[node.mapped().key];
+      drop_deferred(queue, seq, node.mapped().message.id);
+      queue.entries.emplace_back(seq, std::move(node.mapped().message));
     }
     while (!delayed.empty() && delayed.begin()->first <= now) {
       auto node = delayed.extract(delayed.begin());
@@ -137,7 +152,11 @@ struct MemoryJobTransport::State {
       const std::uint64_t seq = ++job_seq;
       Queue& queue = queue_for(message);
       if (skip_pending) {
-        if (!queue.pending_ids.insert(message.id).second) return {};
+        auto [it, added] = queue.pending.try_emplace(message.id, Pending{seq, std::nullopt});
+        if (!added) {
+          if (in_flight.contains(it->second.seq)) it->second.deferred.emplace(seq, message);
+          return {};
+        }
       }
       queue.entries.emplace_back(seq, message);
     }
@@ -158,14 +177,29 @@ class MemoryDelivery final : public JobDelivery {
   std::uint32_t delivery_count() const override { return count_; }
   std::uint64_t sequence() const override { return seq_; }
 
+  // Clears only what this delivery holds: an entry announced again meanwhile keeps the id pending.
   Result<void, TransportError> ack() override {
     {
       std::lock_guard lock(state_->mutex);
       if (state_->in_flight.erase(seq_) == 0) return {};
     }
-    std::lock_guard lock(state_->mutex);
-    state_->queue_for(message_).pending_ids.erase(message_.id);
-    if (state_->settings.limits) state_->delivery_counts.erase(message_.id);
+    bool requeued = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      Queue& queue = state_->queue_for(message_);
+      auto it = queue.pending.find(message_.id);
+      if (it == queue.pending.end() || it->second.seq != seq_) return {};
+      if (it->second.deferred) {
+        it->second.seq = it->second.deferred->first;
+        queue.entries.push_back(std::move(*it->second.deferred));
+        it->second.deferred.reset();
+        requeued = true;
+      } else {
+        queue.pending.erase(it);
+      }
+      if (state_->settings.limits) state_->delivery_counts.erase(message_.id);
+    }
+    if (requeued) state_->signal();
     return {};
   }
 
@@ -174,6 +208,7 @@ class MemoryDelivery final : public JobDelivery {
       std::lock_guard lock(state_->mutex);
       auto node = state_->in_flight.extract(seq_);
       if (node.empty()) return {};
+      state_->drop_deferred(state_->queue_for(message_), seq_, message_.id);
       const SteadyTime now = SteadyClock::now();
       if (delay <= std::chrono::nanoseconds::zero()) {
         state_->queue_for(message_).entries.emplace_back(seq_, std::move(node.mapped().message));
