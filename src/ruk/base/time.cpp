@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <type_traits>
 
 namespace ruk {
 namespace {
@@ -76,6 +77,18 @@ std::chrono::nanoseconds saturating_nanos(std::chrono::seconds d) {
 }
 std::chrono::nanoseconds saturating_nanos(std::chrono::milliseconds d) {
   return std::chrono::nanoseconds(saturating_mul(d.count(), kNanosPerMilli));
+}
+
+std::chrono::steady_clock::time_point saturating_after(std::chrono::steady_clock::time_point t,
+                                                       std::chrono::nanoseconds d) {
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Duration = TimePoint::duration;
+  static_assert(std::is_same_v<Duration, std::chrono::nanoseconds>);
+  Duration::rep out = 0;
+  if (__builtin_add_overflow(t.time_since_epoch().count(), d.count(), &out)) {
+    return d.count() < 0 ? TimePoint::min() : TimePoint::max();
+  }
+  return TimePoint(Duration(out));
 }
 
 Instant now() {

@@ -48,6 +48,11 @@ class Instant {
 [[nodiscard]] std::chrono::nanoseconds saturating_nanos(std::chrono::seconds d);
 [[nodiscard]] std::chrono::nanoseconds saturating_nanos(std::chrono::milliseconds d);
 
+// t + d on the monotonic clock, saturating at the clock's ends instead of overflowing, for
+// deadlines built from outside durations (a time to live, a delay).
+[[nodiscard]] std::chrono::steady_clock::time_point saturating_after(std::chrono::steady_clock::time_point t,
+                                                                     std::chrono::nanoseconds d);
+
 // The current instant from the system clock.
 [[nodiscard]] Instant now();
 // The current instant truncated to the whole millisecond.

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "ruk/base/time.hpp"
 #include "ruk/core/jobs/broadcast_channel.hpp"
 
 namespace ruk::jobs {
@@ -47,12 +48,9 @@ struct LiveEvent {
 
 TransportError down_error() { return TransportError{std::string(kTransportDown)}; }
 
-// now + d without overflowing the clock for very long delays.
-SteadyTime saturating_after(SteadyTime now, std::chrono::nanoseconds d) {
-  if (d <= std::chrono::nanoseconds::zero()) return now;
-  const auto room = SteadyTime::max() - now;
-  if (d >= room) return SteadyTime::max();
-  return now + std::chrono::duration_cast<SteadyClock::duration>(d);
+// now + d without overflowing the clock for very long delays; a negative delay is none.
+SteadyTime deadline_after(SteadyTime now, std::chrono::nanoseconds d) {
+  return saturating_after(now, std::max(d, std::chrono::nanoseconds::zero()));
 }
 
 // A "job.status" event whose status is final and whose error, if any, is a failure record.
@@ -213,7 +211,7 @@ class MemoryDelivery final : public JobDelivery {
       if (delay <= std::chrono::nanoseconds::zero()) {
         state_->queue_for(message_).entries.emplace_back(seq_, std::move(node.mapped().message));
       } else {
-        state_->delayed.emplace(saturating_after(now, delay), std::pair{seq_, std::move(node.mapped().message)});
+        state_->delayed.emplace(deadline_after(now, delay), std::pair{seq_, std::move(node.mapped().message)});
       }
     }
     // A blocked fetch recomputes how long to sleep, so a short delay is served on time.
@@ -224,7 +222,7 @@ class MemoryDelivery final : public JobDelivery {
   Result<void, TransportError> extend_visibility() override {
     std::lock_guard lock(state_->mutex);
     if (auto it = state_->in_flight.find(seq_); it != state_->in_flight.end()) {
-      it->second.deadline = saturating_after(SteadyClock::now(), state_->settings.visibility_timeout);
+      it->second.deadline = deadline_after(SteadyClock::now(), state_->settings.visibility_timeout);
     }
     return {};
   }
@@ -334,7 +332,7 @@ QueueStats MemoryJobTransport::queue_stats(std::string_view kind, JobPriority pr
 Result<std::vector<std::unique_ptr<JobDelivery>>, TransportError> MemoryJobTransport::fetch_deliveries(
     std::string_view kind, JobPriority priority, std::size_t max, std::chrono::nanoseconds block,
     std::stop_token stop) {
-  const SteadyTime deadline = saturating_after(SteadyClock::now(), block);
+  const SteadyTime deadline = deadline_after(SteadyClock::now(), block);
   const QueueKey key{std::string(kind), priority};
   std::vector<std::unique_ptr<JobDelivery>> out;
   while (true) {
@@ -353,10 +351,10 @@ Result<std::vector<std::unique_ptr<JobDelivery>>, TransportError> MemoryJobTrans
         queue.entries.pop_front();
         const std::uint32_t count = ++state_->delivery_counts[message.id];
         state_->in_flight.insert_or_assign(
-            seq, InFlight{key, message, saturating_after(now, state_->settings.visibility_timeout)});
+            seq, InFlight{key, message, deadline_after(now, state_->settings.visibility_timeout)});
         out.push_back(std::make_unique<MemoryDelivery>(state_, std::move(message), seq, count));
       }
-      wake_at = std::min(deadline, saturating_after(now, state_->settings.fetch_poll));
+      wake_at = std::min(deadline, deadline_after(now, state_->settings.fetch_poll));
       if (!state_->delayed.empty()) wake_at = std::min(wake_at, state_->delayed.begin()->first);
     }
     if (!out.empty() || now >= deadline || stop.stop_requested()) return out;
