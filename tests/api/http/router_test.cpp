@@ -125,7 +125,7 @@ TEST(Router, StagesRunInTheirFixedOrder) {
     seen.push_back("handler:" + std::string(r.headers.get("ruk-organisation").value_or("")));
     return Response::empty(204);
   })});
-  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, std::move(hooks));
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, std::move(hooks));
 
   EXPECT_EQ(router.handle(make_request("POST", "/v1/organisations/o1/workspaces", {{"authorization", "Bearer t"}})).status, 204);
   EXPECT_EQ(seen, (std::vector<std::string>{"scim", "app-token", "api-key", "via-space", "handler:o1"}));
@@ -150,7 +150,7 @@ TEST(Router, PathParametersArePercentDecoded) {
     seen = std::string(*r.path_param("name"));
     return Response::empty(204);
   })});
-  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, {});
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, {});
   EXPECT_EQ(router.handle(make_request("GET", "/v1/files/a%20b%2Fc")).status, 204);
   EXPECT_EQ(seen, "a b/c");
   EXPECT_EQ(router.handle(make_request("GET", "/v1/files/caf\xC3\xA9")).status, 204);

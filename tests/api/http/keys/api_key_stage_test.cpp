@@ -43,7 +43,7 @@ struct ApiKeyStageTest : ::testing::Test {
     RouterHooks hooks;
     hooks.api_key_auth = api_key_stage(world.state, [this] { return now_seconds; });
     router = std::make_unique<Router>(world.state, std::move(registry),
-                                      RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
+                                      RouterSettings{"https://app.example", {}, {}}, std::move(hooks));
   }
 
   Response call(const std::string& method, const std::string& path, const std::string& key,
@@ -191,7 +191,7 @@ TEST(ApiKeyStageLocal, EveryKeyIsRefusedAsNotValid) {
   registry.add({api::testing::route("GET", "/v1/api-key", api::testing::echo_path_handler())});
   RouterHooks hooks;
   hooks.api_key_auth = api_key_stage(world.state);
-  Router router(world.state, std::move(registry), RouterSettings{"https://app.example", {}, {}, nullptr},
+  Router router(world.state, std::move(registry), RouterSettings{"https://app.example", {}, {}},
                 std::move(hooks));
   const std::string key = ruk::keys::mint_api_key_text().text;
   auto r = router.handle(make_request("GET", "/v1/api-key", {{"authorization", "Bearer " + key}}));
