@@ -48,6 +48,23 @@ TEST_F(RunOneJobTest, SuccessStoresTheResultAndAnnouncesEachStatus) {
   EXPECT_EQ(handler->finished()[0].status, JobStatus::kSucceeded);
 }
 
+// Guards the commits of one short job's life (each one a synced transaction): storing it, clearing
+// its unpublished marking, claiming and confirming its start, and its final state. The claim's
+// write carries the first heartbeat, so the heartbeat does not write it again.
+TEST_F(RunOneJobTest, AShortJobsLifeTakesFiveWrites) {
+  settings.finishing_interval = std::chrono::hours(1);  // no second heartbeat, however slow the run
+  add_handler(std::string(kKind), fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome {
+    return std::nullopt;
+  });
+  const std::size_t before = store->writes();
+  const std::string id = enqueue(kKind);
+  EXPECT_EQ(store->writes() - before, 2u);
+  run_next();
+  EXPECT_EQ(stored(id).status, JobStatus::kSucceeded);
+  EXPECT_EQ(store->writes() - before, 5u);
+  EXPECT_TRUE(stored(id).heartbeat_at);
+}
+
 TEST_F(RunOneJobTest, RetriesWithTheFailureThenDeadLettersWhenAttemptsRunOut) {
   std::atomic<int> runs{0};
   add_handler(std::string(kKind), fast_policy(), [&](JobContext&, boost::json::value) -> RunOutcome {
