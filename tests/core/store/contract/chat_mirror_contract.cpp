@@ -1,8 +1,6 @@
 // Contract of ChatMirrorStore: mirrored messages and their updates, threads and the rows that go
 // with them, platform rosters, hidden messages, once-only prompts, placeholders with their message
 // index, erasures, per-conversation leases and links to people.
-#pragma once
-
 #include <chrono>
 
 #include "contract/contract_base.hpp"
@@ -10,10 +8,9 @@
 
 namespace ruk::store::testing {
 
-template <class F>
-class ChatMirrorContract : public StoreContract<F> {
+class ChatMirrorContract : public StoreContract {
  protected:
-  ChatMirrorStore& mirror() { return *this->stores().chat_mirror_store; }
+  ChatMirrorStore& mirror() { return *stores().chat_mirror_store; }
   MirrorMessageRecord message(const std::string& key, const std::string& conversation, const std::string& message_id) {
     MirrorMessageRecord m;
     m.platform_message_key = key;
@@ -35,14 +32,12 @@ class ChatMirrorContract : public StoreContract<F> {
 
   const Instant t0 = at_seconds(1'700'000'000);
 };
-TYPED_TEST_SUITE_P(ChatMirrorContract);
 
-TYPED_TEST_P(ChatMirrorContract, UpdatesMoveForwardAndDeleteOnce) {
-  auto& s = this->mirror();
-  const Instant t0 = this->t0;
+TEST_P(ChatMirrorContract, UpdatesMoveForwardAndDeleteOnce) {
+  auto& s = mirror();
   EXPECT_EQ(s.update_mirror_message("k1", t0, true).value(), MirrorUpdateOutcome::kMissing);
   EXPECT_FALSE(s.get_mirror_message("k1").value().has_value());
-  ASSERT_TRUE(s.put_mirror_message(this->message("k1", "c", "m1")).has_value());
+  ASSERT_TRUE(s.put_mirror_message(message("k1", "c", "m1")).has_value());
 
   EXPECT_EQ(s.update_mirror_message("k1", t0, false).value(), MirrorUpdateOutcome::kStale);
   const Instant later = t0.plus(std::chrono::nanoseconds(1));
@@ -59,21 +54,21 @@ TYPED_TEST_P(ChatMirrorContract, UpdatesMoveForwardAndDeleteOnce) {
               MirrorUpdateOutcome::kAlreadyDeleted);
 
   // A new put replaces the deleted message whole.
-  ASSERT_TRUE(s.put_mirror_message(this->message("k1", "c", "m1")).has_value());
-  EXPECT_EQ(s.get_mirror_message("k1").value(), this->message("k1", "c", "m1"));
-  EXPECT_EQ(s.find_mirror_message("o", "c", "m1").value(), this->message("k1", "c", "m1"));
+  ASSERT_TRUE(s.put_mirror_message(message("k1", "c", "m1")).has_value());
+  EXPECT_EQ(s.get_mirror_message("k1").value(), message("k1", "c", "m1"));
+  EXPECT_EQ(s.find_mirror_message("o", "c", "m1").value(), message("k1", "c", "m1"));
   EXPECT_FALSE(s.find_mirror_message("o", "c", "m2").value().has_value());
 }
 
-TYPED_TEST_P(ChatMirrorContract, DeletingAThreadTakesItsRowsAlong) {
-  auto& s = this->mirror();
-  auto with_url = this->thread("c", "tk");
+TEST_P(ChatMirrorContract, DeletingAThreadTakesItsRowsAlong) {
+  auto& s = mirror();
+  auto with_url = thread("c", "tk");
   with_url.teams_service_url = "https://smba.example/";
   ASSERT_TRUE(s.put_mirror_thread(with_url).has_value());
   EXPECT_EQ(s.get_mirror_thread("o", "c").value(), with_url);
-  ASSERT_TRUE(s.put_mirror_thread(this->thread("other", "tk2")).has_value());
+  ASSERT_TRUE(s.put_mirror_thread(thread("other", "tk2")).has_value());
   for (const auto& [conv, key] : {std::pair("c", "k1"), std::pair("c", "k2"), std::pair("other", "k3")}) {
-    ASSERT_TRUE(s.put_mirror_message(this->message(key, conv, "m")).has_value());
+    ASSERT_TRUE(s.put_mirror_message(message(key, conv, "m")).has_value());
     ASSERT_TRUE(s.hide_mirror_message("o", conv, key, "U1").has_value());
   }
   ASSERT_TRUE(s.hide_mirror_message("o", "c", "k1", "U2").has_value());
@@ -95,7 +90,7 @@ TYPED_TEST_P(ChatMirrorContract, DeletingAThreadTakesItsRowsAlong) {
   EXPECT_TRUE(s.get_mirror_message("k3").value().has_value());
 
   // Without a thread the conversation's messages and hidden rows still go, and no prompt.
-  ASSERT_TRUE(s.put_mirror_message(this->message("k4", "bare", "m")).has_value());
+  ASSERT_TRUE(s.put_mirror_message(message("k4", "bare", "m")).has_value());
   ASSERT_TRUE(s.hide_mirror_message("o", "bare", "k5", "U1").has_value());
   ASSERT_TRUE(s.delete_mirror_thread("o", "bare").has_value());
   EXPECT_FALSE(s.get_mirror_message("k4").value().has_value());
@@ -103,9 +98,8 @@ TYPED_TEST_P(ChatMirrorContract, DeletingAThreadTakesItsRowsAlong) {
   EXPECT_FALSE(s.record_mirror_prompt("tk", "U1").value());
 }
 
-TYPED_TEST_P(ChatMirrorContract, RostersByBindingInByteOrder) {
-  auto& s = this->mirror();
-  const Instant t0 = this->t0;
+TEST_P(ChatMirrorContract, RostersByBindingInByteOrder) {
+  auto& s = mirror();
   EXPECT_TRUE(s.list_platform_members("o", "b").value().empty());
   for (const char* id : {"U10", "U9", "u1"})
     ASSERT_TRUE(s.put_platform_member(PlatformMemberRecord{"o", "b", id, std::nullopt, t0, {}, {}, {}, false})
@@ -126,9 +120,9 @@ TYPED_TEST_P(ChatMirrorContract, RostersByBindingInByteOrder) {
   EXPECT_EQ(s.list_platform_members("o", "b2").value().size(), 1u);
 }
 
-TYPED_TEST_P(ChatMirrorContract, LeasesAreTakenOverOnlyOnceExpired) {
+TEST_P(ChatMirrorContract, LeasesAreTakenOverOnlyOnceExpired) {
   using namespace std::chrono_literals;
-  auto& st = this->mirror();
+  auto& st = mirror();
   auto& clock = this->clock();
   EXPECT_TRUE(st.acquire_placeholder_lease("o", "c", "first", 30s).value());
   EXPECT_FALSE(st.acquire_placeholder_lease("o", "c", "second", 30s).value());
@@ -160,14 +154,14 @@ TYPED_TEST_P(ChatMirrorContract, LeasesAreTakenOverOnlyOnceExpired) {
   EXPECT_FALSE(st.acquire_placeholder_lease("o", "e", "y", 30s).value());
 }
 
-TYPED_TEST_P(ChatMirrorContract, PlaceholderMessagesAndErasures) {
+TEST_P(ChatMirrorContract, PlaceholderMessagesAndErasures) {
   using namespace std::chrono_literals;
-  auto& st = this->mirror();
+  auto& st = mirror();
   const MessageRef m1{"c1", "m1"}, m2{"c1", "m2"}, m3{"c2", "m1"}, m4{"c2", "m2"};
   for (const auto& m : {m4, m2, m1, m3}) st.put_placeholder_message("o", "p", m).value();
   st.put_placeholder_message("o", "q", m1).value();
-  const Instant first = this->now();
-  this->clock().advance(5s);
+  const Instant first = now();
+  clock().advance(5s);
   st.put_placeholder_message("o", "p", m1).value();
   EXPECT_EQ(st.get_placeholder_message_indexed_at("o", "p", m1).value(), first.plus(5s));
   EXPECT_EQ(st.get_placeholder_message_indexed_at("o", "p", m2).value(), first);
@@ -192,12 +186,12 @@ TYPED_TEST_P(ChatMirrorContract, PlaceholderMessagesAndErasures) {
   const OutboxEvent done[] = {make_event("erased")};
   st.delete_placeholder_erasure("o", "p", done).value();
   EXPECT_FALSE(st.get_placeholder_erasure("o", "p").value().has_value());
-  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"erased"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"erased"});
 }
 
-TYPED_TEST_P(ChatMirrorContract, DeletingAPlaceholderLeavesItsSideRows) {
-  auto& st = this->mirror();
-  const PlaceholderRecord p{"p", "o", Platform::kSlack, "T1", "U1", "Ana", this->now()};
+TEST_P(ChatMirrorContract, DeletingAPlaceholderLeavesItsSideRows) {
+  auto& st = mirror();
+  const PlaceholderRecord p{"p", "o", Platform::kSlack, "T1", "U1", "Ana", now()};
   const OutboxEvent made[] = {make_event("e1-made")};
   st.put_placeholder(p, made).value();
   EXPECT_EQ(st.get_placeholder("o", "p").value(), p);
@@ -210,13 +204,11 @@ TYPED_TEST_P(ChatMirrorContract, DeletingAPlaceholderLeavesItsSideRows) {
   st.delete_placeholder("o", "p", {}).value();
   EXPECT_FALSE(st.get_placeholder("o", "p").value().has_value());
   EXPECT_EQ(st.list_placeholder_messages("o", "p").value().size(), 1u);
-  EXPECT_EQ(this->outbox_ids(), (std::vector<std::string>{"e1-made", "e2-gone"}));
+  EXPECT_EQ(outbox_ids(), (std::vector<std::string>{"e1-made", "e2-gone"}));
   st.remove_user_placeholder("o", "u", "p").value();
   EXPECT_EQ(st.list_user_placeholders("o", "u").value(), std::vector<std::string>{"b"});
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ChatMirrorContract, UpdatesMoveForwardAndDeleteOnce, DeletingAThreadTakesItsRowsAlong,
-                            RostersByBindingInByteOrder, LeasesAreTakenOverOnlyOnceExpired,
-                            PlaceholderMessagesAndErasures, DeletingAPlaceholderLeavesItsSideRows);
+RUK_STORE_CONTRACT(ChatMirrorContract);
 
 }  // namespace ruk::store::testing

@@ -1,17 +1,14 @@
 // Contract of FileStore: folder listings in key order, name-word search, the batched file change
 // with its served-version rule, claims, trash, search text and pending objects.
-#pragma once
-
 #include "contract/contract_base.hpp"
 #include "ruk/core/store/file_store.hpp"
 #include "ruk/core/store/name_key.hpp"
 
 namespace ruk::store::testing {
 
-template <class F>
-class FileContract : public StoreContract<F> {
+class FileContract : public StoreContract {
  protected:
-  FileStore& files() { return *this->stores().file_store; }
+  FileStore& files() { return *stores().file_store; }
   EntryRow entry(const std::string& id, const std::string& name, EntryKind kind, const std::string& parent = "root") {
     EntryRow r;
     r.organisation_id = "o";
@@ -21,7 +18,7 @@ class FileContract : public StoreContract<F> {
     r.name_key = make_name_key(name);
     r.id = id;
     r.name = name;
-    r.updated_at = this->now();
+    r.updated_at = now();
     return r;
   }
   FileRecord file(const std::string& id) {
@@ -35,8 +32,8 @@ class FileContract : public StoreContract<F> {
     f.current_version_id = "v1";
     f.content_type = "text/plain";
     f.created_by = "u";
-    f.created_at = this->now();
-    f.updated_at = this->now();
+    f.created_at = now();
+    f.updated_at = now();
     f.updated_by = "u";
     return f;
   }
@@ -50,23 +47,22 @@ class FileContract : public StoreContract<F> {
     v.sha256 = "sha";
     v.content_type = "text/plain";
     v.author_id = "u";
-    v.created_at = this->now();
+    v.created_at = now();
     return v;
   }
   StoreResult<void> apply(std::vector<FileChange> changes, std::span<const OutboxEvent> events = {}) {
     return files().apply_file_change(changes, events);
   }
 };
-TYPED_TEST_SUITE_P(FileContract);
 
-TYPED_TEST_P(FileContract, ListingsPageFoldersFirstAndSearchByWord) {
+TEST_P(FileContract, ListingsPageFoldersFirstAndSearchByWord) {
   std::vector<FileChange> changes;
-  for (const auto& e : {this->entry("f1", "annual report-2024.pdf", EntryKind::kFile),
-                        this->entry("d1", "Zeta", EntryKind::kFolder), this->entry("f2", "alpha", EntryKind::kFile),
-                        this->entry("d2", "alpha", EntryKind::kFolder), this->entry("x", "app.ruk-app.toml", EntryKind::kFile),
-                        this->entry("y", ".ruk-app.toml", EntryKind::kFile), this->entry("z", "nested", EntryKind::kFile, "d1")})
+  for (const auto& e : {entry("f1", "annual report-2024.pdf", EntryKind::kFile),
+                        entry("d1", "Zeta", EntryKind::kFolder), entry("f2", "alpha", EntryKind::kFile),
+                        entry("d2", "alpha", EntryKind::kFolder), entry("x", "app.ruk-app.toml", EntryKind::kFile),
+                        entry("y", ".ruk-app.toml", EntryKind::kFile), entry("z", "nested", EntryKind::kFile, "d1")})
     changes.push_back(file_change::PutEntry{e});
-  ASSERT_TRUE(this->apply(changes).has_value());
+  ASSERT_TRUE(apply(changes).has_value());
 
   auto& files = this->files();
   auto first = files.list_children("o", "w", "root", std::nullopt, 2).value();
@@ -96,39 +92,39 @@ TYPED_TEST_P(FileContract, ListingsPageFoldersFirstAndSearchByWord) {
   EXPECT_EQ(files.find_entries_by_suffix("o", std::nullopt, 10).value(), (std::vector<SpaceFile>{{"w", "x"}}));
 }
 
-TYPED_TEST_P(FileContract, ServedVersionOnlyMovesUp) {
-  FileRecord f = this->file("f");
+TEST_P(FileContract, ServedVersionOnlyMovesUp) {
+  FileRecord f = file("f");
   f.served_version = 3;  // never written by a put
   f.served_version_id = "v3";
-  ASSERT_TRUE(this->apply({file_change::PutFile{f}}).has_value());
-  EXPECT_FALSE(this->files().get_file("o", "w", "f").value()->served_version.has_value());
-  ASSERT_TRUE(this->apply({file_change::ServeVersion{"o", "w", "f", "v4", 4}}).has_value());
-  ASSERT_TRUE(this->apply({file_change::ServeVersion{"o", "w", "f", "v2", 2}, file_change::PutFile{f},
+  ASSERT_TRUE(apply({file_change::PutFile{f}}).has_value());
+  EXPECT_FALSE(files().get_file("o", "w", "f").value()->served_version.has_value());
+  ASSERT_TRUE(apply({file_change::ServeVersion{"o", "w", "f", "v4", 4}}).has_value());
+  ASSERT_TRUE(apply({file_change::ServeVersion{"o", "w", "f", "v2", 2}, file_change::PutFile{f},
                            file_change::ServeVersion{"o", "w", "missing", "v9", 9}})
                   .has_value());
-  auto stored = this->files().get_file("o", "w", "f").value().value();
+  auto stored = files().get_file("o", "w", "f").value().value();
   EXPECT_EQ(stored.served_version, 4);
   EXPECT_EQ(stored.served_version_id, "v4");
 
-  ASSERT_TRUE(this->apply({file_change::PutVersion{this->version("f", 1)}, file_change::PutVersion{this->version("f", 2)},
-                           file_change::PutVersion{this->version("f", 3)}})
+  ASSERT_TRUE(apply({file_change::PutVersion{version("f", 1)}, file_change::PutVersion{version("f", 2)},
+                           file_change::PutVersion{version("f", 3)}})
                   .has_value());
-  EXPECT_TRUE(this->files().claim_version("o", "f", 3, "f-v3").value());
-  auto versions = this->files().list_file_versions("o", "f", std::nullopt, 2).value();
+  EXPECT_TRUE(files().claim_version("o", "f", 3, "f-v3").value());
+  auto versions = files().list_file_versions("o", "f", std::nullopt, 2).value();
   ASSERT_EQ(versions.size(), 2u);
   EXPECT_EQ(versions[0].version, 3);
-  EXPECT_EQ(this->files().list_file_versions("o", "f", 2, 10).value().size(), 1u);
-  EXPECT_TRUE(this->files().list_file_versions("o", "f", 1, 10).value().empty());
+  EXPECT_EQ(files().list_file_versions("o", "f", 2, 10).value().size(), 1u);
+  EXPECT_TRUE(files().list_file_versions("o", "f", 1, 10).value().empty());
 
   const OutboxEvent events[] = {make_event("purged")};
-  ASSERT_TRUE(this->apply({file_change::DeleteFile{"o", "w", "f"}}, events).has_value());
-  EXPECT_FALSE(this->files().get_file("o", "w", "f").value().has_value());
-  EXPECT_FALSE(this->files().get_file_version("o", "f", 1).value().has_value());
-  EXPECT_TRUE(this->files().claim_version("o", "f", 3, "other").value());  // the claim went with the file
-  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"purged"});
+  ASSERT_TRUE(apply({file_change::DeleteFile{"o", "w", "f"}}, events).has_value());
+  EXPECT_FALSE(files().get_file("o", "w", "f").value().has_value());
+  EXPECT_FALSE(files().get_file_version("o", "f", 1).value().has_value());
+  EXPECT_TRUE(files().claim_version("o", "f", 3, "other").value());  // the claim went with the file
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"purged"});
 }
 
-TYPED_TEST_P(FileContract, ClaimsKeepNamesAndVersionsUnique) {
+TEST_P(FileContract, ClaimsKeepNamesAndVersionsUnique) {
   auto& files = this->files();
   const NameClaim mine{"o", "w", "root", "report", "f1", EntryKind::kFile};
   EXPECT_FALSE(files.claim_name(mine).value().has_value());
@@ -153,14 +149,14 @@ TYPED_TEST_P(FileContract, ClaimsKeepNamesAndVersionsUnique) {
   EXPECT_TRUE(files.claim_version("o", "f", 1, "b").value());
 }
 
-TYPED_TEST_P(FileContract, TrashSearchTextAndPendingObjects) {
+TEST_P(FileContract, TrashSearchTextAndPendingObjects) {
   auto& files = this->files();
-  const Instant t = this->now();
+  const Instant t = now();
   const Instant due = Instant::from_unix_millis(1'719'790'200'000);  // 2024-06-30T23:30:00Z
   auto trash = [&](const std::string& id, Instant at) {
     return TrashRecord{"o", "w", at, id, EntryKind::kFile, id, "root", "u", due};
   };
-  ASSERT_TRUE(this->apply({file_change::PutTrash{trash("b", t)}, file_change::PutTrash{trash("a", t)},
+  ASSERT_TRUE(apply({file_change::PutTrash{trash("b", t)}, file_change::PutTrash{trash("a", t)},
                            file_change::PutTrash{trash("c", t.minus(std::chrono::seconds(1)))}})
                   .has_value());
   auto page = files.list_trash("o", "w", std::nullopt, 1).value();
@@ -172,7 +168,7 @@ TYPED_TEST_P(FileContract, TrashSearchTextAndPendingObjects) {
   EXPECT_EQ(next[1].id, "c");
   EXPECT_EQ(files.list_trash_due(CalendarDay{"2024-06-30"}).value().size(), 3u);
   EXPECT_TRUE(files.list_trash_due(CalendarDay{"2024-07-01"}).value().empty());
-  ASSERT_TRUE(this->apply({file_change::DeleteTrash{"o", "w", "a"}}).has_value());
+  ASSERT_TRUE(apply({file_change::DeleteTrash{"o", "w", "a"}}).has_value());
   EXPECT_EQ(files.list_trash("o", "w", std::nullopt, 10).value().size(), 2u);
 
   ASSERT_TRUE(files.put_search_text("o", "f", "v1", "one").has_value());
@@ -191,13 +187,12 @@ TYPED_TEST_P(FileContract, TrashSearchTextAndPendingObjects) {
   ASSERT_TRUE(files.delete_pending_object("k1").has_value());
   EXPECT_EQ(files.list_pending_objects(CalendarDay{"2024-01-01"}).value().size(), 1u);
 
-  ASSERT_TRUE(this->apply({file_change::PutPendingScan{PendingScan{"o", "w", "f", 1, "v1", t}}}).has_value());
+  ASSERT_TRUE(apply({file_change::PutPendingScan{PendingScan{"o", "w", "f", 1, "v1", t}}}).has_value());
   EXPECT_EQ(files.list_pending_scans().value().size(), 1u);
-  ASSERT_TRUE(this->apply({file_change::DeletePendingScan{"v1"}}).has_value());
+  ASSERT_TRUE(apply({file_change::DeletePendingScan{"v1"}}).has_value());
   EXPECT_TRUE(files.list_pending_scans().value().empty());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(FileContract, ListingsPageFoldersFirstAndSearchByWord, ServedVersionOnlyMovesUp,
-                            ClaimsKeepNamesAndVersionsUnique, TrashSearchTextAndPendingObjects);
+RUK_STORE_CONTRACT(FileContract);
 
 }  // namespace ruk::store::testing

@@ -1,17 +1,15 @@
 // Contract of push subscriptions, member entries, the audit log and data exports.
-#pragma once
-
 #include "contract/contract_base.hpp"
 #include "ruk/core/store/activity_key.hpp"
 #include "ruk/core/store/audit_store.hpp"
+#include "ruk/core/store/conversation_store.hpp"
 #include "ruk/core/store/data_export_store.hpp"
 #include "ruk/core/store/people_store.hpp"
 #include "ruk/core/store/push_subscription_store.hpp"
 
 namespace ruk::store::testing {
 
-template <class F>
-class PeopleContentContract : public StoreContract<F> {
+class PeopleContentContract : public StoreContract {
  protected:
   PushSubscriptionRecord push(const std::string& id, Instant created) {
     PushSubscriptionRecord p;
@@ -44,42 +42,41 @@ class PeopleContentContract : public StoreContract<F> {
     d.subject_user_id = requester;
     d.requested_by = requester;
     d.locale = "en";
-    d.created_at = this->now();
+    d.created_at = now();
     return d;
   }
 };
-TYPED_TEST_SUITE_P(PeopleContentContract);
 
-TYPED_TEST_P(PeopleContentContract, PushSubscriptionsKeepTheirFirstCreation) {
-  auto& push = *this->stores().push_subscription_store;
-  const Instant t = this->now();
-  ASSERT_TRUE(push.put_push_subscription(this->push("b", t)).has_value());
-  ASSERT_TRUE(push.put_push_subscription(this->push("a", t)).has_value());
-  ASSERT_TRUE(push.put_push_subscription(this->push("c", t.minus(std::chrono::seconds(1)))).has_value());
-  auto again = this->push("c", t.plus(std::chrono::hours(1)));
+TEST_P(PeopleContentContract, PushSubscriptionsKeepTheirFirstCreation) {
+  auto& subscriptions = *stores().push_subscription_store;
+  const Instant t = now();
+  ASSERT_TRUE(subscriptions.put_push_subscription(push("b", t)).has_value());
+  ASSERT_TRUE(subscriptions.put_push_subscription(push("a", t)).has_value());
+  ASSERT_TRUE(subscriptions.put_push_subscription(push("c", t.minus(std::chrono::seconds(1)))).has_value());
+  auto again = push("c", t.plus(std::chrono::hours(1)));
   again.locale = "de";
-  ASSERT_TRUE(push.put_push_subscription(again).has_value());
-  auto listed = push.list_push_subscriptions("org", "u1").value();
+  ASSERT_TRUE(subscriptions.put_push_subscription(again).has_value());
+  auto listed = subscriptions.list_push_subscriptions("org", "u1").value();
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].id, "c");
   EXPECT_EQ(listed[0].locale, "de");
   EXPECT_EQ(listed[0].created_at, t.minus(std::chrono::seconds(1)));
   EXPECT_EQ(listed[1].id, "a");
 
-  ASSERT_TRUE(push.update_push_subscription("org", "u1", "a", std::nullopt, 3).has_value());
-  ASSERT_TRUE(push.update_push_subscription("org", "u1", "ghost", t, 1).has_value());
-  auto a = push.list_push_subscriptions("org", "u1").value()[1];
+  ASSERT_TRUE(subscriptions.update_push_subscription("org", "u1", "a", std::nullopt, 3).has_value());
+  ASSERT_TRUE(subscriptions.update_push_subscription("org", "u1", "ghost", t, 1).has_value());
+  auto a = subscriptions.list_push_subscriptions("org", "u1").value()[1];
   EXPECT_EQ(a.failures, 3u);
   EXPECT_FALSE(a.last_success_at.has_value());
-  EXPECT_TRUE(push.delete_push_subscription("org", "u1", "a").value());
-  EXPECT_FALSE(push.delete_push_subscription("org", "u1", "a").value());
-  ASSERT_TRUE(push.delete_user_push_subscriptions("org", "u1").has_value());
-  EXPECT_TRUE(push.list_push_subscriptions("org", "u1").value().empty());
+  EXPECT_TRUE(subscriptions.delete_push_subscription("org", "u1", "a").value());
+  EXPECT_FALSE(subscriptions.delete_push_subscription("org", "u1", "a").value());
+  ASSERT_TRUE(subscriptions.delete_user_push_subscriptions("org", "u1").has_value());
+  EXPECT_TRUE(subscriptions.list_push_subscriptions("org", "u1").value().empty());
 }
 
 // Entries within the same millisecond are paged without skipping any (the key keeps nanoseconds).
-TYPED_TEST_P(PeopleContentContract, MemberEntriesPageByExactActivity) {
-  auto& people = *this->stores().people_store;
+TEST_P(PeopleContentContract, MemberEntriesPageByExactActivity) {
+  auto& people = *stores().people_store;
   const Instant base = Instant::from_unix_millis(1'700'000'000'123);
   const std::pair<const char*, std::int64_t> rows[] = {{"a", 100}, {"b", 300}, {"c", 300}, {"d", 200}};
   for (auto [conv, extra_ns] : rows) {
@@ -106,16 +103,16 @@ TYPED_TEST_P(PeopleContentContract, MemberEntriesPageByExactActivity) {
   EXPECT_TRUE(people.list_member_entries("org", "ws", "u1", PageRequest{std::nullopt, 0}).value().items.empty());
 }
 
-TYPED_TEST_P(PeopleContentContract, AuditListsAPersonsEntriesNewestFirst) {
-  auto& log = *this->stores().audit_store;
-  const Instant t = this->now();
-  AuditRecord acted = this->audit("e2", t);
+TEST_P(PeopleContentContract, AuditListsAPersonsEntriesNewestFirst) {
+  auto& log = *stores().audit_store;
+  const Instant t = now();
+  AuditRecord acted = audit("e2", t);
   acted.actor_user_id = "u1";
   acted.target_type = "file";
-  AuditRecord capital = this->audit("e3", t.plus(std::chrono::seconds(1)));
+  AuditRecord capital = audit("e3", t.plus(std::chrono::seconds(1)));
   capital.target_type = "User";
-  const AuditRecord records[] = {this->audit("e1", t, RetentionSpan{86'400, 0}), acted, capital,
-                                 this->audit("e4", t.minus(std::chrono::seconds(1)), RetentionSpan{UINT64_MAX, 0})};
+  const AuditRecord records[] = {audit("e1", t, RetentionSpan{86'400, 0}), acted, capital,
+                                 audit("e4", t.minus(std::chrono::seconds(1)), RetentionSpan{UINT64_MAX, 0})};
   ASSERT_TRUE(log.append_audit(records).has_value());
   auto listed = log.list_audit("org", "u1", 10).value();
   ASSERT_EQ(listed.size(), 3u);
@@ -126,9 +123,9 @@ TYPED_TEST_P(PeopleContentContract, AuditListsAPersonsEntriesNewestFirst) {
   EXPECT_EQ(log.list_audit("org", "u1", 1).value().size(), 1u);
   EXPECT_TRUE(log.list_audit("org", "u1", 0).value().empty());
 
-  this->clock().advance(std::chrono::hours(24));
+  clock().advance(std::chrono::hours(24));
   auto later = log.list_audit("org", "u1", 10).value();
-  if (!applies_retention<TypeParam>()) {
+  if (!applies_retention()) {
     EXPECT_EQ(later.size(), 3u);  // entries past their retention are still listed
     return;
   }
@@ -136,17 +133,17 @@ TYPED_TEST_P(PeopleContentContract, AuditListsAPersonsEntriesNewestFirst) {
   EXPECT_EQ(later[0].event_id, "e2");
 }
 
-TYPED_TEST_P(PeopleContentContract, DataExportsPageForTheirRequester) {
-  auto& exports = *this->stores().data_export_store;
-  for (const char* id : {"x1", "x2", "x3"}) ASSERT_TRUE(exports.put_data_export(this->data_export(id, "u1"), {}).has_value());
-  ASSERT_TRUE(exports.put_data_export(this->data_export("y1", "u2"), {}).has_value());
-  auto ready = this->data_export("x2", "u1");
+TEST_P(PeopleContentContract, DataExportsPageForTheirRequester) {
+  auto& exports = *stores().data_export_store;
+  for (const char* id : {"x1", "x2", "x3"}) ASSERT_TRUE(exports.put_data_export(data_export(id, "u1"), {}).has_value());
+  ASSERT_TRUE(exports.put_data_export(data_export("y1", "u2"), {}).has_value());
+  auto ready = data_export("x2", "u1");
   ready.status = DataExportStatus::kReady;
   const OutboxEvent events[] = {make_event("export.ready")};
   ASSERT_TRUE(exports.put_data_export(ready, events).has_value());
   EXPECT_EQ(exports.get_data_export("org", "x2").value(), ready);
   EXPECT_FALSE(exports.get_data_export("other", "x2").value().has_value());
-  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"export.ready"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"export.ready"});
 
   auto first = exports.list_my_data_exports("org", "u1", PageRequest{std::nullopt, 2}).value();
   ASSERT_EQ(first.items.size(), 2u);
@@ -158,8 +155,8 @@ TYPED_TEST_P(PeopleContentContract, DataExportsPageForTheirRequester) {
   EXPECT_EQ(exports.list_data_exports("org").value().size(), 4u);
 }
 
-TYPED_TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
-  auto& people = *this->stores().people_store;
+TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
+  auto& people = *stores().people_store;
   auto note = [&](const std::string& id, Instant expires) {
     NotificationRecord n;
     n.organisation_id = "org";
@@ -167,18 +164,18 @@ TYPED_TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
     n.id = id;
     n.kind = NotificationKind::kMention;
     n.workspace_id = "w";
-    n.created_at = this->now();
+    n.created_at = now();
     n.expires_at = expires;
     return n;
   };
-  const Instant later = this->now().plus(std::chrono::hours(1));
+  const Instant later = now().plus(std::chrono::hours(1));
   const OutboxEvent events[] = {make_event("notified")};
   for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(people.put_notification(note(id, later), {}).has_value());
-  ASSERT_TRUE(people.put_notification(note("x", this->now()), events).has_value());  // already expired
-  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"notified"});
+  ASSERT_TRUE(people.put_notification(note("x", now()), events).has_value());  // already expired
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"notified"});
   EXPECT_FALSE(people.get_notification("org", "u1", "x").value().has_value());
   auto read = note("b", later);
-  read.read_at = this->now();
+  read.read_at = now();
   ASSERT_TRUE(people.put_notification(read, {}).has_value());
   EXPECT_EQ(people.get_notification("org", "u1", "b").value(), read);
 
@@ -194,9 +191,9 @@ TYPED_TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
   EXPECT_TRUE(people.list_notifications("org", "u1", PageRequest{}).value().items.empty());
 }
 
-TYPED_TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
-  auto& people = *this->stores().people_store;
-  const Instant t = this->now();
+TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
+  auto& people = *stores().people_store;
+  const Instant t = now();
   const Instant later = t.plus(std::chrono::seconds(5));
   MessageIndexEntry entry{"org", "c2", "m1", {"u2", "u2", "u3"}, std::string("u1"), std::string("u1"), t};
   ASSERT_TRUE(people.record_authored_message(entry).has_value());
@@ -208,13 +205,13 @@ TYPED_TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
   EXPECT_EQ(people.list_authored_messages("org", "u1").value(),
             (std::vector<AuthoredMessage>{{"c1", "m9", false, true, t}, {"c2", "m1", true, true, t}}));
   auto mentions = people.list_user_mentions("org", "u2", PageRequest{std::nullopt, 10}).value();
-  ASSERT_EQ(mentions.items.size(), mention_per_instant<TypeParam>() ? 2u : 1u);
+  ASSERT_EQ(mentions.items.size(), mention_per_instant() ? 2u : 1u);
   EXPECT_EQ(mentions.items[0].mentioned_at, later);
 
   const UserMention gone[] = {{"u3", "c2", "m1", later}, {"u3", "c9", "none", t}};
   ASSERT_TRUE(people.delete_mentions("org", gone).has_value());
   EXPECT_EQ(people.list_user_mentions("org", "u3", PageRequest{}).value().items.size(),
-            mention_per_instant<TypeParam>() ? 1u : 0u);
+            mention_per_instant() ? 1u : 0u);
 
   const OutboxEvent events[] = {make_event("reacted")};
   ASSERT_TRUE(people.put_reaction(ReactionRecord{"org", "c2", "m1", "user:u2", "+1", t}, {}).has_value());
@@ -239,9 +236,9 @@ TYPED_TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
   EXPECT_TRUE(people.list_authored_messages("org", "u1").value().empty());
 }
 
-TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
-  auto& people = *this->stores().people_store;
-  const Instant t = this->now();
+TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
+  auto& people = *stores().people_store;
+  const Instant t = now();
   auto participant = [&](const std::string& conv, ParticipantType type, const std::string& id) {
     ParticipantRecord p;
     p.organisation_id = "org";
@@ -269,7 +266,7 @@ TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
   const OutboxEvent events[] = {make_event("left")};
   EXPECT_FALSE(people.update_participant_if_present("org", "c1", "user:ghost", ParticipantState::kLeft, t, events)
                    .value());
-  EXPECT_TRUE(this->outbox_ids().empty());
+  EXPECT_TRUE(outbox_ids().empty());
   EXPECT_TRUE(people.update_participant_if_present("org", "c1", "user:bob", ParticipantState::kLeft, t, events)
                   .value());
   EXPECT_EQ(people.get_participant("org", "c1", "user:bob").value()->state, ParticipantState::kLeft);
@@ -294,7 +291,7 @@ TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
   EXPECT_FALSE(people.get_member_entry("org", "w", "bob", "c1").value().has_value());
   EXPECT_TRUE(people.get_participant("org", "c1", "user:amy").value().has_value());
 
-  auto& conversations = *this->stores().conversation_store;
+  auto& conversations = *stores().conversation_store;
   ASSERT_TRUE(conversations.put_conversation(make_conversation("c1"), {}).has_value());
   ASSERT_TRUE(conversations.append_message("org", "c1", make_message("m0", 0)).has_value());
   EXPECT_TRUE(people.message_at_seq_has_id("org", "c1", 0, "m0").value());
@@ -309,8 +306,8 @@ TYPED_TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
   EXPECT_EQ(back.status, ConversationStatus::kDone);
 }
 
-TYPED_TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
-  auto& people = *this->stores().people_store;
+TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
+  auto& people = *stores().people_store;
   UserProfileRecord profile;
   profile.organisation_id = "org";
   profile.user_id = "u1";
@@ -318,11 +315,11 @@ TYPED_TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
   profile.notifications.levels = {{"direct", NotifyLevel::kNewPosts}, {"group", NotifyLevel::kAll}};
   profile.notifications.email_off = {NotificationKind::kMention};
   profile.notifications.delivery["ask"] = KindDelivery{DeliveryMethod::kEmail, DeliveryFrequency::kDaily};
-  profile.updated_at = this->now();
+  profile.updated_at = now();
   const OutboxEvent events[] = {make_event("profile")};
   ASSERT_TRUE(people.put_user_profile(profile, events).has_value());
   EXPECT_EQ(people.get_user_profile("org", "u1").value(), profile);
-  EXPECT_EQ(this->outbox_ids(), std::vector<std::string>{"profile"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"profile"});
   const std::string ids[] = {"u1", "nobody", "u1"};
   EXPECT_EQ(people.get_user_profiles("org", ids).value().size(), 2u);
   EXPECT_TRUE(people.get_user_profiles("org", {}).value().empty());
@@ -330,13 +327,13 @@ TYPED_TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
   ASSERT_TRUE(people.delete_user_profile("org", "u1").has_value());
   EXPECT_FALSE(people.get_user_profile("org", "u1").value().has_value());
 
-  AgentProfileRecord agent{"org", "w", "a1", std::nullopt, std::nullopt, std::nullopt, false, this->now()};
+  AgentProfileRecord agent{"org", "w", "a1", std::nullopt, std::nullopt, std::nullopt, false, now()};
   ASSERT_TRUE(people.put_agent_profile(agent, {}).has_value());
-  ASSERT_TRUE(people.put_agent_profile(AgentProfileRecord{"org", "w2", "a1", {}, {}, {}, true, this->now()}, {})
+  ASSERT_TRUE(people.put_agent_profile(AgentProfileRecord{"org", "w2", "a1", {}, {}, {}, true, now()}, {})
                   .has_value());
   EXPECT_EQ(people.get_agent_profile("org", "w", "a1").value(), agent);
   WorkspaceConversationSettingsRecord settings{"org", "w", AgentConversations::kShared, std::string("ch"),
-                                               InvitePolicy::kCreator, 30u, true, this->now()};
+                                               InvitePolicy::kCreator, 30u, true, now()};
   ASSERT_TRUE(people.put_workspace_conversation_settings(settings, {}).has_value());
   EXPECT_EQ(people.get_workspace_conversation_settings("org", "w").value(), settings);
   ASSERT_TRUE(people.purge_workspace_profiles("org", "w").has_value());
@@ -345,8 +342,6 @@ TYPED_TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
   EXPECT_TRUE(people.get_agent_profile("org", "w2", "a1").value().has_value());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ProfilesAndSpaceSettings, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
-                            MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
-                            DataExportsPageForTheirRequester);
+RUK_STORE_CONTRACT(PeopleContentContract);
 
 }  // namespace ruk::store::testing
