@@ -80,6 +80,29 @@ TEST_P(JobContract, WorkerWritesAreCompareAndSet) {
   EXPECT_FALSE(jobs.update_owned_job(beat, "t1", std::nullopt, kWeek).value());  // run token is now set
 }
 
+// A job is stored over an existing id only once that job has finished: an open one is answered
+// instead, decided in the same write, so a caller can never replace a job a worker runs.
+TEST_P(JobContract, CreatingOverAnOpenJobAnswersIt) {
+  ASSERT_FALSE(jobs().create_job(make_job("j1"), kWeek).value().has_value());
+  ASSERT_TRUE(jobs().mark_job_published("j1").has_value());
+  JobRecord again = make_job("j1");
+  again.payload = R"({"again":true})";
+  for (JobStatus status : {JobStatus::kQueued, JobStatus::kRunning}) {
+    JobRecord open = jobs().get_job("j1").value().value();
+    open.status = status;
+    ASSERT_TRUE(jobs().save_job(open, kWeek).has_value());
+    EXPECT_EQ(jobs().create_job(again, kWeek).value(), "j1");
+    EXPECT_EQ(jobs().get_job("j1").value()->payload, R"({"conversation_id":"c1"})");
+    EXPECT_TRUE(jobs().list_unpublished_jobs(Instant::max(), 10).value().empty());
+  }
+  JobRecord finished = jobs().get_job("j1").value().value();
+  finished.status = JobStatus::kFailed;
+  ASSERT_TRUE(jobs().save_job(finished, kWeek).has_value());
+  EXPECT_FALSE(jobs().create_job(again, kWeek).value().has_value());
+  EXPECT_EQ(jobs().get_job("j1").value()->payload, R"({"again":true})");
+  EXPECT_EQ(jobs().list_unpublished_jobs(Instant::max(), 10).value(), std::vector<std::string>{"j1"});
+}
+
 TEST_P(JobContract, RetentionCountsFromTheLastWrite) {
   if (!applies_retention()) GTEST_SKIP() << "this store keeps jobs until they are purged";
   ASSERT_TRUE(jobs().create_job(make_job("j1"), std::chrono::seconds(10)).has_value());

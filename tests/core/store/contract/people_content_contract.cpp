@@ -191,6 +191,33 @@ TEST_P(PeopleContentContract, NotificationsExpireAndPageById) {
   EXPECT_TRUE(people.list_notifications("org", "u1", PageRequest{}).value().items.empty());
 }
 
+// Mentions at one instant order by conversation id, then message id, both descending, and a page
+// boundary compares that pair: joined as "conversation/message" texts, a conversation id that
+// extends another ("c" and "c-1") would sort one way and compare the other, losing rows.
+TEST_P(PeopleContentContract, MentionsPageByTheConversationAndMessagePair) {
+  auto& people = *stores().people_store;
+  const Instant t = now();
+  for (const auto& [conversation, message] : {std::pair{"c", "z"}, std::pair{"c-1", "a"}, std::pair{"c", "a"}})
+    ASSERT_TRUE(people.record_authored_message(MessageIndexEntry{"org", conversation, message, {"u"}, std::nullopt,
+                                                                 std::nullopt, t})
+                    .has_value());
+  const std::vector<std::string> expected = {"c-1/a", "c/z", "c/a"};
+  auto key = [](const MentionEntry& m) { return m.conversation_id + "/" + m.message_id; };
+  std::vector<std::string> whole;
+  const auto all = people.list_user_mentions("org", "u", PageRequest{std::nullopt, 10}).value();
+  for (const auto& m : all.items) whole.push_back(key(m));
+  EXPECT_EQ(whole, expected);
+  std::vector<std::string> paged;
+  PageRequest page{std::nullopt, 1};
+  for (int i = 0; i < 5; ++i) {
+    auto got = people.list_user_mentions("org", "u", page).value();
+    for (const auto& m : got.items) paged.push_back(key(m));
+    if (!got.next_cursor) break;
+    page.cursor = got.next_cursor;
+  }
+  EXPECT_EQ(paged, expected);
+}
+
 TEST_P(PeopleContentContract, MessageIndexesAndReactions) {
   auto& people = *stores().people_store;
   const Instant t = now();
@@ -342,6 +369,9 @@ TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
   EXPECT_TRUE(people.get_agent_profile("org", "w2", "a1").value().has_value());
 }
 
-RUK_STORE_CONTRACT(PeopleContentContract);
+REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ProfilesAndSpaceSettings, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
+                            MentionsPageByTheConversationAndMessagePair,
+                            MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
+                            DataExportsPageForTheirRequester);
 
 }  // namespace ruk::store::testing

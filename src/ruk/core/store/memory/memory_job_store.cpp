@@ -1,6 +1,7 @@
 #include "ruk/core/store/memory/memory_job_store.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ruk/core/store/job_attempt.hpp"
 #include "ruk/core/store/memory/state/job_state.hpp"
@@ -30,11 +31,12 @@ MemoryJobStore::MemoryJobStore(const std::shared_ptr<MemoryStore>& store)
 
 StoreResult<std::optional<std::string>> MemoryJobStore::create_job(const JobRecord& job, Ttl /*retention*/) {
   return state_.locked([&](JobState& s) -> std::optional<std::string> {
-    if (job.idempotency_key) {
-      auto [holder, inserted] = s.keys.try_emplace(
-          std::tuple(job.job_type, job.organisation_id.value_or(""), *job.idempotency_key), job.id);
-      if (!inserted) return holder->second;
-    }
+    const auto key = std::tuple(job.job_type, job.organisation_id.value_or(""), job.idempotency_key.value_or(""));
+    if (job.idempotency_key)
+      if (auto holder = s.keys.find(key); holder != s.keys.end()) return holder->second;
+    // Replacing a job that has not finished would run it twice or lose its attempt.
+    if (const JobRecord* stored = find_job(s, job.id); stored && !is_terminal(stored->status)) return job.id;
+    if (job.idempotency_key) s.keys.emplace(key, job.id);
     s.jobs.insert_or_assign(job.id, job);
     s.unpublished.insert(job.id);
     return std::nullopt;

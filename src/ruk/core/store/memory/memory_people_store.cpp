@@ -1,6 +1,7 @@
 #include "ruk/core/store/memory/memory_people_store.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ruk/core/store/memory/paging.hpp"
 #include "ruk/core/store/memory/state/conversation_state.hpp"
@@ -250,8 +251,22 @@ StoreResult<Page<MentionEntry>> MemoryPeopleStore::list_user_mentions(const std:
     std::vector<MentionEntry> mentions;
     if (auto found = s.mentions.find(OrgPair{organisation_id, user_id}); found != s.mentions.end())
       mentions = found->second;
-    return activity_page(
-        std::move(mentions), page, [](const MentionEntry& m) { return m.mentioned_at; }, mention_id);
+    // Newest first, ties by the (conversation, message) pair, as the SQLite store orders them.
+    using Position = std::tuple<std::int64_t, const std::string&, const std::string&>;
+    auto position = [](const MentionEntry& m) {
+      return Position(m.mentioned_at.unix_nanos(), m.conversation_id, m.message_id);
+    };
+    std::sort(mentions.begin(), mentions.end(),
+              [&](const MentionEntry& x, const MentionEntry& y) { return position(x) > position(y); });
+    if (page.cursor) {
+      const ActivityBoundary boundary = decode_activity_key(page.cursor);
+      const MentionPosition after = split_mention_id(boundary.id);
+      const Position last(boundary.time_ns, after.conversation_id, after.message_id);
+      std::erase_if(mentions, [&](const MentionEntry& m) { return !(position(m) < last); });
+    }
+    return cut_page(std::move(mentions), page.limit, [](const MentionEntry& m) {
+      return encode_activity_key(m.mentioned_at.unix_nanos(), mention_id(m));
+    });
   });
 }
 

@@ -1,12 +1,14 @@
 // Users of organisations: e-mail uniqueness, the optimistic three-way update, the last active
 // owner, and the organisation's user count.
+#include "ruk/core/store/sqlite/organisation_store.hpp"
+
 #include <algorithm>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/sqlite/user_rows.hpp"
 #include "ruk/core/store/user_update.hpp"
 
@@ -49,8 +51,8 @@ StoreResult<void> change_user_count(Connection& conn, const std::string& organis
   return write_organisation_row(conn, *organisation);
 }
 
-StoreResult<void> SqliteStore::create_user(const UserRecord& record, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteUserStore::create_user(const UserRecord& record, std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto taken = RUK_TRY(query_text(conn, "SELECT id FROM users WHERE organisation_id = ?1 AND email_lower = ?2",
                                     {std::string_view(record.organisation_id), std::string_view(record.email_lower)}));
     if (taken) return fail(StoreError::conflict("user email"));
@@ -60,27 +62,27 @@ StoreResult<void> SqliteStore::create_user(const UserRecord& record, std::span<c
   });
 }
 
-StoreResult<std::optional<UserRecord>> SqliteStore::get_user(const std::string& organisation_id,
-                                                             const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<UserRecord>> SqliteUserStore::get_user(const std::string& organisation_id,
+                                                                 const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<UserRecord>(conn, "SELECT body FROM users WHERE organisation_id = ?1 AND id = ?2",
                                   {std::string_view(organisation_id), std::string_view(user_id)});
   });
 }
 
-StoreResult<std::optional<UserRecord>> SqliteStore::find_user_by_email(const std::string& organisation_id,
-                                                                       const std::string& email_lower) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<UserRecord>> SqliteUserStore::find_user_by_email(const std::string& organisation_id,
+                                                                           const std::string& email_lower) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<UserRecord>(
         conn, "SELECT body FROM users WHERE organisation_id = ?1 AND email_lower = ?2 ORDER BY id LIMIT 1",
         {std::string_view(organisation_id), std::string_view(email_lower)});
   });
 }
 
-StoreResult<Page<UserRecord>> SqliteStore::list_users_after_email(const std::string& organisation_id,
-                                                                  const PageRequest& page,
-                                                                  const std::optional<std::string>& search) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<Page<UserRecord>> SqliteUserStore::list_users_after_email(const std::string& organisation_id,
+                                                                      const PageRequest& page,
+                                                                      const std::optional<std::string>& search) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<UserRecord>(conn,
                                     "SELECT body FROM users WHERE organisation_id = ?1 "
                                     "AND (?2 IS NULL OR email_lower > ?2) ORDER BY email_lower, id",
@@ -97,9 +99,9 @@ StoreResult<Page<UserRecord>> SqliteStore::list_users_after_email(const std::str
   return trim_page(std::move(passing), page.limit, [](const UserRecord& u) { return u.email_lower; });
 }
 
-StoreResult<void> SqliteStore::update_user(const UserRecord& before, const UserRecord& after,
-                                           std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteUserStore::update_user(const UserRecord& before, const UserRecord& after,
+                                               std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto users = RUK_TRY(query_bodies<UserRecord>(conn, kUsersOfOrganisation, {std::string_view(before.organisation_id)}));
     auto stored_it = std::find_if(users.begin(), users.end(), [&](const UserRecord& u) { return u.id == before.id; });
     if (stored_it == users.end()) return fail(StoreError::conflict("user changed"));
@@ -124,16 +126,16 @@ StoreResult<void> SqliteStore::update_user(const UserRecord& before, const UserR
   });
 }
 
-StoreResult<std::uint64_t> SqliteStore::count_active_owners(const std::string& organisation_id) {
-  auto users = with_read([&](Connection& conn) {
+StoreResult<std::uint64_t> SqliteUserStore::count_active_owners(const std::string& organisation_id) {
+  auto users = db_->with_read([&](Connection& conn) {
     return query_bodies<UserRecord>(conn, kUsersOfOrganisation, {std::string_view(organisation_id)});
   });
   if (!users) return fail(users.error());
   return static_cast<std::uint64_t>(std::count_if(users->begin(), users->end(), is_active_owner));
 }
 
-StoreResult<std::vector<UserRef>> SqliteStore::find_users_by_identity(const UserIdentity& identity) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<UserRef>> {
+StoreResult<std::vector<UserRef>> SqliteUserStore::find_users_by_identity(const UserIdentity& identity) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<UserRef>> {
     std::vector<UserRef> out;
     RUK_CHECK(conn.query(
         "SELECT organisation_id, id FROM users WHERE identity_issuer = ?1 AND identity_subject = ?2 "
@@ -147,8 +149,8 @@ StoreResult<std::vector<UserRef>> SqliteStore::find_users_by_identity(const User
   });
 }
 
-StoreResult<void> SqliteStore::delete_user(const UserRecord& record, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteUserStore::delete_user(const UserRecord& record, std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     // The count follows the stored row's status, not the caller's copy, which may be stale.
     std::optional<std::string> deleted_body;
     RUK_CHECK(conn.query("DELETE FROM users WHERE organisation_id = ?1 AND id = ?2 RETURNING body",

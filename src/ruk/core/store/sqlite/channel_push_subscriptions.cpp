@@ -1,9 +1,11 @@
 // A person's web-push and device subscriptions.
+#include "ruk/core/store/sqlite/channel_store.hpp"
+
 #include <algorithm>
 
 #include "ruk/core/store/records/push_subscription_record.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -14,8 +16,8 @@ constexpr const char* kSelectOne =
 
 }  // namespace
 
-StoreResult<void> SqliteStore::put_push_subscription(const PushSubscriptionRecord& record) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePushSubscriptionStore::put_push_subscription(const PushSubscriptionRecord& record) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto stored = RUK_TRY(query_body<PushSubscriptionRecord>(
         conn, kSelectOne,
         {std::string_view(record.organisation_id), std::string_view(record.user_id), std::string_view(record.id)}));
@@ -31,9 +33,9 @@ StoreResult<void> SqliteStore::put_push_subscription(const PushSubscriptionRecor
   });
 }
 
-StoreResult<std::vector<PushSubscriptionRecord>> SqliteStore::list_push_subscriptions(
+StoreResult<std::vector<PushSubscriptionRecord>> SqlitePushSubscriptionStore::list_push_subscriptions(
     const std::string& organisation_id, const std::string& user_id) {
-  auto records = with_read([&](Connection& conn) {
+  auto records = db_->with_read([&](Connection& conn) {
     return query_bodies<PushSubscriptionRecord>(
         conn, "SELECT body FROM push_subscriptions WHERE organisation_id = ?1 AND user_id = ?2",
         {std::string_view(organisation_id), std::string_view(user_id)});
@@ -45,12 +47,12 @@ StoreResult<std::vector<PushSubscriptionRecord>> SqliteStore::list_push_subscrip
   return records;
 }
 
-StoreResult<void> SqliteStore::update_push_subscription(const std::string& organisation_id,
-                                                        const std::string& user_id,
-                                                        const std::string& subscription_id,
-                                                        const std::optional<Instant>& last_success_at,
-                                                        std::uint32_t failures) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePushSubscriptionStore::update_push_subscription(const std::string& organisation_id,
+                                                                        const std::string& user_id,
+                                                                        const std::string& subscription_id,
+                                                                        const std::optional<Instant>& last_success_at,
+                                                                        std::uint32_t failures) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto stored = RUK_TRY(query_body<PushSubscriptionRecord>(
         conn, kSelectOne,
         {std::string_view(organisation_id), std::string_view(user_id), std::string_view(subscription_id)}));
@@ -66,10 +68,10 @@ StoreResult<void> SqliteStore::update_push_subscription(const std::string& organ
   });
 }
 
-StoreResult<bool> SqliteStore::delete_push_subscription(const std::string& organisation_id,
-                                                        const std::string& user_id,
-                                                        const std::string& subscription_id) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqlitePushSubscriptionStore::delete_push_subscription(const std::string& organisation_id,
+                                                                        const std::string& user_id,
+                                                                        const std::string& subscription_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     const auto deleted = RUK_TRY(conn.execute(
         "DELETE FROM push_subscriptions WHERE organisation_id = ?1 AND user_id = ?2 AND subscription_id = ?3",
         {std::string_view(organisation_id), std::string_view(user_id), std::string_view(subscription_id)}));
@@ -77,9 +79,9 @@ StoreResult<bool> SqliteStore::delete_push_subscription(const std::string& organ
   });
 }
 
-StoreResult<void> SqliteStore::delete_user_push_subscriptions(const std::string& organisation_id,
-                                                              const std::string& user_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePushSubscriptionStore::delete_user_push_subscriptions(const std::string& organisation_id,
+                                                                              const std::string& user_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM push_subscriptions WHERE organisation_id = ?1 AND user_id = ?2",
                            {std::string_view(organisation_id), std::string_view(user_id)}));
     return {};

@@ -1,6 +1,8 @@
 // Conversations, their message logs and their single run claim.
+#include "ruk/core/store/sqlite/conversation_store.hpp"
+
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -26,28 +28,28 @@ StoreResult<void> write_claim_row(Connection& conn, const std::string& organisat
 
 }  // namespace
 
-StoreResult<void> SqliteStore::put_conversation(const ConversationRecord& record,
-                                                std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationStore::put_conversation(const ConversationRecord& record,
+                                                            std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(write_conversation_row(conn, record));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<void> SqliteStore::insert_conversation(const ConversationRecord& record) {
-  return with_write([&](Connection& conn) { return write_conversation_row(conn, record); });
+StoreResult<void> SqliteConversationStore::insert_conversation(const ConversationRecord& record) {
+  return db_->with_write([&](Connection& conn) { return write_conversation_row(conn, record); });
 }
 
-StoreResult<std::optional<ConversationRecord>> SqliteStore::get_conversation(const std::string& organisation_id,
-                                                                             const std::string& conversation_id) {
-  return with_read([&](Connection& conn) { return read_conversation_row(conn, organisation_id, conversation_id); });
+StoreResult<std::optional<ConversationRecord>> SqliteConversationStore::get_conversation(
+    const std::string& organisation_id, const std::string& conversation_id) {
+  return db_->with_read(
+      [&](Connection& conn) { return read_conversation_row(conn, organisation_id, conversation_id); });
 }
 
-StoreResult<Page<ConversationRecord>> SqliteStore::list_user_conversations(const std::string& organisation_id,
-                                                                           const std::string& workspace_id,
-                                                                           const std::string& user_id,
-                                                                           const PageRequest& page) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<Page<ConversationRecord>> SqliteConversationStore::list_user_conversations(
+    const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id,
+    const PageRequest& page) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<ConversationRecord>(
         conn,
         "SELECT body FROM conversations WHERE organisation_id = ?1 AND user_id = ?2 AND workspace_id = ?3 "
@@ -59,30 +61,19 @@ StoreResult<Page<ConversationRecord>> SqliteStore::list_user_conversations(const
   return trim_page(std::move(*rows), page.limit, [](const ConversationRecord& c) { return c.id; });
 }
 
-StoreResult<Page<ConversationRecord>> SqliteStore::list_organisation_conversations(const std::string& organisation_id,
-                                                                                   const PageRequest& page) {
-  auto rows = with_read([&](Connection& conn) {
-    return query_bodies<ConversationRecord>(
-        conn,
-        "SELECT body FROM conversations WHERE organisation_id = ?1 AND (?2 IS NULL OR id > ?2) ORDER BY id LIMIT ?3",
-        {std::string_view(organisation_id), opt_param(page.cursor), fetch_count(page.limit)});
-  });
-  if (!rows) return fail(rows.error());
-  return trim_page(std::move(*rows), page.limit, [](const ConversationRecord& c) { return c.id; });
-}
-
-StoreResult<std::vector<ConversationRecord>> SqliteStore::list_conversations_of_user(
+StoreResult<std::vector<ConversationRecord>> SqliteConversationStore::list_conversations_of_user(
     const std::string& organisation_id, const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<ConversationRecord>(
         conn, "SELECT body FROM conversations WHERE organisation_id = ?1 AND user_id = ?2 ORDER BY id",
         {std::string_view(organisation_id), std::string_view(user_id)});
   });
 }
 
-StoreResult<void> SqliteStore::set_reply_state(const std::string& organisation_id, const std::string& conversation_id,
-                                               const ReplyStats& stats) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationStore::set_reply_state(const std::string& organisation_id,
+                                                           const std::string& conversation_id,
+                                                           const ReplyStats& stats) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto record = RUK_TRY(read_conversation_row(conn, organisation_id, conversation_id));
     if (!record) return {};
     record->reply_stats = stats;
@@ -90,10 +81,10 @@ StoreResult<void> SqliteStore::set_reply_state(const std::string& organisation_i
   });
 }
 
-StoreResult<bool> SqliteStore::clear_conversation_agent(const std::string& organisation_id,
-                                                        const std::string& conversation_id,
-                                                        const std::string& agent_id) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteConversationStore::clear_conversation_agent(const std::string& organisation_id,
+                                                                    const std::string& conversation_id,
+                                                                    const std::string& agent_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto record = RUK_TRY(read_conversation_row(conn, organisation_id, conversation_id));
     if (!record || record->agent_id != agent_id) return false;
     record->agent_id.reset();
@@ -102,9 +93,10 @@ StoreResult<bool> SqliteStore::clear_conversation_agent(const std::string& organ
   });
 }
 
-StoreResult<void> SqliteStore::append_message(const std::string& organisation_id, const std::string& conversation_id,
-                                              const StoredMessage& message) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationStore::append_message(const std::string& organisation_id,
+                                                          const std::string& conversation_id,
+                                                          const StoredMessage& message) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto holder = RUK_TRY(query_text(
         conn, "SELECT id FROM conversation_messages WHERE organisation_id = ?1 AND conversation_id = ?2 AND seq = ?3",
         {std::string_view(organisation_id), std::string_view(conversation_id), message.seq}));
@@ -121,9 +113,9 @@ StoreResult<void> SqliteStore::append_message(const std::string& organisation_id
   });
 }
 
-StoreResult<std::optional<StoredMessage>> SqliteStore::get_last_message(const std::string& organisation_id,
-                                                                        const std::string& conversation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<StoredMessage>> SqliteConversationStore::get_last_message(
+    const std::string& organisation_id, const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<StoredMessage>(conn,
                                      "SELECT body FROM conversation_messages WHERE organisation_id = ?1 "
                                      "AND conversation_id = ?2 ORDER BY seq DESC LIMIT 1",
@@ -131,9 +123,9 @@ StoreResult<std::optional<StoredMessage>> SqliteStore::get_last_message(const st
   });
 }
 
-StoreResult<std::vector<StoredMessage>> SqliteStore::list_messages(const std::string& organisation_id,
-                                                                   const std::string& conversation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<StoredMessage>> SqliteConversationStore::list_messages(const std::string& organisation_id,
+                                                                               const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<StoredMessage>(
         conn,
         "SELECT body FROM conversation_messages WHERE organisation_id = ?1 AND conversation_id = ?2 ORDER BY seq",
@@ -141,10 +133,10 @@ StoreResult<std::vector<StoredMessage>> SqliteStore::list_messages(const std::st
   });
 }
 
-StoreResult<std::optional<StoredMessage>> SqliteStore::get_message(const std::string& organisation_id,
-                                                                   const std::string& conversation_id,
-                                                                   std::int64_t seq) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<StoredMessage>> SqliteConversationStore::get_message(const std::string& organisation_id,
+                                                                               const std::string& conversation_id,
+                                                                               std::int64_t seq) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<StoredMessage>(
         conn,
         "SELECT body FROM conversation_messages WHERE organisation_id = ?1 AND conversation_id = ?2 AND seq = ?3",
@@ -152,10 +144,9 @@ StoreResult<std::optional<StoredMessage>> SqliteStore::get_message(const std::st
   });
 }
 
-StoreResult<std::vector<StoredMessage>> SqliteStore::list_latest_messages(const std::string& organisation_id,
-                                                                          const std::string& conversation_id,
-                                                                          std::uint32_t limit) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<StoredMessage>> SqliteConversationStore::list_latest_messages(
+    const std::string& organisation_id, const std::string& conversation_id, std::uint32_t limit) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<StoredMessage>(conn,
                                        "SELECT body FROM conversation_messages WHERE organisation_id = ?1 "
                                        "AND conversation_id = ?2 ORDER BY seq DESC LIMIT ?3",
@@ -164,10 +155,10 @@ StoreResult<std::vector<StoredMessage>> SqliteStore::list_latest_messages(const 
   });
 }
 
-StoreResult<std::vector<StoredMessage>> SqliteStore::list_first_messages(const std::string& organisation_id,
-                                                                         const std::string& conversation_id,
-                                                                         std::uint32_t limit) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<StoredMessage>> SqliteConversationStore::list_first_messages(const std::string& organisation_id,
+                                                                                     const std::string& conversation_id,
+                                                                                     std::uint32_t limit) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<StoredMessage>(conn,
                                        "SELECT body FROM conversation_messages WHERE organisation_id = ?1 "
                                        "AND conversation_id = ?2 ORDER BY seq LIMIT ?3",
@@ -178,10 +169,9 @@ StoreResult<std::vector<StoredMessage>> SqliteStore::list_first_messages(const s
 
 // ---- the run claim ----
 
-StoreResult<std::optional<StoredClaim>> SqliteStore::claim_conversation_run(const std::string& organisation_id,
-                                                                            const std::string& conversation_id,
-                                                                            const StoredClaim& claim) {
-  return with_write([&](Connection& conn) -> StoreResult<std::optional<StoredClaim>> {
+StoreResult<std::optional<StoredClaim>> SqliteConversationStore::claim_conversation_run(
+    const std::string& organisation_id, const std::string& conversation_id, const StoredClaim& claim) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<std::optional<StoredClaim>> {
     auto held = RUK_TRY(read_claim_row(conn, organisation_id, conversation_id));
     if (!held) {
       RUK_CHECK(write_claim_row(conn, organisation_id, conversation_id, claim));
@@ -192,9 +182,10 @@ StoreResult<std::optional<StoredClaim>> SqliteStore::claim_conversation_run(cons
   });
 }
 
-StoreResult<void> SqliteStore::delete_conversation_run(const std::string& organisation_id,
-                                                       const std::string& conversation_id, const std::string& run_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationStore::delete_conversation_run(const std::string& organisation_id,
+                                                                   const std::string& conversation_id,
+                                                                   const std::string& run_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM conversation_runs WHERE organisation_id = ?1 AND conversation_id = ?2 AND run_id = ?3",
         {std::string_view(organisation_id), std::string_view(conversation_id), std::string_view(run_id)}));
@@ -202,10 +193,10 @@ StoreResult<void> SqliteStore::delete_conversation_run(const std::string& organi
   });
 }
 
-StoreResult<void> SqliteStore::release_conversation_claim(const std::string& organisation_id,
-                                                          const std::string& conversation_id,
-                                                          const StoredClaim& claim) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationStore::release_conversation_claim(const std::string& organisation_id,
+                                                                      const std::string& conversation_id,
+                                                                      const StoredClaim& claim) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto held = RUK_TRY(read_claim_row(conn, organisation_id, conversation_id));
     if (held && held->run_id == claim.run_id && held->claimed_at == claim.claimed_at) {
       RUK_CHECK(conn.execute("DELETE FROM conversation_runs WHERE organisation_id = ?1 AND conversation_id = ?2",
@@ -215,12 +206,13 @@ StoreResult<void> SqliteStore::release_conversation_claim(const std::string& org
   });
 }
 
-StoreResult<bool> SqliteStore::renew_conversation_run(const std::string& organisation_id,
-                                                      const std::string& conversation_id, const std::string& run_id) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteConversationStore::renew_conversation_run(const std::string& organisation_id,
+                                                                  const std::string& conversation_id,
+                                                                  const std::string& run_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto held = RUK_TRY(read_claim_row(conn, organisation_id, conversation_id));
     if (!held || held->run_id != run_id) return false;
-    held->claimed_at = now();
+    held->claimed_at = db_->now();
     RUK_CHECK(write_claim_row(conn, organisation_id, conversation_id, *held));
     return true;
   });

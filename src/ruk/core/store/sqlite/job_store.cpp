@@ -1,8 +1,10 @@
 // Durable jobs: their rows, de-duplication keys and publication markers.
+#include "ruk/core/store/sqlite/job_store.hpp"
+
 #include "ruk/base/log.hpp"
 #include "ruk/core/store/job_attempt.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -28,44 +30,52 @@ StoreResult<void> write_job_row(Connection& conn, const JobRecord& job, Instant 
 
 }  // namespace
 
-StoreResult<std::optional<std::string>> SqliteStore::create_job(const JobRecord& job, Ttl retention) {
-  const std::int64_t creation_expiry = expiry_after(now(), retention).unix_nanos();
-  return with_write([&](Connection& conn) -> StoreResult<std::optional<std::string>> {
+StoreResult<std::optional<std::string>> SqliteJobStore::create_job(const JobRecord& job, Ttl retention) {
+  const std::int64_t creation_expiry = expiry_after(db_->now(), retention).unix_nanos();
+  return db_->with_write([&](Connection& conn) -> StoreResult<std::optional<std::string>> {
+    const Instant now = db_->now();
+    const std::string organisation = job.organisation_id.value_or("");
     if (job.idempotency_key) {
-      const std::string organisation = job.organisation_id.value_or("");
       auto holder = RUK_TRY(query_text(conn,
                                        "SELECT job_id FROM job_keys WHERE job_type = ?1 AND organisation_id = ?2 "
                                        "AND key = ?3 AND expires_ns > ?4",
                                        {std::string_view(job.job_type), std::string_view(organisation),
-                                        std::string_view(*job.idempotency_key), now().unix_nanos()}));
+                                        std::string_view(*job.idempotency_key), now.unix_nanos()}));
       if (holder) return holder;
+    }
+    // Replacing a job that has not finished would run it twice or lose its attempt: the open job
+    // stands for the request, decided in this write so that no worker can take it up in between.
+    if (auto stored = RUK_TRY(read_live_job(conn, job.id, now)); stored && !is_terminal(stored->status))
+      return std::optional<std::string>(job.id);
+    if (job.idempotency_key) {
       RUK_CHECK(conn.execute(
           "INSERT OR REPLACE INTO job_keys (job_type, organisation_id, key, job_id, expires_ns) "
           "VALUES (?1, ?2, ?3, ?4, ?5)",
           {std::string_view(job.job_type), std::string_view(organisation), std::string_view(*job.idempotency_key),
            std::string_view(job.id), creation_expiry}));
     }
-    RUK_CHECK(write_job_row(conn, job, now(), retention));
+    RUK_CHECK(write_job_row(conn, job, now, retention));
     RUK_CHECK(conn.execute("INSERT OR REPLACE INTO unpublished_jobs (id, expires_ns) VALUES (?1, ?2)",
                            {std::string_view(job.id), creation_expiry}));
     return std::optional<std::string>{};
   });
 }
 
-StoreResult<void> SqliteStore::mark_job_published(const std::string& job_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteJobStore::mark_job_published(const std::string& job_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM unpublished_jobs WHERE id = ?1", {std::string_view(job_id)}));
     return {};
   });
 }
 
-StoreResult<std::vector<std::string>> SqliteStore::list_unpublished_jobs(Instant created_before, std::uint64_t limit) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<std::string>> {
+StoreResult<std::vector<std::string>> SqliteJobStore::list_unpublished_jobs(Instant created_before,
+                                                                            std::uint64_t limit) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<std::string>> {
     std::vector<std::string> ids;
     RUK_CHECK(conn.query(
         "SELECT u.id FROM unpublished_jobs u LEFT JOIN jobs j ON j.id = u.id "
         "WHERE u.expires_ns > ?3 AND (j.id IS NULL OR j.created_at_ns < ?1) ORDER BY u.id LIMIT ?2",
-        {created_before.unix_nanos(), clamp_limit(limit), now().unix_nanos()},
+        {created_before.unix_nanos(), clamp_limit(limit), db_->now().unix_nanos()},
         [&](const Row& row) -> StoreResult<bool> {
           ids.push_back(RUK_TRY(row.text(0)));
           return true;
@@ -74,26 +84,25 @@ StoreResult<std::vector<std::string>> SqliteStore::list_unpublished_jobs(Instant
   });
 }
 
-StoreResult<std::optional<JobRecord>> SqliteStore::get_job(const std::string& job_id) {
-  return with_read([&](Connection& conn) { return read_live_job(conn, job_id, now()); });
+StoreResult<std::optional<JobRecord>> SqliteJobStore::get_job(const std::string& job_id) {
+  return db_->with_read([&](Connection& conn) { return read_live_job(conn, job_id, db_->now()); });
 }
 
-StoreResult<std::optional<std::string>> SqliteStore::find_job_by_key(const std::string& job_type,
-                                                                     const std::optional<std::string>& organisation_id,
-                                                                     const std::string& key) {
+StoreResult<std::optional<std::string>> SqliteJobStore::find_job_by_key(
+    const std::string& job_type, const std::optional<std::string>& organisation_id, const std::string& key) {
   const std::string organisation = organisation_id.value_or("");
-  return with_read([&](Connection& conn) {
+  return db_->with_read([&](Connection& conn) {
     return query_text(conn,
                       "SELECT job_id FROM job_keys WHERE job_type = ?1 AND organisation_id = ?2 AND key = ?3 "
                       "AND expires_ns > ?4",
                       {std::string_view(job_type), std::string_view(organisation), std::string_view(key),
-                       now().unix_nanos()});
+                       db_->now().unix_nanos()});
   });
 }
 
-StoreResult<void> SqliteStore::save_job(const JobRecord& job, Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
-    const Instant t = now();
+StoreResult<void> SqliteJobStore::save_job(const JobRecord& job, Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
+    const Instant t = db_->now();
     auto stored = RUK_TRY(read_live_job(conn, job.id, t));
     JobRecord copy = job;
     // A cancellation asked for while a worker saves its copy must survive that save.
@@ -102,10 +111,10 @@ StoreResult<void> SqliteStore::save_job(const JobRecord& job, Ttl retention) {
   });
 }
 
-StoreResult<bool> SqliteStore::start_job_attempt(const JobRecord& job, std::int64_t expected_attempts,
-                                                 Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
-    const Instant t = now();
+StoreResult<bool> SqliteJobStore::start_job_attempt(const JobRecord& job, std::int64_t expected_attempts,
+                                                    Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
+    const Instant t = db_->now();
     auto stored = RUK_TRY(read_live_job(conn, job.id, t));
     if (!stored || stored->attempts != expected_attempts) return false;
     take_attempt_start(*stored, job);
@@ -114,10 +123,10 @@ StoreResult<bool> SqliteStore::start_job_attempt(const JobRecord& job, std::int6
   });
 }
 
-StoreResult<bool> SqliteStore::update_owned_job(const JobRecord& job, const std::string& attempt_token,
-                                                const std::optional<std::string>& run_token, Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
-    const Instant t = now();
+StoreResult<bool> SqliteJobStore::update_owned_job(const JobRecord& job, const std::string& attempt_token,
+                                                   const std::optional<std::string>& run_token, Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
+    const Instant t = db_->now();
     auto stored = RUK_TRY(read_live_job(conn, job.id, t));
     if (!stored || !job_owned_by(*stored, attempt_token, run_token)) return false;
     take_attempt_lease(*stored, job);
@@ -126,9 +135,9 @@ StoreResult<bool> SqliteStore::update_owned_job(const JobRecord& job, const std:
   });
 }
 
-StoreResult<bool> SqliteStore::bind_job_run(const JobRecord& job, Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
-    const Instant t = now();
+StoreResult<bool> SqliteJobStore::bind_job_run(const JobRecord& job, Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
+    const Instant t = db_->now();
     auto stored = RUK_TRY(read_live_job(conn, job.id, t));
     if (!stored || stored->attempt_token != job.attempt_token) return false;
     stored->run_token = job.attempt_token;
@@ -137,21 +146,21 @@ StoreResult<bool> SqliteStore::bind_job_run(const JobRecord& job, Ttl retention)
   });
 }
 
-StoreResult<std::optional<std::string>> SqliteStore::get_job_attempt_token(const std::string& job_id) {
+StoreResult<std::optional<std::string>> SqliteJobStore::get_job_attempt_token(const std::string& job_id) {
   auto job = get_job(job_id);
   if (!job) return fail(job.error());
   return *job ? (*job)->attempt_token : std::nullopt;
 }
 
-StoreResult<std::optional<std::string>> SqliteStore::get_job_run_token(const std::string& job_id) {
+StoreResult<std::optional<std::string>> SqliteJobStore::get_job_run_token(const std::string& job_id) {
   auto job = get_job(job_id);
   if (!job) return fail(job.error());
   return *job ? (*job)->run_token : std::nullopt;
 }
 
-StoreResult<void> SqliteStore::request_job_cancel(const std::string& job_id, Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
-    const Instant t = now();
+StoreResult<void> SqliteJobStore::request_job_cancel(const std::string& job_id, Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
+    const Instant t = db_->now();
     auto stored = RUK_TRY(read_live_job(conn, job_id, t));
     if (!stored) return {};
     stored->cancel_requested = true;
@@ -159,46 +168,46 @@ StoreResult<void> SqliteStore::request_job_cancel(const std::string& job_id, Ttl
   });
 }
 
-StoreResult<std::vector<JobRecord>> SqliteStore::list_jobs_for_resource(const std::string& resource_id,
-                                                                        std::uint64_t limit) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<JobRecord>> SqliteJobStore::list_jobs_for_resource(const std::string& resource_id,
+                                                                           std::uint64_t limit) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<JobRecord>(
         conn, "SELECT body FROM jobs WHERE resource_id = ?1 AND expires_ns > ?3 ORDER BY id DESC LIMIT ?2",
-        {std::string_view(resource_id), clamp_limit(limit), now().unix_nanos()});
+        {std::string_view(resource_id), clamp_limit(limit), db_->now().unix_nanos()});
   });
 }
 
-StoreResult<std::vector<JobRecord>> SqliteStore::list_jobs_by_creator(const std::string& organisation_id,
-                                                                      const std::string& created_by,
-                                                                      std::uint64_t limit) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<JobRecord>> SqliteJobStore::list_jobs_by_creator(const std::string& organisation_id,
+                                                                         const std::string& created_by,
+                                                                         std::uint64_t limit) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<JobRecord>(conn,
                                    "SELECT body FROM jobs WHERE organisation_id = ?1 AND created_by = ?2 "
                                    "AND expires_ns > ?4 ORDER BY id DESC LIMIT ?3",
                                    {std::string_view(organisation_id), std::string_view(created_by),
-                                    clamp_limit(limit), now().unix_nanos()});
+                                    clamp_limit(limit), db_->now().unix_nanos()});
   });
 }
 
-StoreResult<std::uint64_t> SqliteStore::purge_finished_jobs(const CalendarDay& day) {
-  return with_write([&](Connection& conn) -> StoreResult<std::uint64_t> {
+StoreResult<std::uint64_t> SqliteJobStore::purge_finished_jobs(const CalendarDay& day) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<std::uint64_t> {
     const auto deleted = RUK_TRY(
         conn.execute("DELETE FROM jobs WHERE created_day = ?1 AND terminal = 1 AND expires_ns > ?2",
-                     {std::string_view(day.text), now().unix_nanos()}));
+                     {std::string_view(day.text), db_->now().unix_nanos()}));
     RUK_CHECK(conn.execute("DELETE FROM job_keys WHERE job_id NOT IN (SELECT id FROM jobs)", {}));
     return static_cast<std::uint64_t>(deleted);
   });
 }
 
-StoreResult<JobIdPage> SqliteStore::list_job_ids_of_day(const CalendarDay& day,
-                                                        const std::optional<std::string>& after,
-                                                        std::uint64_t limit) {
+StoreResult<JobIdPage> SqliteJobStore::list_job_ids_of_day(const CalendarDay& day,
+                                                           const std::optional<std::string>& after,
+                                                           std::uint64_t limit) {
   const std::string after_id = after.value_or("");
-  return with_read([&](Connection& conn) -> StoreResult<JobIdPage> {
+  return db_->with_read([&](Connection& conn) -> StoreResult<JobIdPage> {
     JobIdPage page;
     RUK_CHECK(conn.query(
         "SELECT id FROM jobs WHERE created_day = ?1 AND expires_ns > ?2 AND id > ?3 ORDER BY id LIMIT ?4",
-        {std::string_view(day.text), now().unix_nanos(), std::string_view(after_id), clamp_limit(limit)},
+        {std::string_view(day.text), db_->now().unix_nanos(), std::string_view(after_id), clamp_limit(limit)},
         [&](const Row& row) -> StoreResult<bool> {
           page.ids.push_back(RUK_TRY(row.text(0)));
           return true;
@@ -208,13 +217,13 @@ StoreResult<JobIdPage> SqliteStore::list_job_ids_of_day(const CalendarDay& day,
   });
 }
 
-StoreResult<std::vector<JobRecord>> SqliteStore::list_unfinished_jobs() {
+StoreResult<std::vector<JobRecord>> SqliteJobStore::list_unfinished_jobs() {
   // The start-up repair reads this once; a damaged row is skipped (and logged) rather than keep
   // the whole organisation from starting.
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<JobRecord>> {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<JobRecord>> {
     std::vector<JobRecord> jobs;
     RUK_CHECK(conn.query("SELECT id, body FROM jobs WHERE terminal = 0 AND expires_ns > ?1 ORDER BY id",
-                         {now().unix_nanos()}, [&](const Row& row) -> StoreResult<bool> {
+                         {db_->now().unix_nanos()}, [&](const Row& row) -> StoreResult<bool> {
                            const std::string id = RUK_TRY(row.text(0));
                            auto job = read_body<JobRecord>(RUK_TRY(row.text(1)));
                            if (job) jobs.push_back(std::move(*job));

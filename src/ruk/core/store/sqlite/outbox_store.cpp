@@ -1,7 +1,9 @@
 // Leases, the outbox of events and the record of processed events.
+#include "ruk/core/store/sqlite/outbox_store.hpp"
+
 #include "ruk/base/log.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -13,10 +15,10 @@ constexpr std::int64_t kSetAside = -1;
 
 }  // namespace
 
-StoreResult<bool> SqliteStore::acquire_lease(const std::string& name, const std::string& holder, Ttl ttl) {
+StoreResult<bool> SqliteLeaseStore::acquire_lease(const std::string& name, const std::string& holder, Ttl ttl) {
   // Read before the lock so a call that waited for it compares and stamps with its own time.
-  const Instant t = now();
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+  const Instant t = db_->now();
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     std::optional<std::pair<std::string, std::int64_t>> row;
     RUK_CHECK(conn.query("SELECT holder, expires_ns FROM leases WHERE name = ?1", {std::string_view(name)},
                          [&](const Row& r) -> StoreResult<bool> {
@@ -33,31 +35,31 @@ StoreResult<bool> SqliteStore::acquire_lease(const std::string& name, const std:
   });
 }
 
-StoreResult<void> SqliteStore::release_lease(const std::string& name, const std::string& holder) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteLeaseStore::release_lease(const std::string& name, const std::string& holder) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM leases WHERE name = ?1 AND holder = ?2",
                            {std::string_view(name), std::string_view(holder)}));
     return {};
   });
 }
 
-StoreResult<void> SqliteStore::append_outbox(std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) { return sqlite_append_outbox(conn, events); });
+StoreResult<void> SqliteOutboxStore::append_outbox(std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) { return sqlite_append_outbox(conn, events); });
 }
 
-StoreResult<void> SqliteStore::mark_outbox_published(const std::string& event_id, Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteOutboxStore::mark_outbox_published(const std::string& event_id, Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("UPDATE outbox SET published = 1, expires_ns = ?2 WHERE id = ?1",
-                           {std::string_view(event_id), expiry_after(now(), retention).unix_nanos()}));
+                           {std::string_view(event_id), expiry_after(db_->now(), retention).unix_nanos()}));
     return {};
   });
 }
 
-StoreResult<OutboxPage> SqliteStore::list_unpublished_outbox(std::int32_t shard,
-                                                             const std::optional<std::string>& after,
-                                                             Instant created_before, std::uint64_t limit) {
+StoreResult<OutboxPage> SqliteOutboxStore::list_unpublished_outbox(std::int32_t shard,
+                                                                   const std::optional<std::string>& after,
+                                                                   Instant created_before, std::uint64_t limit) {
   std::vector<std::pair<std::string, std::string>> rows;
-  auto read = with_read([&](Connection& conn) {
+  auto read = db_->with_read([&](Connection& conn) {
     return conn.query(
         "SELECT id, body FROM outbox WHERE published = 0 AND shard = ?1 AND created_at_ns < ?2 "
         "AND (?3 IS NULL OR id > ?3) ORDER BY id LIMIT ?4",
@@ -85,7 +87,7 @@ StoreResult<OutboxPage> SqliteStore::list_unpublished_outbox(std::int32_t shard,
     page.events.push_back(std::move(*event));
   }
   if (!unreadable.empty()) {
-    auto set_aside = with_write([&](Connection& conn) -> StoreResult<void> {
+    auto set_aside = db_->with_write([&](Connection& conn) -> StoreResult<void> {
       for (const auto& id : unreadable)
         RUK_CHECK(conn.execute("UPDATE outbox SET published = ?2 WHERE id = ?1 AND published = 0",
                                {std::string_view(id), kSetAside}));
@@ -96,12 +98,13 @@ StoreResult<OutboxPage> SqliteStore::list_unpublished_outbox(std::int32_t shard,
   return page;
 }
 
-StoreResult<bool> SqliteStore::is_event_processed(const std::string& consumer, const std::string& event_id) {
-  return with_read([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteProcessedEventStore::is_event_processed(const std::string& consumer,
+                                                                const std::string& event_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<bool> {
     bool found = false;
     RUK_CHECK(conn.query(
         "SELECT 1 FROM processed_events WHERE consumer = ?1 AND event_id = ?2 AND expires_ns > ?3",
-        {std::string_view(consumer), std::string_view(event_id), now().unix_nanos()},
+        {std::string_view(consumer), std::string_view(event_id), db_->now().unix_nanos()},
         [&](const Row&) -> StoreResult<bool> {
           found = true;
           return false;
@@ -110,12 +113,12 @@ StoreResult<bool> SqliteStore::is_event_processed(const std::string& consumer, c
   });
 }
 
-StoreResult<void> SqliteStore::mark_event_processed(const std::string& consumer, const std::string& event_id,
-                                                    Ttl retention) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteProcessedEventStore::mark_event_processed(const std::string& consumer,
+                                                                  const std::string& event_id, Ttl retention) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO processed_events (consumer, event_id, expires_ns) VALUES (?1, ?2, ?3)",
-        {std::string_view(consumer), std::string_view(event_id), expiry_after(now(), retention).unix_nanos()}));
+        {std::string_view(consumer), std::string_view(event_id), expiry_after(db_->now(), retention).unix_nanos()}));
     return {};
   });
 }

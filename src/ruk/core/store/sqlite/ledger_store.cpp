@@ -1,10 +1,12 @@
-// Content rows served here: the member list of a space, the audit log and data exports.
+// Storage-usage counters per space, the audit log and personal-data exports.
+#include "ruk/core/store/sqlite/ledger_store.hpp"
+
 #include <limits>
 
 #include "ruk/core/store/records/audit_record.hpp"
 #include "ruk/core/store/records/data_export_record.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -34,18 +36,18 @@ StoreResult<void> write_audit_rows(Connection& conn, std::span<const AuditRecord
   return {};
 }
 
-StoreResult<void> SqliteStore::append_audit(std::span<const AuditRecord> records) {
-  return with_write([&](Connection& conn) { return write_audit_rows(conn, records, *clock_); });
+StoreResult<void> SqliteAuditStore::append_audit(std::span<const AuditRecord> records) {
+  return db_->with_write([&](Connection& conn) { return write_audit_rows(conn, records, db_->clock()); });
 }
 
-StoreResult<std::vector<AuditRecord>> SqliteStore::list_audit(const std::string& organisation_id,
-                                                              const std::string& user_id, std::uint64_t limit) {
-  auto records = with_read([&](Connection& conn) {
+StoreResult<std::vector<AuditRecord>> SqliteAuditStore::list_audit(const std::string& organisation_id,
+                                                                   const std::string& user_id, std::uint64_t limit) {
+  auto records = db_->with_read([&](Connection& conn) {
     return query_bodies<AuditRecord>(conn,
                                      "SELECT body FROM audit WHERE organisation_id = ?1 "
                                      "AND (expires_ns IS NULL OR expires_ns > ?2) "
                                      "ORDER BY occurred_at_ns DESC, event_id ASC",
-                                     {std::string_view(organisation_id), now().unix_nanos()});
+                                     {std::string_view(organisation_id), db_->now().unix_nanos()});
   });
   if (!records) return fail(records.error());
   std::vector<AuditRecord> kept;
@@ -60,8 +62,9 @@ StoreResult<std::vector<AuditRecord>> SqliteStore::list_audit(const std::string&
   return kept;
 }
 
-StoreResult<void> SqliteStore::put_data_export(const DataExportRecord& record, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteDataExportStore::put_data_export(const DataExportRecord& record,
+                                                         std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     const std::string body = write_body(record);
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO data_exports (organisation_id, id, requested_by, body) VALUES (?1, ?2, ?3, ?4)",
@@ -71,18 +74,18 @@ StoreResult<void> SqliteStore::put_data_export(const DataExportRecord& record, s
   });
 }
 
-StoreResult<std::optional<DataExportRecord>> SqliteStore::get_data_export(const std::string& organisation_id,
-                                                                          const std::string& export_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<DataExportRecord>> SqliteDataExportStore::get_data_export(const std::string& organisation_id,
+                                                                                    const std::string& export_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<DataExportRecord>(conn, "SELECT body FROM data_exports WHERE organisation_id = ?1 AND id = ?2",
                                         {std::string_view(organisation_id), std::string_view(export_id)});
   });
 }
 
-StoreResult<Page<DataExportRecord>> SqliteStore::list_my_data_exports(const std::string& organisation_id,
-                                                                      const std::string& requested_by,
-                                                                      const PageRequest& page) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<Page<DataExportRecord>> SqliteDataExportStore::list_my_data_exports(const std::string& organisation_id,
+                                                                                const std::string& requested_by,
+                                                                                const PageRequest& page) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<DataExportRecord>(
         conn,
         "SELECT body FROM data_exports WHERE organisation_id = ?1 AND requested_by = ?2 "
@@ -94,10 +97,34 @@ StoreResult<Page<DataExportRecord>> SqliteStore::list_my_data_exports(const std:
   return trim_page(std::move(*rows), page.limit, [](const DataExportRecord& d) { return d.id; });
 }
 
-StoreResult<std::vector<DataExportRecord>> SqliteStore::list_data_exports(const std::string& organisation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<DataExportRecord>> SqliteDataExportStore::list_data_exports(
+    const std::string& organisation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<DataExportRecord>(conn, "SELECT body FROM data_exports WHERE organisation_id = ?1 ORDER BY id",
                                           {std::string_view(organisation_id)});
+  });
+}
+
+StoreResult<void> SqliteStorageUsageStore::add_storage_usage(const std::string& organisation_id,
+                                                             const std::string& workspace_id, std::int64_t bytes_delta,
+                                                             std::int64_t versions_delta) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
+    RUK_CHECK(conn.execute(
+        "INSERT INTO storage_usage (organisation_id, workspace_id, bytes, versions) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT (organisation_id, workspace_id) DO UPDATE SET bytes = bytes + excluded.bytes, "
+        "versions = versions + excluded.versions",
+        {std::string_view(organisation_id), std::string_view(workspace_id), bytes_delta, versions_delta}));
+    return {};
+  });
+}
+
+StoreResult<std::vector<StorageUsageEntry>> SqliteStorageUsageStore::list_storage_usage(
+    const std::string& organisation_id) {
+  return db_->with_read([&](Connection& conn) {
+    return read_storage_usage(conn,
+                              "SELECT workspace_id, bytes, versions FROM storage_usage WHERE organisation_id = ?1 "
+                              "ORDER BY workspace_id",
+                              {std::string_view(organisation_id)});
   });
 }
 

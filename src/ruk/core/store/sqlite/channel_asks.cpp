@@ -1,8 +1,10 @@
 // Asks of agents to people, their per-person index and people's agent mutes. The index rows of an
 // ask only grow while the ask exists, so a person once asked keeps seeing it; they go with the ask.
+#include "ruk/core/store/sqlite/channel_store.hpp"
+
 #include "ruk/core/store/sqlite/ask_bodies.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/store_time.hpp"
 
 namespace ruk::store::sqlite {
@@ -13,13 +15,13 @@ std::string_view sv(const std::string& s) { return s; }
 
 }  // namespace
 
-StoreResult<void> SqliteStore::put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) {
+StoreResult<void> SqliteAskStore::put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) {
   // Written before the transaction so that an unwritable ask touches nothing.
   const std::string body = RUK_TRY(write_body(ask));
   const std::string status(to_text(ask.status));
   const std::int64_t created_at_ns = timestamp_nanos_saturating(ask.created_at);
   const std::vector<std::string> recipients = ask_recipients(ask);
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO agent_asks (organisation_id, ask_id, workspace_id, agent_id, status, created_at_ns, "
         "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -33,20 +35,20 @@ StoreResult<void> SqliteStore::put_ask(const AskRecord& ask, std::span<const Out
   });
 }
 
-StoreResult<std::optional<AskRecord>> SqliteStore::get_ask(const std::string& organisation_id,
-                                                           const std::string& ask_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<AskRecord>> SqliteAskStore::get_ask(const std::string& organisation_id,
+                                                              const std::string& ask_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<AskRecord>(conn, "SELECT body FROM agent_asks WHERE organisation_id = ?1 AND ask_id = ?2",
                                  {sv(organisation_id), sv(ask_id)});
   });
 }
 
-StoreResult<bool> SqliteStore::transition_ask(const AskRecord& ask, AskStatus expected_status,
-                                              std::span<const OutboxEvent> events) {
+StoreResult<bool> SqliteAskStore::transition_ask(const AskRecord& ask, AskStatus expected_status,
+                                                 std::span<const OutboxEvent> events) {
   const std::string body = RUK_TRY(write_body(ask));
   const std::string status(to_text(ask.status));
   const std::string expected(to_text(expected_status));
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     // The status check and the replacement are one statement: of two racing changes one wins.
     const std::int64_t changed = RUK_TRY(conn.execute(
         "UPDATE agent_asks SET status = ?1, body = ?2 WHERE organisation_id = ?3 AND ask_id = ?4 AND status = ?5",
@@ -57,9 +59,9 @@ StoreResult<bool> SqliteStore::transition_ask(const AskRecord& ask, AskStatus ex
   });
 }
 
-StoreResult<std::vector<AskRecord>> SqliteStore::list_person_asks(const std::string& organisation_id,
-                                                                  const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<AskRecord>> SqliteAskStore::list_person_asks(const std::string& organisation_id,
+                                                                     const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<AskRecord>(
         conn,
         "SELECT a.body FROM agent_asks_by_person p JOIN agent_asks a "
@@ -69,11 +71,11 @@ StoreResult<std::vector<AskRecord>> SqliteStore::list_person_asks(const std::str
   });
 }
 
-StoreResult<std::vector<AskRecord>> SqliteStore::list_agent_asks_since(const std::string& organisation_id,
-                                                                       const std::string& workspace_id,
-                                                                       const std::string& agent_id, Instant since) {
+StoreResult<std::vector<AskRecord>> SqliteAskStore::list_agent_asks_since(const std::string& organisation_id,
+                                                                          const std::string& workspace_id,
+                                                                          const std::string& agent_id, Instant since) {
   const std::int64_t since_ns = timestamp_nanos_saturating(since);
-  return with_read([&](Connection& conn) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<AskRecord>(
         conn,
         "SELECT body FROM agent_asks WHERE organisation_id = ?1 AND workspace_id = ?2 AND agent_id = ?3 "
@@ -82,8 +84,8 @@ StoreResult<std::vector<AskRecord>> SqliteStore::list_agent_asks_since(const std
   });
 }
 
-StoreResult<void> SqliteStore::delete_ask(const AskRecord& ask) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteAskStore::delete_ask(const AskRecord& ask) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (const char* sql : {"DELETE FROM agent_asks WHERE organisation_id = ?1 AND ask_id = ?2",
                             "DELETE FROM agent_asks_by_person WHERE organisation_id = ?1 AND ask_id = ?2"})
       RUK_CHECK(conn.execute(sql, {sv(ask.organisation_id), sv(ask.id)}));
@@ -91,9 +93,9 @@ StoreResult<void> SqliteStore::delete_ask(const AskRecord& ask) {
   });
 }
 
-StoreResult<void> SqliteStore::mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) {
+StoreResult<void> SqliteAskStore::mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) {
   const std::string body = write_body(mute);
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO agent_ask_mutes (organisation_id, user_id, workspace_id, agent_id, body) "
         "VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -102,10 +104,10 @@ StoreResult<void> SqliteStore::mute_agent(const AgentMuteRecord& mute, std::span
   });
 }
 
-StoreResult<void> SqliteStore::unmute_agent(const std::string& organisation_id, const std::string& user_id,
-                                            const std::string& workspace_id, const std::string& agent_id,
-                                            std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteAskStore::unmute_agent(const std::string& organisation_id, const std::string& user_id,
+                                               const std::string& workspace_id, const std::string& agent_id,
+                                               std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM agent_ask_mutes WHERE organisation_id = ?1 AND user_id = ?2 AND workspace_id = ?3 "
         "AND agent_id = ?4",
@@ -114,9 +116,9 @@ StoreResult<void> SqliteStore::unmute_agent(const std::string& organisation_id, 
   });
 }
 
-StoreResult<std::vector<AgentMuteRecord>> SqliteStore::list_mutes(const std::string& organisation_id,
-                                                                  const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<AgentMuteRecord>> SqliteAskStore::list_mutes(const std::string& organisation_id,
+                                                                     const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<AgentMuteRecord>(
         conn,
         "SELECT body FROM agent_ask_mutes WHERE organisation_id = ?1 AND user_id = ?2 ORDER BY workspace_id, agent_id",

@@ -1,7 +1,9 @@
 // Organisations and their slug claims.
+#include "ruk/core/store/sqlite/organisation_store.hpp"
+
 #include "ruk/core/store/organisation_update.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/sqlite/user_rows.hpp"
 
 namespace ruk::store::sqlite {
@@ -26,19 +28,19 @@ StoreResult<OrganisationRecord> read_existing(Connection& conn, const std::strin
 
 }  // namespace
 
-StoreResult<void> SqliteStore::create_organisation(const OrganisationRecord& record,
-                                                   std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteOrganisationStore::create_organisation(const OrganisationRecord& record,
+                                                               std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(claim_organisation_slug(conn, record.slug, record.id));
     RUK_CHECK(write_organisation_row(conn, record));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<void> SqliteStore::create_organisation_with_owner(const OrganisationRecord& record,
-                                                              const UserRecord& owner,
-                                                              std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteOrganisationStore::create_organisation_with_owner(const OrganisationRecord& record,
+                                                                          const UserRecord& owner,
+                                                                          std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(claim_organisation_slug(conn, record.slug, record.id));
     RUK_CHECK(write_organisation_row(conn, record));
     RUK_CHECK(write_user_row(conn, owner));
@@ -46,12 +48,13 @@ StoreResult<void> SqliteStore::create_organisation_with_owner(const Organisation
   });
 }
 
-StoreResult<std::optional<OrganisationRecord>> SqliteStore::get_organisation(const std::string& id) {
-  return with_read([&](Connection& conn) { return query_organisation(conn, kSelectById, id); });
+StoreResult<std::optional<OrganisationRecord>> SqliteOrganisationStore::get_organisation(const std::string& id) {
+  return db_->with_read([&](Connection& conn) { return query_organisation(conn, kSelectById, id); });
 }
 
-StoreResult<std::optional<OrganisationRecord>> SqliteStore::get_organisation_by_slug(const std::string& slug) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<OrganisationRecord>> SqliteOrganisationStore::get_organisation_by_slug(
+    const std::string& slug) {
+  return db_->with_read([&](Connection& conn) {
     return query_organisation(conn,
                               "SELECT o.body FROM organisation_slugs s JOIN organisations o ON o.id = s.organisation_id "
                               "WHERE s.slug = ?1",
@@ -59,16 +62,16 @@ StoreResult<std::optional<OrganisationRecord>> SqliteStore::get_organisation_by_
   });
 }
 
-StoreResult<std::optional<OrganisationRecord>> SqliteStore::find_organisation_by_issuer(
+StoreResult<std::optional<OrganisationRecord>> SqliteOrganisationStore::find_organisation_by_issuer(
     const std::string& issuer_org_id) {
-  return with_read([&](Connection& conn) {
+  return db_->with_read([&](Connection& conn) {
     return query_organisation(conn, "SELECT body FROM organisations WHERE issuer_org_id = ?1 ORDER BY id LIMIT 1",
                               issuer_org_id);
   });
 }
 
-StoreResult<Page<OrganisationRecord>> SqliteStore::list_organisations(const PageRequest& page) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<Page<OrganisationRecord>> SqliteOrganisationStore::list_organisations(const PageRequest& page) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<OrganisationRecord>(
         conn,
         "SELECT o.body FROM organisation_slugs s JOIN organisations o ON o.id = s.organisation_id "
@@ -79,20 +82,20 @@ StoreResult<Page<OrganisationRecord>> SqliteStore::list_organisations(const Page
   return trim_page(std::move(*rows), page.limit, [](const OrganisationRecord& o) { return o.slug; });
 }
 
-StoreResult<void> SqliteStore::update_organisation(const OrganisationRecord& record,
-                                                   std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteOrganisationStore::update_organisation(const OrganisationRecord& record,
+                                                               std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto stored = RUK_TRY(read_existing(conn, record.id));
     RUK_CHECK(write_organisation_row(conn, apply_organisation_update(std::move(stored), record)));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<bool> SqliteStore::swap_login_config(const std::string& organisation_id,
-                                                 const LoginConfigRecord& expected,
-                                                 const LoginConfigRecord& replacement, Instant at,
-                                                 std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteOrganisationStore::swap_login_config(const std::string& organisation_id,
+                                                             const LoginConfigRecord& expected,
+                                                             const LoginConfigRecord& replacement, Instant at,
+                                                             std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto stored = RUK_TRY(read_existing(conn, organisation_id));
     if (!(stored.login_config == expected)) return false;
     stored.login_config = replacement;
@@ -103,10 +106,10 @@ StoreResult<bool> SqliteStore::swap_login_config(const std::string& organisation
   });
 }
 
-StoreResult<void> SqliteStore::set_organisation_logo(const std::string& organisation_id,
-                                                     const std::optional<ImageName>& logo, Instant at,
-                                                     std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteOrganisationStore::set_organisation_logo(const std::string& organisation_id,
+                                                                 const std::optional<ImageName>& logo, Instant at,
+                                                                 std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto stored = RUK_TRY(read_existing(conn, organisation_id));
     stored.logo = logo;
     stored.updated_at = at;
@@ -115,9 +118,10 @@ StoreResult<void> SqliteStore::set_organisation_logo(const std::string& organisa
   });
 }
 
-StoreResult<void> SqliteStore::set_app_approval(const std::string& organisation_id, AppApproval app_approval,
-                                                Instant at, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteOrganisationStore::set_app_approval(const std::string& organisation_id,
+                                                            AppApproval app_approval, Instant at,
+                                                            std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto stored = RUK_TRY(read_existing(conn, organisation_id));
     stored.app_approval = app_approval;
     stored.updated_at = at;

@@ -1,9 +1,11 @@
 // Conversation participants, a person's member entries and the space's conversation index, and
-// the backfill helpers of older conversations.
+// the backfill helpers of older conversations; the organisation's conversations listed by id.
+#include "ruk/core/store/sqlite/people_store.hpp"
+
 #include <algorithm>
 
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -33,9 +35,9 @@ StoreResult<void> write_participant_row(Connection& conn, const ParticipantRecor
 
 }  // namespace
 
-StoreResult<std::vector<ParticipantRecord>> SqliteStore::list_participants(const std::string& organisation_id,
-                                                                           const std::string& conversation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<ParticipantRecord>> SqlitePeopleStore::list_participants(const std::string& organisation_id,
+                                                                                 const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<ParticipantRecord>(conn,
                                            "SELECT body FROM conversation_participants WHERE organisation_id = ?1 "
                                            "AND conversation_id = ?2 ORDER BY participant_key",
@@ -43,24 +45,24 @@ StoreResult<std::vector<ParticipantRecord>> SqliteStore::list_participants(const
   });
 }
 
-StoreResult<std::optional<ParticipantRecord>> SqliteStore::get_participant(const std::string& organisation_id,
-                                                                           const std::string& conversation_id,
-                                                                           const std::string& participant_key) {
-  return with_read(
+StoreResult<std::optional<ParticipantRecord>> SqlitePeopleStore::get_participant(const std::string& organisation_id,
+                                                                                 const std::string& conversation_id,
+                                                                                 const std::string& participant_key) {
+  return db_->with_read(
       [&](Connection& conn) { return read_participant(conn, organisation_id, conversation_id, participant_key); });
 }
 
-StoreResult<void> SqliteStore::put_participants(std::span<const ParticipantRecord> participants,
-                                                std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::put_participants(std::span<const ParticipantRecord> participants,
+                                                      std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (const auto& p : participants) RUK_CHECK(write_participant_row(conn, p));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<std::vector<std::string>> SqliteStore::add_missing_participants(
+StoreResult<std::vector<std::string>> SqlitePeopleStore::add_missing_participants(
     std::span<const ParticipantRecord> participants) {
-  return with_write([&](Connection& conn) -> StoreResult<std::vector<std::string>> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<std::vector<std::string>> {
     std::vector<std::string> added;
     for (const auto& p : participants) {
       const std::string key = participant_key(p);
@@ -76,12 +78,12 @@ StoreResult<std::vector<std::string>> SqliteStore::add_missing_participants(
   });
 }
 
-StoreResult<bool> SqliteStore::update_participant_if_present(const std::string& organisation_id,
-                                                             const std::string& conversation_id,
-                                                             const std::string& participant_key,
-                                                             ParticipantState state, Instant at,
-                                                             std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqlitePeopleStore::update_participant_if_present(const std::string& organisation_id,
+                                                                   const std::string& conversation_id,
+                                                                   const std::string& participant_key,
+                                                                   ParticipantState state, Instant at,
+                                                                   std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto stored = RUK_TRY(read_participant(conn, organisation_id, conversation_id, participant_key));
     if (!stored) return false;
     stored->state = state;
@@ -92,9 +94,9 @@ StoreResult<bool> SqliteStore::update_participant_if_present(const std::string& 
   });
 }
 
-StoreResult<std::vector<UserParticipation>> SqliteStore::list_user_participations(const std::string& organisation_id,
-                                                                                  const std::string& user_id) {
-  auto records = with_read([&](Connection& conn) {
+StoreResult<std::vector<UserParticipation>> SqlitePeopleStore::list_user_participations(
+    const std::string& organisation_id, const std::string& user_id) {
+  auto records = db_->with_read([&](Connection& conn) {
     return query_bodies<ParticipantRecord>(
         conn, "SELECT body FROM conversation_participants WHERE organisation_id = ?1 AND user_id = ?2",
         {sv(organisation_id), sv(user_id)});
@@ -109,13 +111,13 @@ StoreResult<std::vector<UserParticipation>> SqliteStore::list_user_participation
   return out;
 }
 
-StoreResult<std::optional<ConversationMemberEntry>> SqliteStore::get_member_entry(
+StoreResult<std::optional<ConversationMemberEntry>> SqlitePeopleStore::get_member_entry(
     const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id,
     const std::string& conversation_id) {
   static const std::string kSql = std::string("SELECT ") + kMemberEntryColumns +
                                   " FROM conversation_member_entries WHERE organisation_id = ?1 AND workspace_id = ?2 "
                                   "AND user_id = ?3 AND conversation_id = ?4";
-  return with_read([&](Connection& conn) -> StoreResult<std::optional<ConversationMemberEntry>> {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::optional<ConversationMemberEntry>> {
     std::optional<ConversationMemberEntry> out;
     RUK_CHECK(conn.query(kSql, {sv(organisation_id), sv(workspace_id), sv(user_id), sv(conversation_id)},
                          [&](const Row& row) -> StoreResult<bool> {
@@ -126,11 +128,11 @@ StoreResult<std::optional<ConversationMemberEntry>> SqliteStore::get_member_entr
   });
 }
 
-StoreResult<void> SqliteStore::put_workspace_conversation(const std::string& organisation_id,
-                                                          const std::string& workspace_id,
-                                                          const std::string& conversation_id,
-                                                          Instant last_message_at) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::put_workspace_conversation(const std::string& organisation_id,
+                                                                const std::string& workspace_id,
+                                                                const std::string& conversation_id,
+                                                                Instant last_message_at) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO conversations_by_workspace (organisation_id, workspace_id, conversation_id, "
         "last_message_ns) VALUES (?1, ?2, ?3, ?4)",
@@ -139,12 +141,12 @@ StoreResult<void> SqliteStore::put_workspace_conversation(const std::string& org
   });
 }
 
-StoreResult<TouchCounts> SqliteStore::touch_workspace_conversation(const ConversationTouch& touch) {
+StoreResult<TouchCounts> SqlitePeopleStore::touch_workspace_conversation(const ConversationTouch& touch) {
   const std::int64_t n = touch.at.unix_nanos();
   const std::int64_t interval = std::max<std::int64_t>(touch.min_interval.count(), 0);
   std::int64_t threshold = 0;
   if (__builtin_sub_overflow(n, interval, &threshold)) threshold = INT64_MIN;
-  return with_write([&](Connection& conn) -> StoreResult<TouchCounts> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<TouchCounts> {
     TouchCounts counts;
     for (const auto& user : touch.user_ids) {
       const auto changed = RUK_TRY(conn.execute(
@@ -178,10 +180,10 @@ StoreResult<TouchCounts> SqliteStore::touch_workspace_conversation(const Convers
   });
 }
 
-StoreResult<bool> SqliteStore::backfill_conversation(const std::string& organisation_id,
-                                                     const std::string& conversation_id,
-                                                     const ConversationBackfill& backfill) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqlitePeopleStore::backfill_conversation(const std::string& organisation_id,
+                                                           const std::string& conversation_id,
+                                                           const ConversationBackfill& backfill) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto record = RUK_TRY(read_conversation_row(conn, organisation_id, conversation_id));
     if (!record) return false;
     record->visibility = backfill.visibility;
@@ -193,10 +195,10 @@ StoreResult<bool> SqliteStore::backfill_conversation(const std::string& organisa
   });
 }
 
-StoreResult<bool> SqliteStore::message_at_seq_has_id(const std::string& organisation_id,
-                                                     const std::string& conversation_id, std::int64_t seq,
-                                                     const std::string& message_id) {
-  auto id = with_read([&](Connection& conn) {
+StoreResult<bool> SqlitePeopleStore::message_at_seq_has_id(const std::string& organisation_id,
+                                                           const std::string& conversation_id, std::int64_t seq,
+                                                           const std::string& message_id) {
+  auto id = db_->with_read([&](Connection& conn) {
     return query_text(conn,
                       "SELECT id FROM conversation_messages WHERE organisation_id = ?1 AND conversation_id = ?2 "
                       "AND seq = ?3",
@@ -206,11 +208,11 @@ StoreResult<bool> SqliteStore::message_at_seq_has_id(const std::string& organisa
   return id->has_value() && **id == message_id;
 }
 
-StoreResult<void> SqliteStore::remove_user_participant(const ConversationRecord& conversation,
-                                                       const std::string& user_id,
-                                                       std::span<const OutboxEvent> events) {
+StoreResult<void> SqlitePeopleStore::remove_user_participant(const ConversationRecord& conversation,
+                                                             const std::string& user_id,
+                                                             std::span<const OutboxEvent> events) {
   const std::string key = "user:" + user_id;
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM conversation_participants WHERE organisation_id = ?1 AND conversation_id = ?2 "
         "AND participant_key = ?3",
@@ -220,6 +222,18 @@ StoreResult<void> SqliteStore::remove_user_participant(const ConversationRecord&
         {sv(conversation.organisation_id), sv(conversation.id), sv(user_id)}));
     return sqlite_append_outbox(conn, events);
   });
+}
+
+StoreResult<Page<ConversationRecord>> SqlitePeopleStore::list_organisation_conversations(
+    const std::string& organisation_id, const PageRequest& page) {
+  auto rows = db_->with_read([&](Connection& conn) {
+    return query_bodies<ConversationRecord>(
+        conn,
+        "SELECT body FROM conversations WHERE organisation_id = ?1 AND (?2 IS NULL OR id > ?2) ORDER BY id LIMIT ?3",
+        {std::string_view(organisation_id), opt_param(page.cursor), fetch_count(page.limit)});
+  });
+  if (!rows) return fail(rows.error());
+  return trim_page(std::move(*rows), page.limit, [](const ConversationRecord& c) { return c.id; });
 }
 
 }  // namespace ruk::store::sqlite

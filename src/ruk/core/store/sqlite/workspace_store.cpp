@@ -1,8 +1,10 @@
-// Spaces, their name reservations, deletion and restore, members, and storage usage counters.
+// Spaces, their name reservations, deletion and restore, and members.
+#include "ruk/core/store/sqlite/workspace_store.hpp"
+
 #include "ruk/core/store/name_key.hpp"
 #include "ruk/core/store/sqlite/content_rows.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -57,10 +59,10 @@ StoreResult<std::uint32_t> count(Connection& conn, std::string_view sql, std::in
 
 }  // namespace
 
-StoreResult<void> SqliteStore::create_workspace(const WorkspaceRecord& record,
-                                                std::span<const WorkspaceMemberRecord> members,
-                                                std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteWorkspaceStore::create_workspace(const WorkspaceRecord& record,
+                                                         std::span<const WorkspaceMemberRecord> members,
+                                                         std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(reserve_workspace_name(conn, record));
     RUK_CHECK(write_workspace_row(conn, record));
     for (const auto& member : members) RUK_CHECK(write_member_row(conn, member));
@@ -68,22 +70,22 @@ StoreResult<void> SqliteStore::create_workspace(const WorkspaceRecord& record,
   });
 }
 
-StoreResult<std::optional<WorkspaceRecord>> SqliteStore::get_workspace(const std::string& organisation_id,
-                                                                       const std::string& workspace_id) {
-  return with_read([&](Connection& conn) { return read_workspace(conn, organisation_id, workspace_id); });
+StoreResult<std::optional<WorkspaceRecord>> SqliteWorkspaceStore::get_workspace(const std::string& organisation_id,
+                                                                                const std::string& workspace_id) {
+  return db_->with_read([&](Connection& conn) { return read_workspace(conn, organisation_id, workspace_id); });
 }
 
-StoreResult<std::vector<WorkspaceRecord>> SqliteStore::list_workspaces(const std::string& organisation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<WorkspaceRecord>> SqliteWorkspaceStore::list_workspaces(const std::string& organisation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<WorkspaceRecord>(conn, "SELECT body FROM workspaces WHERE organisation_id = ?1 ORDER BY id",
                                          {sv(organisation_id)});
   });
 }
 
-StoreResult<void> SqliteStore::update_workspace(const WorkspaceRecord& record,
-                                                const std::optional<std::string>& previous_name,
-                                                std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteWorkspaceStore::update_workspace(const WorkspaceRecord& record,
+                                                         const std::optional<std::string>& previous_name,
+                                                         std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     if (previous_name) {
       RUK_CHECK(reserve_workspace_name(conn, record));
       if (make_name_key(*previous_name) != make_name_key(record.name))
@@ -100,9 +102,9 @@ StoreResult<void> SqliteStore::update_workspace(const WorkspaceRecord& record,
   });
 }
 
-StoreResult<std::string> SqliteStore::ensure_default_workspace(const std::string& organisation_id,
-                                                               const std::string& workspace_id) {
-  return with_write([&](Connection& conn) -> StoreResult<std::string> {
+StoreResult<std::string> SqliteWorkspaceStore::ensure_default_workspace(const std::string& organisation_id,
+                                                                        const std::string& workspace_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<std::string> {
     auto organisation =
         RUK_TRY(query_organisation(conn, "SELECT body FROM organisations WHERE id = ?1", organisation_id));
     if (!organisation) return fail(StoreError::backend("no organisation"));
@@ -113,9 +115,10 @@ StoreResult<std::string> SqliteStore::ensure_default_workspace(const std::string
   });
 }
 
-StoreResult<bool> SqliteStore::mark_workspace_deleted(const WorkspaceRecord& record, std::uint64_t expected_revision,
-                                                      std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteWorkspaceStore::mark_workspace_deleted(const WorkspaceRecord& record,
+                                                               std::uint64_t expected_revision,
+                                                               std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto stored = RUK_TRY(read_workspace(conn, record.organisation_id, record.id));
     if (!stored) return false;
     WorkspaceRecord candidate = lifecycle_merge(*stored, record);
@@ -128,8 +131,8 @@ StoreResult<bool> SqliteStore::mark_workspace_deleted(const WorkspaceRecord& rec
   });
 }
 
-StoreResult<std::vector<DeletedWorkspace>> SqliteStore::list_deleted_workspaces() {
-  auto spaces = with_read([&](Connection& conn) {
+StoreResult<std::vector<DeletedWorkspace>> SqliteWorkspaceStore::list_deleted_workspaces() {
+  auto spaces = db_->with_read([&](Connection& conn) {
     return query_bodies<WorkspaceRecord>(conn, "SELECT body FROM workspaces", {});
   });
   if (!spaces) return fail(spaces.error());
@@ -139,10 +142,10 @@ StoreResult<std::vector<DeletedWorkspace>> SqliteStore::list_deleted_workspaces(
   return out;
 }
 
-StoreResult<bool> SqliteStore::restore_workspace(const WorkspaceRecord& record,
-                                                 const std::optional<Instant>& expected_purge_after,
-                                                 std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteWorkspaceStore::restore_workspace(const WorkspaceRecord& record,
+                                                          const std::optional<Instant>& expected_purge_after,
+                                                          std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto stored = RUK_TRY(read_workspace(conn, record.organisation_id, record.id));
     if (!stored) return false;
     const std::optional<Instant> purge_after =
@@ -156,8 +159,9 @@ StoreResult<bool> SqliteStore::restore_workspace(const WorkspaceRecord& record,
   });
 }
 
-StoreResult<bool> SqliteStore::delete_workspace(const WorkspaceRecord& record, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteWorkspaceStore::delete_workspace(const WorkspaceRecord& record,
+                                                         std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     if (!record.deletion) return false;
     auto stored = RUK_TRY(read_workspace(conn, record.organisation_id, record.id));
     if (!stored || !stored->deletion || stored->deletion->purge_after != record.deletion->purge_after ||
@@ -171,20 +175,20 @@ StoreResult<bool> SqliteStore::delete_workspace(const WorkspaceRecord& record, s
   });
 }
 
-StoreResult<std::optional<WorkspaceMemberRecord>> SqliteStore::get_member(const std::string& organisation_id,
-                                                                          const std::string& workspace_id,
-                                                                          const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<WorkspaceMemberRecord>> SqliteWorkspaceStore::get_member(const std::string& organisation_id,
+                                                                                   const std::string& workspace_id,
+                                                                                   const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<WorkspaceMemberRecord>(
         conn, "SELECT body FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2 AND user_id = ?3",
         {sv(organisation_id), sv(workspace_id), sv(user_id)});
   });
 }
 
-StoreResult<Page<WorkspaceMemberRecord>> SqliteStore::list_members(const std::string& organisation_id,
-                                                                   const std::string& workspace_id,
-                                                                   const PageRequest& page) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<Page<WorkspaceMemberRecord>> SqliteWorkspaceStore::list_members(const std::string& organisation_id,
+                                                                            const std::string& workspace_id,
+                                                                            const PageRequest& page) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<WorkspaceMemberRecord>(
         conn,
         "SELECT body FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2 "
@@ -195,17 +199,17 @@ StoreResult<Page<WorkspaceMemberRecord>> SqliteStore::list_members(const std::st
   return trim_page(std::move(*rows), page.limit, [](const WorkspaceMemberRecord& m) { return m.user_id; });
 }
 
-StoreResult<std::uint32_t> SqliteStore::count_members(const std::string& organisation_id,
-                                                      const std::string& workspace_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::uint32_t> SqliteWorkspaceStore::count_members(const std::string& organisation_id,
+                                                               const std::string& workspace_id) {
+  return db_->with_read([&](Connection& conn) {
     return count(conn, "SELECT COUNT(*) FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2",
                  {sv(organisation_id), sv(workspace_id)});
   });
 }
 
-StoreResult<std::uint32_t> SqliteStore::count_user_members(const std::string& organisation_id,
-                                                           const std::string& workspace_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::uint32_t> SqliteWorkspaceStore::count_user_members(const std::string& organisation_id,
+                                                                    const std::string& workspace_id) {
+  return db_->with_read([&](Connection& conn) {
     return count(conn,
                  "SELECT COUNT(*) FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2 "
                  "AND COALESCE(json_extract(body, '$.member_type'), 'user') = 'user'",
@@ -213,52 +217,33 @@ StoreResult<std::uint32_t> SqliteStore::count_user_members(const std::string& or
   });
 }
 
-StoreResult<std::vector<WorkspaceMemberRecord>> SqliteStore::list_user_memberships(const std::string& organisation_id,
-                                                                                   const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<WorkspaceMemberRecord>> SqliteWorkspaceStore::list_user_memberships(
+    const std::string& organisation_id, const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<WorkspaceMemberRecord>(
         conn, "SELECT body FROM workspace_members WHERE organisation_id = ?1 AND user_id = ?2 ORDER BY workspace_id",
         {sv(organisation_id), sv(user_id)});
   });
 }
 
-StoreResult<void> SqliteStore::put_member(std::span<const WorkspaceMemberRecord> members,
-                                          std::span<const OutboxEvent> events, std::span<const AuditRecord> audit) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteWorkspaceStore::put_member(std::span<const WorkspaceMemberRecord> members,
+                                                   std::span<const OutboxEvent> events,
+                                                   std::span<const AuditRecord> audit) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (const auto& member : members) RUK_CHECK(write_member_row(conn, member));
-    RUK_CHECK(write_audit_rows(conn, audit, *clock_));
+    RUK_CHECK(write_audit_rows(conn, audit, db_->clock()));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<void> SqliteStore::remove_member(const std::string& organisation_id, const std::string& workspace_id,
-                                             const std::string& user_id, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteWorkspaceStore::remove_member(const std::string& organisation_id,
+                                                      const std::string& workspace_id, const std::string& user_id,
+                                                      std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2 AND user_id = ?3",
         {sv(organisation_id), sv(workspace_id), sv(user_id)}));
     return sqlite_append_outbox(conn, events);
-  });
-}
-
-StoreResult<void> SqliteStore::add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
-                                                 std::int64_t bytes_delta, std::int64_t versions_delta) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
-    RUK_CHECK(conn.execute(
-        "INSERT INTO storage_usage (organisation_id, workspace_id, bytes, versions) VALUES (?1, ?2, ?3, ?4) "
-        "ON CONFLICT (organisation_id, workspace_id) DO UPDATE SET bytes = bytes + excluded.bytes, "
-        "versions = versions + excluded.versions",
-        {sv(organisation_id), sv(workspace_id), bytes_delta, versions_delta}));
-    return {};
-  });
-}
-
-StoreResult<std::vector<StorageUsageEntry>> SqliteStore::list_storage_usage(const std::string& organisation_id) {
-  return with_read([&](Connection& conn) {
-    return read_storage_usage(conn,
-                              "SELECT workspace_id, bytes, versions FROM storage_usage WHERE organisation_id = ?1 "
-                              "ORDER BY workspace_id",
-                              {sv(organisation_id)});
   });
 }
 

@@ -1,10 +1,12 @@
 // The state beside a conversation's log: the queue of waiting messages, forks, feedback, and
 // whole-conversation writes and deletion.
+#include "ruk/core/store/sqlite/conversation_ux_store.hpp"
+
 #include <algorithm>
 
 #include "ruk/core/store/sqlite/content_rows.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -44,9 +46,9 @@ StoreResult<std::optional<QueuedMessageRecord>> read_waiting(Connection& conn, c
 
 }  // namespace
 
-StoreResult<QueueSnapshot> SqliteStore::list_queued_messages(const std::string& organisation_id,
-                                                             const std::string& conversation_id) {
-  return with_read([&](Connection& conn) -> StoreResult<QueueSnapshot> {
+StoreResult<QueueSnapshot> SqliteConversationUxStore::list_queued_messages(const std::string& organisation_id,
+                                                                           const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<QueueSnapshot> {
     QueueSnapshot snapshot;
     snapshot.messages = RUK_TRY(query_bodies<QueuedMessageRecord>(
         conn,
@@ -67,17 +69,18 @@ StoreResult<QueueSnapshot> SqliteStore::list_queued_messages(const std::string& 
   });
 }
 
-StoreResult<void> SqliteStore::enqueue_message(const QueuedMessageRecord& record, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationUxStore::enqueue_message(const QueuedMessageRecord& record,
+                                                             std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(write_queued_message_row(conn, record));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<QueueWriteOutcome> SqliteStore::update_queued_message(const QueuedMessageRecord& record,
-                                                                  std::int64_t expected_version,
-                                                                  std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
+StoreResult<QueueWriteOutcome> SqliteConversationUxStore::update_queued_message(const QueuedMessageRecord& record,
+                                                                                std::int64_t expected_version,
+                                                                                std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
     auto stored = RUK_TRY(read_waiting(conn, record.organisation_id, record.conversation_id, record.id));
     if (!stored) return QueueWriteOutcome::kNotQueued;
     if (stored->version != expected_version) return QueueWriteOutcome::kVersionChanged;
@@ -87,11 +90,11 @@ StoreResult<QueueWriteOutcome> SqliteStore::update_queued_message(const QueuedMe
   });
 }
 
-StoreResult<QueueWriteOutcome> SqliteStore::remove_queued_message(const std::string& organisation_id,
-                                                                  const std::string& conversation_id,
-                                                                  const std::string& message_id,
-                                                                  std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
+StoreResult<QueueWriteOutcome> SqliteConversationUxStore::remove_queued_message(const std::string& organisation_id,
+                                                                                const std::string& conversation_id,
+                                                                                const std::string& message_id,
+                                                                                std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
     const auto deleted = RUK_TRY(conn.execute(
         "DELETE FROM conversation_queue WHERE organisation_id = ?1 AND conversation_id = ?2 AND id = ?3 "
         "AND started_run_id IS NULL",
@@ -102,11 +105,11 @@ StoreResult<QueueWriteOutcome> SqliteStore::remove_queued_message(const std::str
   });
 }
 
-StoreResult<QueueWriteOutcome> SqliteStore::reorder_queue(const std::string& organisation_id,
-                                                          const std::string& conversation_id,
-                                                          std::span<const QueueOrderEntry> entries,
-                                                          std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
+StoreResult<QueueWriteOutcome> SqliteConversationUxStore::reorder_queue(const std::string& organisation_id,
+                                                                        const std::string& conversation_id,
+                                                                        std::span<const QueueOrderEntry> entries,
+                                                                        std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
     std::vector<QueuedMessageRecord> messages;
     messages.reserve(entries.size());
     for (const auto& entry : entries) {
@@ -124,10 +127,9 @@ StoreResult<QueueWriteOutcome> SqliteStore::reorder_queue(const std::string& org
   });
 }
 
-StoreResult<QueueWriteOutcome> SqliteStore::mark_queued_message_started(const QueuedMessageRecord& record,
-                                                                        const std::string& run_id,
-                                                                        std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
+StoreResult<QueueWriteOutcome> SqliteConversationUxStore::mark_queued_message_started(
+    const QueuedMessageRecord& record, const std::string& run_id, std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<QueueWriteOutcome> {
     auto row = RUK_TRY(read_queue_row(conn, record.organisation_id, record.conversation_id, record.id));
     if (!row) return QueueWriteOutcome::kNotQueued;
     if (row->started_run_id)
@@ -142,10 +144,11 @@ StoreResult<QueueWriteOutcome> SqliteStore::mark_queued_message_started(const Qu
   });
 }
 
-StoreResult<void> SqliteStore::set_queue_paused(const std::string& organisation_id, const std::string& conversation_id,
-                                                const std::optional<QueuePauseReason>& reason,
-                                                std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationUxStore::set_queue_paused(const std::string& organisation_id,
+                                                              const std::string& conversation_id,
+                                                              const std::optional<QueuePauseReason>& reason,
+                                                              std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     if (reason) {
       RUK_CHECK(write_queue_pause_row(conn, organisation_id, conversation_id, *reason));
     } else {
@@ -157,9 +160,9 @@ StoreResult<void> SqliteStore::set_queue_paused(const std::string& organisation_
   });
 }
 
-StoreResult<std::vector<ForkRecord>> SqliteStore::list_forks(const std::string& organisation_id,
-                                                             const std::string& conversation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<ForkRecord>> SqliteConversationUxStore::list_forks(const std::string& organisation_id,
+                                                                           const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<ForkRecord>(conn,
                                     "SELECT body FROM conversation_forks WHERE organisation_id = ?1 "
                                     "AND conversation_id = ?2 ORDER BY fork_seq, variant",
@@ -167,10 +170,11 @@ StoreResult<std::vector<ForkRecord>> SqliteStore::list_forks(const std::string& 
   });
 }
 
-StoreResult<void> SqliteStore::apply_branch_change(const std::string& organisation_id,
-                                                   const std::string& conversation_id, const BranchChange& change,
-                                                   std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationUxStore::apply_branch_change(const std::string& organisation_id,
+                                                                 const std::string& conversation_id,
+                                                                 const BranchChange& change,
+                                                                 std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (std::int64_t seq : change.delete_messages)
       RUK_CHECK(conn.execute(
           "DELETE FROM conversation_messages WHERE organisation_id = ?1 AND conversation_id = ?2 AND seq = ?3",
@@ -192,10 +196,9 @@ StoreResult<void> SqliteStore::apply_branch_change(const std::string& organisati
   });
 }
 
-StoreResult<std::vector<FeedbackRecord>> SqliteStore::list_user_feedback(const std::string& organisation_id,
-                                                                         const std::string& conversation_id,
-                                                                         const std::string& user_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<FeedbackRecord>> SqliteConversationUxStore::list_user_feedback(
+    const std::string& organisation_id, const std::string& conversation_id, const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<FeedbackRecord>(conn,
                                         "SELECT body FROM conversation_feedback WHERE organisation_id = ?1 "
                                         "AND conversation_id = ?2 AND user_id = ?3 ORDER BY message_id",
@@ -203,18 +206,21 @@ StoreResult<std::vector<FeedbackRecord>> SqliteStore::list_user_feedback(const s
   });
 }
 
-StoreResult<void> SqliteStore::put_feedback(const std::string& organisation_id, const std::string& conversation_id,
-                                            const FeedbackRecord& record, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationUxStore::put_feedback(const std::string& organisation_id,
+                                                          const std::string& conversation_id,
+                                                          const FeedbackRecord& record,
+                                                          std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(write_feedback_row(conn, organisation_id, conversation_id, record));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<void> SqliteStore::delete_feedback(const std::string& organisation_id, const std::string& conversation_id,
-                                               const std::string& message_id, const std::string& user_id,
-                                               std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteConversationUxStore::delete_feedback(const std::string& organisation_id,
+                                                             const std::string& conversation_id,
+                                                             const std::string& message_id, const std::string& user_id,
+                                                             std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM conversation_feedback WHERE organisation_id = ?1 AND conversation_id = ?2 AND message_id = ?3 "
         "AND user_id = ?4",
@@ -223,14 +229,17 @@ StoreResult<void> SqliteStore::delete_feedback(const std::string& organisation_i
   });
 }
 
-StoreResult<void> SqliteStore::put_conversation_record(const ConversationRecord& record,
-                                                       std::span<const OutboxEvent> events) {
-  return put_conversation(record, events);
+StoreResult<void> SqliteConversationUxStore::put_conversation_record(const ConversationRecord& record,
+                                                                     std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
+    RUK_CHECK(write_conversation_row(conn, record));
+    return sqlite_append_outbox(conn, events);
+  });
 }
 
-StoreResult<std::vector<ConversationSummary>> SqliteStore::list_workspace_conversations_of_user(
+StoreResult<std::vector<ConversationSummary>> SqliteConversationUxStore::list_workspace_conversations_of_user(
     const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id) {
-  auto records = with_read([&](Connection& conn) {
+  auto records = db_->with_read([&](Connection& conn) {
     return query_bodies<ConversationRecord>(
         conn, "SELECT body FROM conversations WHERE organisation_id = ?1 AND user_id = ?2 AND workspace_id = ?3 "
               "ORDER BY id",
@@ -243,11 +252,11 @@ StoreResult<std::vector<ConversationSummary>> SqliteStore::list_workspace_conver
   return out;
 }
 
-StoreResult<void> SqliteStore::delete_conversation(const ConversationRecord& record,
-                                                   std::span<const OutboxEvent> events) {
+StoreResult<void> SqliteConversationUxStore::delete_conversation(const ConversationRecord& record,
+                                                                 std::span<const OutboxEvent> events) {
   static constexpr const char* kTables[] = {"conversation_messages", "conversation_runs",  "conversation_queue",
                                             "conversation_queue_state", "conversation_forks", "conversation_feedback"};
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM conversations WHERE organisation_id = ?1 AND id = ?2",
                            {sv(record.organisation_id), sv(record.id)}));
     for (const char* table : kTables) {

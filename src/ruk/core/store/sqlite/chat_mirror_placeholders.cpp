@@ -1,12 +1,14 @@
 // Chat placeholders' side tables: the messages indexed under a placeholder, the erasure under
 // way, per-conversation leases that serialise changes to a conversation's placeholder messages,
 // and links between people and placeholders. None is tied to the placeholder row itself.
+#include "ruk/core/store/sqlite/chat_mirror_store.hpp"
+
 #include <limits>
 
 #include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/records/chat_mirror_records.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/store_time.hpp"
 
 namespace ruk::store::sqlite {
@@ -44,19 +46,20 @@ StoreResult<void> delete_message_row(Connection& conn, const std::string& organi
 
 }  // namespace
 
-StoreResult<std::optional<PlaceholderRecord>> SqliteStore::get_placeholder(const std::string& organisation_id,
-                                                                           const std::string& placeholder_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<PlaceholderRecord>> SqliteChatMirrorStore::get_placeholder(
+    const std::string& organisation_id, const std::string& placeholder_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<PlaceholderRecord>(
         conn, "SELECT body FROM chat_placeholders WHERE organisation_id = ?1 AND placeholder_id = ?2",
         {sv(organisation_id), sv(placeholder_id)});
   });
 }
 
-StoreResult<void> SqliteStore::put_placeholder_message(const std::string& organisation_id,
-                                                       const std::string& placeholder_id, const MessageRef& message) {
-  const std::int64_t now_ns = timestamp_nanos_saturating(now());
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::put_placeholder_message(const std::string& organisation_id,
+                                                                 const std::string& placeholder_id,
+                                                                 const MessageRef& message) {
+  const std::int64_t now_ns = timestamp_nanos_saturating(db_->now());
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_placeholder_messages (organisation_id, placeholder_id, conversation_id, "
         "message_id, indexed_at_ns) VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -65,17 +68,17 @@ StoreResult<void> SqliteStore::put_placeholder_message(const std::string& organi
   });
 }
 
-StoreResult<void> SqliteStore::remove_placeholder_message(const std::string& organisation_id,
-                                                          const std::string& placeholder_id,
-                                                          const MessageRef& message) {
-  return with_write(
+StoreResult<void> SqliteChatMirrorStore::remove_placeholder_message(const std::string& organisation_id,
+                                                                    const std::string& placeholder_id,
+                                                                    const MessageRef& message) {
+  return db_->with_write(
       [&](Connection& conn) { return delete_message_row(conn, organisation_id, placeholder_id, message); });
 }
 
-StoreResult<PlaceholderErasure> SqliteStore::ensure_placeholder_erasure(const std::string& organisation_id,
-                                                                        const std::string& placeholder_id,
-                                                                        const PlaceholderErasure& candidate) {
-  return with_write([&](Connection& conn) -> StoreResult<PlaceholderErasure> {
+StoreResult<PlaceholderErasure> SqliteChatMirrorStore::ensure_placeholder_erasure(const std::string& organisation_id,
+                                                                                  const std::string& placeholder_id,
+                                                                                  const PlaceholderErasure& candidate) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<PlaceholderErasure> {
     // An erasure started earlier keeps its pseudonym: two starters end up with the same one.
     RUK_CHECK(conn.execute(
         "INSERT OR IGNORE INTO chat_placeholder_erasures (organisation_id, placeholder_id, pseudonym, erased) "
@@ -87,11 +90,11 @@ StoreResult<PlaceholderErasure> SqliteStore::ensure_placeholder_erasure(const st
   });
 }
 
-StoreResult<void> SqliteStore::record_placeholder_erasure(const std::string& organisation_id,
-                                                          const std::string& placeholder_id,
-                                                          const PlaceholderErasure& erasure,
-                                                          std::span<const MessageRef> erased) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::record_placeholder_erasure(const std::string& organisation_id,
+                                                                    const std::string& placeholder_id,
+                                                                    const PlaceholderErasure& erasure,
+                                                                    std::span<const MessageRef> erased) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (const auto& message : erased) RUK_CHECK(delete_message_row(conn, organisation_id, placeholder_id, message));
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_placeholder_erasures (organisation_id, placeholder_id, pseudonym, erased) "
@@ -101,24 +104,24 @@ StoreResult<void> SqliteStore::record_placeholder_erasure(const std::string& org
   });
 }
 
-StoreResult<std::optional<PlaceholderErasure>> SqliteStore::get_placeholder_erasure(
+StoreResult<std::optional<PlaceholderErasure>> SqliteChatMirrorStore::get_placeholder_erasure(
     const std::string& organisation_id, const std::string& placeholder_id) {
-  return with_read([&](Connection& conn) { return read_erasure(conn, organisation_id, placeholder_id); });
+  return db_->with_read([&](Connection& conn) { return read_erasure(conn, organisation_id, placeholder_id); });
 }
 
-StoreResult<void> SqliteStore::delete_placeholder_erasure(const std::string& organisation_id,
-                                                          const std::string& placeholder_id,
-                                                          std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::delete_placeholder_erasure(const std::string& organisation_id,
+                                                                    const std::string& placeholder_id,
+                                                                    std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM chat_placeholder_erasures WHERE organisation_id = ?1 AND placeholder_id = ?2",
                            {sv(organisation_id), sv(placeholder_id)}));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<std::vector<MessageRef>> SqliteStore::list_placeholder_messages(const std::string& organisation_id,
-                                                                           const std::string& placeholder_id) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<MessageRef>> {
+StoreResult<std::vector<MessageRef>> SqliteChatMirrorStore::list_placeholder_messages(
+    const std::string& organisation_id, const std::string& placeholder_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<MessageRef>> {
     std::vector<MessageRef> out;
     RUK_CHECK(conn.query(
         "SELECT conversation_id, message_id FROM chat_placeholder_messages WHERE organisation_id = ?1 "
@@ -131,9 +134,9 @@ StoreResult<std::vector<MessageRef>> SqliteStore::list_placeholder_messages(cons
   });
 }
 
-StoreResult<std::optional<Instant>> SqliteStore::get_placeholder_message_indexed_at(
+StoreResult<std::optional<Instant>> SqliteChatMirrorStore::get_placeholder_message_indexed_at(
     const std::string& organisation_id, const std::string& placeholder_id, const MessageRef& message) {
-  return with_read([&](Connection& conn) -> StoreResult<std::optional<Instant>> {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::optional<Instant>> {
     std::optional<Instant> out;
     RUK_CHECK(conn.query(
         "SELECT indexed_at_ns FROM chat_placeholder_messages WHERE organisation_id = ?1 AND placeholder_id = ?2 "
@@ -147,9 +150,9 @@ StoreResult<std::optional<Instant>> SqliteStore::get_placeholder_message_indexed
   });
 }
 
-StoreResult<std::vector<PlaceholderMessage>> SqliteStore::list_conversation_placeholder_messages(
+StoreResult<std::vector<PlaceholderMessage>> SqliteChatMirrorStore::list_conversation_placeholder_messages(
     const std::string& organisation_id, const std::string& conversation_id) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<PlaceholderMessage>> {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<PlaceholderMessage>> {
     std::vector<PlaceholderMessage> out;
     RUK_CHECK(conn.query(
         "SELECT placeholder_id, message_id FROM chat_placeholder_messages WHERE organisation_id = ?1 "
@@ -162,24 +165,24 @@ StoreResult<std::vector<PlaceholderMessage>> SqliteStore::list_conversation_plac
   });
 }
 
-StoreResult<void> SqliteStore::delete_placeholder(const std::string& organisation_id,
-                                                  const std::string& placeholder_id,
-                                                  std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::delete_placeholder(const std::string& organisation_id,
+                                                            const std::string& placeholder_id,
+                                                            std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM chat_placeholders WHERE organisation_id = ?1 AND placeholder_id = ?2",
                            {sv(organisation_id), sv(placeholder_id)}));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<bool> SqliteStore::acquire_placeholder_lease(const std::string& organisation_id,
-                                                         const std::string& conversation_id,
-                                                         const std::string& holder, Ttl ttl) {
-  const Instant at = now();
+StoreResult<bool> SqliteChatMirrorStore::acquire_placeholder_lease(const std::string& organisation_id,
+                                                                   const std::string& conversation_id,
+                                                                   const std::string& holder, Ttl ttl) {
+  const Instant at = db_->now();
   const std::int64_t now_ns = timestamp_nanos_saturating(at);
   // A time to live too long to hold saturates: the lease then lasts, never expires at once.
   const std::int64_t expires_ns = timestamp_nanos_saturating(expiry_after(at, ttl));
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     RUK_CHECK(conn.execute(
         "DELETE FROM chat_placeholder_leases WHERE organisation_id = ?1 AND conversation_id = ?2 AND expires_ns <= ?3",
         {sv(organisation_id), sv(conversation_id), now_ns}));
@@ -195,13 +198,13 @@ StoreResult<bool> SqliteStore::acquire_placeholder_lease(const std::string& orga
   });
 }
 
-StoreResult<bool> SqliteStore::renew_placeholder_lease(const std::string& organisation_id,
-                                                       const std::string& conversation_id, const std::string& holder,
-                                                       Ttl ttl) {
-  const Instant at = now();
+StoreResult<bool> SqliteChatMirrorStore::renew_placeholder_lease(const std::string& organisation_id,
+                                                                 const std::string& conversation_id,
+                                                                 const std::string& holder, Ttl ttl) {
+  const Instant at = db_->now();
   const std::int64_t now_ns = timestamp_nanos_saturating(at);
   const std::int64_t expires_ns = timestamp_nanos_saturating(expiry_after(at, ttl));
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     const std::int64_t changed = RUK_TRY(conn.execute(
         "UPDATE chat_placeholder_leases SET expires_ns = ?1 WHERE organisation_id = ?2 AND conversation_id = ?3 "
         "AND holder = ?4 AND expires_ns > ?5",
@@ -210,10 +213,10 @@ StoreResult<bool> SqliteStore::renew_placeholder_lease(const std::string& organi
   });
 }
 
-StoreResult<void> SqliteStore::release_placeholder_lease(const std::string& organisation_id,
-                                                         const std::string& conversation_id,
-                                                         const std::string& holder) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::release_placeholder_lease(const std::string& organisation_id,
+                                                                   const std::string& conversation_id,
+                                                                   const std::string& holder) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM chat_placeholder_leases WHERE organisation_id = ?1 AND conversation_id = ?2 AND holder = ?3",
         {sv(organisation_id), sv(conversation_id), sv(holder)}));
@@ -221,9 +224,10 @@ StoreResult<void> SqliteStore::release_placeholder_lease(const std::string& orga
   });
 }
 
-StoreResult<void> SqliteStore::add_user_placeholder(const std::string& organisation_id, const std::string& user_id,
-                                                    const std::string& placeholder_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::add_user_placeholder(const std::string& organisation_id,
+                                                              const std::string& user_id,
+                                                              const std::string& placeholder_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR IGNORE INTO chat_placeholders_by_user (organisation_id, user_id, placeholder_id) VALUES (?1, ?2, ?3)",
         {sv(organisation_id), sv(user_id), sv(placeholder_id)}));
@@ -231,9 +235,9 @@ StoreResult<void> SqliteStore::add_user_placeholder(const std::string& organisat
   });
 }
 
-StoreResult<std::vector<std::string>> SqliteStore::list_user_placeholders(const std::string& organisation_id,
-                                                                         const std::string& user_id) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<std::string>> {
+StoreResult<std::vector<std::string>> SqliteChatMirrorStore::list_user_placeholders(const std::string& organisation_id,
+                                                                                    const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<std::string>> {
     std::vector<std::string> out;
     RUK_CHECK(conn.query(
         "SELECT placeholder_id FROM chat_placeholders_by_user WHERE organisation_id = ?1 AND user_id = ?2 "
@@ -246,10 +250,10 @@ StoreResult<std::vector<std::string>> SqliteStore::list_user_placeholders(const 
   });
 }
 
-StoreResult<void> SqliteStore::remove_user_placeholder(const std::string& organisation_id,
-                                                       const std::string& user_id,
-                                                       const std::string& placeholder_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::remove_user_placeholder(const std::string& organisation_id,
+                                                                 const std::string& user_id,
+                                                                 const std::string& placeholder_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM chat_placeholders_by_user WHERE organisation_id = ?1 AND user_id = ?2 AND placeholder_id = ?3",
         {sv(organisation_id), sv(user_id), sv(placeholder_id)}));

@@ -1,12 +1,14 @@
 // The bookkeeping of two-way chat mirrors: mirrored platform messages, conversations' platform
 // threads, platform rosters, hidden platform messages, once-only prompts and placeholders. Rows
 // are not tied by foreign keys; a conversation's mirror rows go together with its thread.
+#include "ruk/core/store/sqlite/chat_mirror_store.hpp"
+
 #include <limits>
 
 #include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/records/chat_mirror_records.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/store_time.hpp"
 
 namespace ruk::store::sqlite {
@@ -18,9 +20,9 @@ std::int64_t flag(bool b) { return b ? 1 : 0; }
 
 }  // namespace
 
-StoreResult<void> SqliteStore::put_mirror_message(const MirrorMessageRecord& record) {
+StoreResult<void> SqliteChatMirrorStore::put_mirror_message(const MirrorMessageRecord& record) {
   const std::string body = write_body(record);
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_mirror_messages (platform_message_key, organisation_id, conversation_id, "
         "message_id, platform_at_ns, deleted, body) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -30,18 +32,17 @@ StoreResult<void> SqliteStore::put_mirror_message(const MirrorMessageRecord& rec
   });
 }
 
-StoreResult<std::optional<MirrorMessageRecord>> SqliteStore::get_mirror_message(
+StoreResult<std::optional<MirrorMessageRecord>> SqliteChatMirrorStore::get_mirror_message(
     const std::string& platform_message_key) {
-  return with_read([&](Connection& conn) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<MirrorMessageRecord>(
         conn, "SELECT body FROM chat_mirror_messages WHERE platform_message_key = ?1", {sv(platform_message_key)});
   });
 }
 
-StoreResult<std::optional<MirrorMessageRecord>> SqliteStore::find_mirror_message(const std::string& organisation_id,
-                                                                                 const std::string& conversation_id,
-                                                                                 const std::string& message_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<MirrorMessageRecord>> SqliteChatMirrorStore::find_mirror_message(
+    const std::string& organisation_id, const std::string& conversation_id, const std::string& message_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<MirrorMessageRecord>(
         conn,
         "SELECT body FROM chat_mirror_messages WHERE organisation_id = ?1 AND conversation_id = ?2 "
@@ -50,10 +51,10 @@ StoreResult<std::optional<MirrorMessageRecord>> SqliteStore::find_mirror_message
   });
 }
 
-StoreResult<MirrorUpdateOutcome> SqliteStore::update_mirror_message(const std::string& platform_message_key,
-                                                                    Instant platform_at, bool deleted) {
+StoreResult<MirrorUpdateOutcome> SqliteChatMirrorStore::update_mirror_message(const std::string& platform_message_key,
+                                                                              Instant platform_at, bool deleted) {
   // Read and rewrite in one transaction so that two updates of one message cannot interleave.
-  return with_write([&](Connection& conn) -> StoreResult<MirrorUpdateOutcome> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<MirrorUpdateOutcome> {
     auto stored = RUK_TRY(query_body<MirrorMessageRecord>(
         conn, "SELECT body FROM chat_mirror_messages WHERE platform_message_key = ?1", {sv(platform_message_key)}));
     if (!stored) return MirrorUpdateOutcome::kMissing;
@@ -70,9 +71,9 @@ StoreResult<MirrorUpdateOutcome> SqliteStore::update_mirror_message(const std::s
   });
 }
 
-StoreResult<void> SqliteStore::put_mirror_thread(const MirrorThreadRecord& record) {
+StoreResult<void> SqliteChatMirrorStore::put_mirror_thread(const MirrorThreadRecord& record) {
   const std::string body = write_body(record);
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_mirror_threads (organisation_id, conversation_id, body) VALUES (?1, ?2, ?3)",
         {sv(record.organisation_id), sv(record.conversation_id), sv(body)}));
@@ -80,18 +81,18 @@ StoreResult<void> SqliteStore::put_mirror_thread(const MirrorThreadRecord& recor
   });
 }
 
-StoreResult<std::optional<MirrorThreadRecord>> SqliteStore::get_mirror_thread(const std::string& organisation_id,
-                                                                              const std::string& conversation_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<MirrorThreadRecord>> SqliteChatMirrorStore::get_mirror_thread(
+    const std::string& organisation_id, const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<MirrorThreadRecord>(
         conn, "SELECT body FROM chat_mirror_threads WHERE organisation_id = ?1 AND conversation_id = ?2",
         {sv(organisation_id), sv(conversation_id)});
   });
 }
 
-StoreResult<void> SqliteStore::delete_mirror_thread(const std::string& organisation_id,
-                                                    const std::string& conversation_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::delete_mirror_thread(const std::string& organisation_id,
+                                                              const std::string& conversation_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     bool has_thread = false;
     std::string thread_key;
     RUK_CHECK(conn.query(
@@ -112,9 +113,9 @@ StoreResult<void> SqliteStore::delete_mirror_thread(const std::string& organisat
   });
 }
 
-StoreResult<void> SqliteStore::put_platform_member(const PlatformMemberRecord& record) {
+StoreResult<void> SqliteChatMirrorStore::put_platform_member(const PlatformMemberRecord& record) {
   const std::string body = write_body(record);
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_channel_members (organisation_id, binding_id, platform_user_id, body) "
         "VALUES (?1, ?2, ?3, ?4)",
@@ -123,10 +124,10 @@ StoreResult<void> SqliteStore::put_platform_member(const PlatformMemberRecord& r
   });
 }
 
-StoreResult<void> SqliteStore::delete_platform_member(const std::string& organisation_id,
-                                                      const std::string& binding_id,
-                                                      const std::string& platform_user_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::delete_platform_member(const std::string& organisation_id,
+                                                                const std::string& binding_id,
+                                                                const std::string& platform_user_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM chat_channel_members WHERE organisation_id = ?1 AND binding_id = ?2 AND platform_user_id = ?3",
         {sv(organisation_id), sv(binding_id), sv(platform_user_id)}));
@@ -134,9 +135,9 @@ StoreResult<void> SqliteStore::delete_platform_member(const std::string& organis
   });
 }
 
-StoreResult<std::optional<PlatformMemberRecord>> SqliteStore::get_platform_member(
+StoreResult<std::optional<PlatformMemberRecord>> SqliteChatMirrorStore::get_platform_member(
     const std::string& organisation_id, const std::string& binding_id, const std::string& platform_user_id) {
-  return with_read([&](Connection& conn) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<PlatformMemberRecord>(
         conn,
         "SELECT body FROM chat_channel_members WHERE organisation_id = ?1 AND binding_id = ?2 "
@@ -145,9 +146,9 @@ StoreResult<std::optional<PlatformMemberRecord>> SqliteStore::get_platform_membe
   });
 }
 
-StoreResult<std::vector<PlatformMemberRecord>> SqliteStore::list_platform_members(const std::string& organisation_id,
-                                                                                  const std::string& binding_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<PlatformMemberRecord>> SqliteChatMirrorStore::list_platform_members(
+    const std::string& organisation_id, const std::string& binding_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<PlatformMemberRecord>(
         conn,
         "SELECT body FROM chat_channel_members WHERE organisation_id = ?1 AND binding_id = ?2 "
@@ -156,20 +157,20 @@ StoreResult<std::vector<PlatformMemberRecord>> SqliteStore::list_platform_member
   });
 }
 
-StoreResult<void> SqliteStore::delete_binding_members(const std::string& organisation_id,
-                                                      const std::string& binding_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::delete_binding_members(const std::string& organisation_id,
+                                                                const std::string& binding_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM chat_channel_members WHERE organisation_id = ?1 AND binding_id = ?2",
                            {sv(organisation_id), sv(binding_id)}));
     return {};
   });
 }
 
-StoreResult<void> SqliteStore::hide_mirror_message(const std::string& organisation_id,
-                                                   const std::string& conversation_id,
-                                                   const std::string& platform_message_key,
-                                                   const std::string& platform_user_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteChatMirrorStore::hide_mirror_message(const std::string& organisation_id,
+                                                             const std::string& conversation_id,
+                                                             const std::string& platform_message_key,
+                                                             const std::string& platform_user_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_mirror_hidden (organisation_id, conversation_id, platform_message_key, "
         "platform_user_id) VALUES (?1, ?2, ?3, ?4)",
@@ -178,9 +179,9 @@ StoreResult<void> SqliteStore::hide_mirror_message(const std::string& organisati
   });
 }
 
-StoreResult<std::uint32_t> SqliteStore::count_hidden_messages(const std::string& organisation_id,
-                                                              const std::string& conversation_id) {
-  return with_read([&](Connection& conn) -> StoreResult<std::uint32_t> {
+StoreResult<std::uint32_t> SqliteChatMirrorStore::count_hidden_messages(const std::string& organisation_id,
+                                                                        const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::uint32_t> {
     std::int64_t count = 0;
     RUK_CHECK(conn.query("SELECT COUNT(*) FROM chat_mirror_hidden WHERE organisation_id = ?1 AND conversation_id = ?2",
                          {sv(organisation_id), sv(conversation_id)}, [&](const Row& row) -> StoreResult<bool> {
@@ -192,10 +193,10 @@ StoreResult<std::uint32_t> SqliteStore::count_hidden_messages(const std::string&
   });
 }
 
-StoreResult<bool> SqliteStore::record_mirror_prompt(const std::string& thread_key,
-                                                    const std::string& platform_user_id) {
-  const std::int64_t sent_at_ns = timestamp_nanos_saturating(now());
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteChatMirrorStore::record_mirror_prompt(const std::string& thread_key,
+                                                              const std::string& platform_user_id) {
+  const std::int64_t sent_at_ns = timestamp_nanos_saturating(db_->now());
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     // The primary key is the once-only guard: only the inserting call changes a row.
     const std::int64_t changed = RUK_TRY(conn.execute(
         "INSERT OR IGNORE INTO chat_mirror_prompts (thread_key, platform_user_id, sent_at_ns) VALUES (?1, ?2, ?3)",
@@ -204,9 +205,10 @@ StoreResult<bool> SqliteStore::record_mirror_prompt(const std::string& thread_ke
   });
 }
 
-StoreResult<void> SqliteStore::put_placeholder(const PlaceholderRecord& record, std::span<const OutboxEvent> events) {
+StoreResult<void> SqliteChatMirrorStore::put_placeholder(const PlaceholderRecord& record,
+                                                         std::span<const OutboxEvent> events) {
   const std::string body = write_body(record);
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO chat_placeholders (organisation_id, placeholder_id, body) VALUES (?1, ?2, ?3)",
         {sv(record.organisation_id), sv(record.id), sv(body)}));

@@ -1,7 +1,9 @@
 // Messages by author, mentions of people, emoji reactions, and the removal of a conversation's
 // people rows.
+#include "ruk/core/store/sqlite/people_store.hpp"
+
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -23,8 +25,8 @@ StoreResult<void> index_author(Connection& conn, const MessageIndexEntry& e, con
 
 }  // namespace
 
-StoreResult<void> SqliteStore::record_authored_message(const MessageIndexEntry& entry) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::record_authored_message(const MessageIndexEntry& entry) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     if (entry.author_user_id) RUK_CHECK(index_author(conn, entry, *entry.author_user_id, 1, 0));
     if (entry.acted_for_user_id) RUK_CHECK(index_author(conn, entry, *entry.acted_for_user_id, 0, 1));
     for (const auto& user : entry.mentioned_user_ids)
@@ -37,9 +39,9 @@ StoreResult<void> SqliteStore::record_authored_message(const MessageIndexEntry& 
   });
 }
 
-StoreResult<std::vector<AuthoredMessage>> SqliteStore::list_authored_messages(const std::string& organisation_id,
-                                                                              const std::string& user_id) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<AuthoredMessage>> {
+StoreResult<std::vector<AuthoredMessage>> SqlitePeopleStore::list_authored_messages(const std::string& organisation_id,
+                                                                                    const std::string& user_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<AuthoredMessage>> {
     std::vector<AuthoredMessage> out;
     RUK_CHECK(conn.query(
         "SELECT conversation_id, message_id, authored, acted_for, created_ns FROM messages_by_author "
@@ -58,9 +60,9 @@ StoreResult<std::vector<AuthoredMessage>> SqliteStore::list_authored_messages(co
   });
 }
 
-StoreResult<void> SqliteStore::delete_user_message_indexes(const std::string& organisation_id,
-                                                           const std::string& user_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::delete_user_message_indexes(const std::string& organisation_id,
+                                                                 const std::string& user_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM messages_by_author WHERE organisation_id = ?1 AND user_id = ?2",
                            {sv(organisation_id), sv(user_id)}));
     RUK_CHECK(conn.execute("DELETE FROM mentions_by_user WHERE organisation_id = ?1 AND user_id = ?2",
@@ -69,9 +71,9 @@ StoreResult<void> SqliteStore::delete_user_message_indexes(const std::string& or
   });
 }
 
-StoreResult<void> SqliteStore::delete_mentions(const std::string& organisation_id,
-                                               std::span<const UserMention> mentions) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::delete_mentions(const std::string& organisation_id,
+                                                     std::span<const UserMention> mentions) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (const auto& m : mentions)
       RUK_CHECK(conn.execute(
           "DELETE FROM mentions_by_user WHERE organisation_id = ?1 AND user_id = ?2 AND conversation_id = ?3 "
@@ -81,11 +83,11 @@ StoreResult<void> SqliteStore::delete_mentions(const std::string& organisation_i
   });
 }
 
-StoreResult<void> SqliteStore::delete_conversation_people(const ConversationRecord& conversation) {
+StoreResult<void> SqlitePeopleStore::delete_conversation_people(const ConversationRecord& conversation) {
   static constexpr const char* kTables[] = {"conversation_participants", "conversation_member_entries",
                                             "conversations_by_workspace", "message_reactions",
                                             "messages_by_author",        "mentions_by_user"};
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     for (const char* table : kTables) {
       const std::string sql =
           std::string("DELETE FROM ") + table + " WHERE organisation_id = ?1 AND conversation_id = ?2";
@@ -95,9 +97,9 @@ StoreResult<void> SqliteStore::delete_conversation_people(const ConversationReco
   });
 }
 
-StoreResult<std::vector<ReactionRecord>> SqliteStore::list_reactions(const std::string& organisation_id,
-                                                                     const std::string& conversation_id) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<ReactionRecord>> {
+StoreResult<std::vector<ReactionRecord>> SqlitePeopleStore::list_reactions(const std::string& organisation_id,
+                                                                           const std::string& conversation_id) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<ReactionRecord>> {
     std::vector<ReactionRecord> out;
     RUK_CHECK(conn.query(
         "SELECT message_id, participant_key, emoji, reacted_ns FROM message_reactions WHERE organisation_id = ?1 "
@@ -117,8 +119,8 @@ StoreResult<std::vector<ReactionRecord>> SqliteStore::list_reactions(const std::
   });
 }
 
-StoreResult<void> SqliteStore::put_reaction(const ReactionRecord& r, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::put_reaction(const ReactionRecord& r, std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO message_reactions (organisation_id, conversation_id, message_id, participant_key, "
         "emoji, reacted_ns) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -128,8 +130,8 @@ StoreResult<void> SqliteStore::put_reaction(const ReactionRecord& r, std::span<c
   });
 }
 
-StoreResult<void> SqliteStore::delete_reaction(const ReactionRecord& r, std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqlitePeopleStore::delete_reaction(const ReactionRecord& r, std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM message_reactions WHERE organisation_id = ?1 AND conversation_id = ?2 AND message_id = ?3 "
         "AND participant_key = ?4 AND emoji = ?5",
