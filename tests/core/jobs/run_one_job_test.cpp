@@ -49,9 +49,9 @@ TEST_F(RunOneJobTest, SuccessStoresTheResultAndAnnouncesEachStatus) {
 }
 
 // Guards the commits of one short job's life (each one a synced transaction): storing it, clearing
-// its unpublished marking, claiming and confirming its start, and its final state. The claim's
-// write carries the first heartbeat, so the heartbeat does not write it again.
-TEST_F(RunOneJobTest, AShortJobsLifeTakesFiveWrites) {
+// its unpublished marking, its start claimed and confirmed in one write that also carries the
+// first heartbeat, and its final state.
+TEST_F(RunOneJobTest, AShortJobsLifeTakesFourWrites) {
   settings.finishing_interval = std::chrono::hours(1);  // no second heartbeat, however slow the run
   add_handler(std::string(kKind), fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome {
     return std::nullopt;
@@ -61,8 +61,9 @@ TEST_F(RunOneJobTest, AShortJobsLifeTakesFiveWrites) {
   EXPECT_EQ(store->writes() - before, 2u);
   run_next();
   EXPECT_EQ(stored(id).status, JobStatus::kSucceeded);
-  EXPECT_EQ(store->writes() - before, 5u);
+  EXPECT_EQ(store->writes() - before, 4u);
   EXPECT_TRUE(stored(id).heartbeat_at);
+  EXPECT_EQ(stored(id).run_token, stored(id).attempt_token);
 }
 
 TEST_F(RunOneJobTest, RetriesWithTheFailureThenDeadLettersWhenAttemptsRunOut) {
