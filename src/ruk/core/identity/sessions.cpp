@@ -191,7 +191,9 @@ Result<store::SessionRecord, AuthError> refresh_session(const IdentityContext& c
 Result<SessionCaller, AuthError> lookup_session_caller(const IdentityContext& ctx, store::SessionRecord session) {
   auto user = with_lookup_retry(ctx, [&] { return ctx.stores->user_store->get_user(session.organisation_id, session.user_id); });
   if (!user) return fail(user.error());
-  if (!*user) return fail(Refusal::kUnauthenticated);
+  // Whatever deactivated the person (and whether or not it ended their sessions), a session no
+  // longer speaks for them; an invited person's session does.
+  if (!*user || (*user)->status == store::UserStatus::kDeactivated) return fail(Refusal::kUnauthenticated);
   auto organisation =
       with_lookup_retry(ctx, [&] { return ctx.stores->organisation_store->get_organisation(session.organisation_id); });
   if (!organisation) return fail(organisation.error());

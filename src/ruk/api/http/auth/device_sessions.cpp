@@ -1,5 +1,7 @@
 // The organisations signed in on a device: GET /v1/auth/sessions and
 // POST /v1/auth/sessions/{organisation_id}/activate. The device's cookies are the credentials.
+#include <map>
+
 #include <boost/json.hpp>
 
 #include "ruk/api/http/auth/route_parts.hpp"
@@ -41,10 +43,17 @@ Result<Response, ApiError> list_device_sessions(const Ctx& context, const AppSta
   const IdentityContext& ctx = *context;
   const bool secure = ctx.settings.secure_cookies;
   const SessionCookies device = read_session_cookies(request.headers, secure);
+  // Each distinct token is looked up, and its session touched, once per listing.
+  std::map<std::string, Result<SessionCaller, identity::AuthError>, std::less<>> resolved;
+  auto resolve = [&](const std::string& token) {
+    auto it = resolved.find(token);
+    if (it == resolved.end()) it = resolved.emplace(token, identity::session_from_token(ctx, token)).first;
+    return it->second;
+  };
   std::vector<std::string> cookies;
   std::vector<SessionCaller> listed;
   for (const auto& [org, token] : device.per_organisation) {
-    auto caller = identity::session_from_token(ctx, token);
+    auto caller = resolve(token);
     if (!caller) {
       if (is_failure(caller.error())) return sign_in_refusal(request, caller.error());
       cookies.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
@@ -58,7 +67,7 @@ Result<Response, ApiError> list_device_sessions(const Ctx& context, const AppSta
   }
   if (device.plain) {
     cookies.push_back(clear_cookie_value(secure, cookie_name(secure, kSessionCookie)));
-    auto caller = identity::session_from_token(ctx, *device.plain);
+    auto caller = resolve(*device.plain);
     if (!caller && is_failure(caller.error())) return sign_in_refusal(request, caller.error());
     if (caller) {
       const std::string org = caller->session.organisation_id;
