@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "ruk/base/manual_clock.hpp"
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/events/v1/access.pb.h"
@@ -207,6 +208,25 @@ TEST_F(ServiceIdentityServiceTest, ManagedIdentitiesRefuseDeletion) {
   auto in_use = delete_service_identity(stores, "admin", "org", space.id, hooks);
   EXPECT_EQ(refusal(in_use.error()).kind, Refusal::Kind::kIdentityInUse);
   EXPECT_EQ(refusal(in_use.error()).trigger_count, 2);
+}
+
+// Guards against a change reading the process's clock instead of the area's: records and events
+// take the injected time.
+TEST_F(ServiceIdentityServiceTest, ChangesTakeTheirTimeFromTheInjectedClock) {
+  ManualClock clock(Instant::from_unix_seconds(1'000'000));
+  auto si = create_service_identity(stores, "admin", "org", "bot", std::nullopt, clock);
+  ASSERT_TRUE(si.has_value());
+  EXPECT_EQ(si->created_at, clock.now());
+  clock.advance(std::chrono::minutes(5));
+  auto minted = create_api_key(stores, "admin", *si, key_request(), clock);
+  ASSERT_TRUE(minted.has_value());
+  EXPECT_EQ(minted->record.created_at, clock.now());
+  clock.advance(std::chrono::minutes(5));
+  auto rotated = rotate_api_key(stores, "admin", *si, minted->record.id, {}, clock);
+  ASSERT_TRUE(rotated.has_value());
+  EXPECT_EQ(rotated->record.created_at, clock.now());
+  for (const store::OutboxEvent& e : stores.outbox()) EXPECT_LE(e.created_at, clock.now()) << e.subject;
+  EXPECT_EQ(stores.outbox().back().created_at, clock.now());
 }
 
 }  // namespace
