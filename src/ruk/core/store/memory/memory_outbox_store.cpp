@@ -9,10 +9,17 @@ StoreResult<void> MemoryOutboxStore::append_outbox(std::span<const OutboxEvent> 
   return {};
 }
 
-StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& event_id, Ttl /*retention*/) {
+StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& event_id, Ttl retention) {
+  const Instant now = store_->now_utc();
   store_->locked([&](MemoryState& state) {
-    for (auto& entry : state.outbox.outbox)
-      if (entry.event.id == event_id) entry.published = true;
+    for (auto& entry : state.outbox.outbox) {
+      if (entry.event.id != event_id || entry.published) continue;
+      entry.published = true;
+      entry.forget_after = expiry_after(now, retention);
+    }
+    // Only entries already published go, once their retention has passed; nothing unpublished is lost.
+    std::erase_if(state.outbox.outbox,
+                  [&](const OutboxEntry& entry) { return entry.published && entry.forget_after <= now; });
   });
   return {};
 }

@@ -16,6 +16,7 @@ namespace ruk::store::memory {
 struct OutboxEntry {
   OutboxEvent event;
   bool published = false;
+  Instant forget_after = Instant::max();  // once published: when the entry may be dropped
 };
 
 struct Lease {
@@ -24,7 +25,7 @@ struct Lease {
 };
 
 struct OutboxState {
-  std::vector<OutboxEntry> outbox;                                   // append order; never shrinks
+  std::vector<OutboxEntry> outbox;  // append order; published entries are dropped after their retention
   std::map<std::string, std::string> pending_emails;                 // e-mail id -> sealed text
   std::set<std::pair<std::string, std::string>> processed_events;    // (consumer, event id)
   std::map<std::string, Lease> leases;                               // by name
