@@ -19,7 +19,7 @@ StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& ev
     }
     // Only entries already published go, once their retention has passed; nothing unpublished is lost.
     std::erase_if(state.outbox.outbox,
-                  [&](const OutboxEntry& entry) { return entry.published && entry.forget_after <= now; });
+                  [&](const OutboxEntry& entry) { return entry.published && entry.forget_after < now; });
   });
   return {};
 }
