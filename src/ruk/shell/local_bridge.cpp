@@ -8,7 +8,7 @@
 #include "ruk/api/http/message.hpp"
 #include "ruk/api/http/router.hpp"
 #include "ruk/base/json.hpp"
-#include "ruk/local/local_organisation.hpp"
+#include "ruk/shell/bridge_server.hpp"
 #include "ruk/shell/local_state.hpp"
 
 namespace ruk::shell {
@@ -60,10 +60,10 @@ std::string error_message(std::string_view message) {
 // The answers of the serving task, as a sequence of sends; the first failure ends it.
 class ServingTask {
  public:
-  ServingTask(api::Request request, std::shared_ptr<local::LocalOrganisation> organisation,
-              std::shared_ptr<ResponseSink> sink, std::stop_source cancel, PendingRequests* pending, std::uint32_t id)
+  ServingTask(api::Request request, std::shared_ptr<BridgeServer> server, std::shared_ptr<ResponseSink> sink,
+              std::stop_source cancel, PendingRequests* pending, std::uint32_t id)
       : request_(std::move(request)),
-        organisation_(std::move(organisation)),
+        server_(std::move(server)),
         sink_(std::move(sink)),
         cancel_(std::move(cancel)),
         pending_(pending),
@@ -75,7 +75,7 @@ class ServingTask {
     std::stop_source work = request_.cancellation;
     std::stop_callback forward(cancel_.get_token(), [work]() mutable { work.request_stop(); });
     auto streamed = answer();
-    if (!streamed) (void)sink_->send_message(error_message(streamed.error()));
+    if (!streamed && !cancel_.stop_requested()) (void)sink_->send_message(error_message(streamed.error()));
     pending_->remove(id_, cancel_);
   }
 
@@ -83,12 +83,12 @@ class ServingTask {
   [[nodiscard]] api::Response call_server() {
     if (is_private_path(request_.method, request_.path()))
       return api::error_body_response(api::new_api_error(404, "not_found", "route not found"));
-    auto authorization = organisation_->authorization(now());
+    auto authorization = server_->authorization(now());
     if (!authorization) return api::error_body_response(authorization.error());
     request_.headers.remove("cookie");
     request_.headers.set("authorization", std::move(*authorization));
-    request_.headers.set("origin", organisation_->services()->config().web_view_origin);
-    return organisation_->router().handle(std::move(request_));
+    request_.headers.set("origin", server_->web_view_origin());
+    return server_->handle(std::move(request_));
   }
 
   // Sends the answer; an error is the text of the error message to send last.
@@ -122,7 +122,7 @@ class ServingTask {
   }
 
   api::Request request_;
-  std::shared_ptr<local::LocalOrganisation> organisation_;
+  std::shared_ptr<BridgeServer> server_;
   std::shared_ptr<ResponseSink> sink_;
   std::stop_source cancel_;
   PendingRequests* pending_;
@@ -164,13 +164,18 @@ std::string head_message(const api::Response& response) {
   return json::write(o);
 }
 
+LocalBridge::LocalBridge(LocalState& local)
+    : local_(&local), server_([&local]() -> Result<std::shared_ptr<BridgeServer>, std::string> {
+        return organisation_server(RUK_TRY(local.ensure_local_started()));
+      }) {}
+
 Result<std::uint32_t, std::string> LocalBridge::request(LocalRequest request, std::shared_ptr<ResponseSink> sink) {
   if (request.path.size() < 4 || !request.path.starts_with("/v1/")) {
     std::string quoted;
     json::write_string(quoted, request.path);
     return fail(quoted + " is not an API path");
   }
-  auto organisation = RUK_TRY(local_->ensure_local_started());
+  auto server = RUK_TRY(server_());
   if (auto invalid = invalid_http(request)) return fail(std::move(*invalid));
 
   api::Request http;
@@ -188,8 +193,7 @@ Result<std::uint32_t, std::string> LocalBridge::request(LocalRequest request, st
   const std::uint32_t id = local_->take_request_id();
   PendingRequests& pending = local_->pending();
   pending.insert(id, cancel, std::move(upload));
-  auto task = std::make_shared<ServingTask>(std::move(http), std::move(organisation), std::move(sink), cancel,
-                                            &pending, id);
+  auto task = std::make_shared<ServingTask>(std::move(http), std::move(server), std::move(sink), cancel, &pending, id);
   if (!local_->executor().spawn([task] { task->run(); })) {
     pending.remove(id, cancel);
     return fail(std::string("the bridge is shutting down"));

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+
 #include "ruk/base/result.hpp"
 
 namespace ruk::api {
@@ -24,7 +26,11 @@ struct Response;
 
 namespace ruk::shell {
 
+class BridgeServer;
 class LocalState;
+
+// The server a request goes to, waiting for it to start; an error when it could not.
+using ServerSource = std::function<Result<std::shared_ptr<BridgeServer>, std::string>()>;
 
 inline constexpr std::size_t kMaxChunk = 1'048'576;
 
@@ -48,7 +54,9 @@ struct LocalRequest {
 // executor finishes them before the state goes).
 class LocalBridge {
  public:
-  explicit LocalBridge(LocalState& local) : local_(&local) {}
+  // Serves the state's Local organisation, started once.
+  explicit LocalBridge(LocalState& local);
+  LocalBridge(LocalState& local, ServerSource server) : local_(&local), server_(std::move(server)) {}
 
   // Waits for the organisation; answers the request's id, or why nothing was registered: the path
   // quoted followed by " is not an API path", the organisation's start failure, or the HTTP
@@ -64,6 +72,7 @@ class LocalBridge {
 
  private:
   LocalState* local_;
+  ServerSource server_;
 };
 
 // The request id of a "ruk-request" header value: a 32-bit unsigned decimal, one "+" allowed.
