@@ -5,12 +5,14 @@
 #include "ruk/api/http/api_router.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
 #include "ruk/core/store/records/ai_settings_record.hpp"
+#include "ruk/local/server_config.hpp"
 
 namespace ruk::local {
 
@@ -62,7 +64,8 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   keys->actor_work = api::keys::job_queue_actor_work;
   api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
 
-  parts.web_view_origins = {finished->config().web_view_origin};
+  // The shell's own scheme in each of the forms a web view gives its pages.
+  parts.web_view_origins = api::web_view_origins(kShellScheme);
   auto router = api::build_api_router(finished, std::move(parts));
   return {std::move(finished), std::move(router)};
 }

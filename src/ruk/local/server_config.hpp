@@ -9,7 +9,9 @@
 
 namespace ruk::local {
 
-// The origin under which the desktop shell serves its embedded front end.
+// The URL scheme under which the desktop shell serves its embedded front end, and the origin its
+// pages carry.
+inline constexpr std::string_view kShellScheme = "ruk";
 inline constexpr std::string_view kWebViewOrigin = "ruk://localhost";
 
 // The Local organisation's configuration with a fresh 32-byte vault root key. Built-in defaults
