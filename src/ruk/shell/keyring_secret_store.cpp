@@ -8,6 +8,14 @@
 
 #include "ruk/base/unicode_text.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// libsecret talks to D-Bus from glib's own worker threads, which hand data over through glib's
+// futex code; glib is not built for ThreadSanitizer, so it cannot see that hand-over.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libglib-2.0.so.0\nrace:libglib-2.0.so.0\nrace:libgio-2.0.so.0\n";
+}
+#endif
+
 namespace ruk::shell {
 
 namespace {

@@ -1,7 +1,9 @@
 #include "ruk/shell/cli/commands.hpp"
 
 #include <fmt/format.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 #include <string.h>
 
 #include <boost/json.hpp>
@@ -81,24 +83,28 @@ class TerminalSink final : public ResponseSink {
     done_.notify_all();
   }
 
-  // Waits for the end, an error, or `interrupted`.
-  Outcome wait(const std::atomic<bool>& interrupted) {
+  [[nodiscard]] bool finished() const {
+    std::lock_guard lock(mutex_);
+    return outcome_ != Outcome::kPending;
+  }
+
+  // Waits for the end or an error.
+  Outcome wait() {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return outcome_ != Outcome::kPending || interrupted.load(); });
+    done_.wait(lock, [&] { return outcome_ != Outcome::kPending; });
     return outcome_;
   }
 
-  void wake() { done_.notify_all(); }
-
  private:
   Streams streams_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable done_;
   Outcome outcome_ = Outcome::kPending;
 };
 
-// Turns Ctrl-C (and a termination request) into a flag and a wake-up while a request runs. The
-// signals are blocked in every thread and taken by one waiting thread.
+// Ctrl-C (or a termination request) while a request runs: the request is cancelled and the
+// process ends at once, as quitting the app does; what the stores committed stays, and the next
+// start repairs the rest. The signals are blocked in every thread and taken by one waiting thread.
 class InterruptWatch {
  public:
   explicit InterruptWatch(std::function<void()> on_interrupt) {
@@ -111,38 +117,38 @@ class InterruptWatch {
       for (;;) {
         int signal = 0;
         if (sigwait(&signals_, &signal) != 0) continue;
-        if (signal == SIGUSR2 && done_) return;
-        if (signal == SIGINT || signal == SIGTERM) {
-          interrupted = true;
-          on_interrupt();
-        }
+        if (signal == SIGUSR2) return;
+        on_interrupt();
       }
     });
   }
   ~InterruptWatch() {
-    done_ = true;
     pthread_kill(thread_.native_handle(), SIGUSR2);
     thread_.join();
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
-  std::atomic<bool> interrupted{false};
 
  private:
   sigset_t signals_{};
   sigset_t previous_{};
-  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
-// Feeds the body to the request in chunks, then ends it; stops early when the request no longer
-// takes a body.
-void feed_body(LocalBridge& bridge, std::uint32_t id, std::FILE* source) {
+// Feeds the body to the request in chunks, then ends it. Stops early when the request no longer
+// takes a body or has already been answered (a slow or endless input does not hold the exit).
+void feed_body(LocalBridge& bridge, std::uint32_t id, std::FILE* source, const TerminalSink& sink) {
   const std::string id_text = std::to_string(id);
+  const int fd = fileno(source);
   std::string chunk(kUploadChunk, '\0');
-  for (;;) {
-    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), source);
-    if (n > 0 && !bridge.body(id_text, chunk.substr(0, n))) break;
-    if (n < chunk.size()) break;
+  while (!sink.finished()) {
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 100);
+    if (polled < 0 && errno != EINTR) break;
+    if (polled <= 0) continue;
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (!bridge.body(id_text, chunk.substr(0, static_cast<std::size_t>(n)))) break;
   }
   bridge.end(id);
 }
@@ -180,9 +186,13 @@ int run_request_command(std::span<const std::string_view> args, const local::Env
   std::mutex id_mutex;
   std::optional<std::uint32_t> id;
   InterruptWatch interrupts([&] {
-    std::lock_guard lock(id_mutex);
-    if (id) bridge.cancel(*id);
-    sink->wake();
+    {
+      std::lock_guard lock(id_mutex);
+      if (id) bridge.cancel(*id);
+    }
+    std::fflush(streams.out);
+    std::fflush(streams.err);
+    std::_Exit(kInterrupted);
   });
 
   LocalRequest request{parsed->method, parsed->path, parsed->headers, body_file != nullptr};
@@ -195,17 +205,8 @@ int run_request_command(std::span<const std::string_view> args, const local::Env
     std::lock_guard lock(id_mutex);
     id = *started;
   }
-  if (interrupts.interrupted) bridge.cancel(*started);
-  if (body_file && !interrupts.interrupted) feed_body(bridge, *started, body_file);
-  switch (sink->wait(interrupts.interrupted)) {
-    case TerminalSink::Outcome::kEnded:
-      return kOk;
-    case TerminalSink::Outcome::kFailed:
-      return kFailed;
-    case TerminalSink::Outcome::kPending:
-      break;
-  }
-  return kInterrupted;
+  if (body_file) feed_body(bridge, *started, body_file, *sink);
+  return sink->wait() == TerminalSink::Outcome::kEnded ? kOk : kFailed;
 }
 
 int run_settings_command(std::span<const std::string_view> args, const local::EnvLookup& env, const Streams& streams,
