@@ -6,7 +6,7 @@
 
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/store/organisation_store.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 #include "ruk/core/store/workspace_store.hpp"
 #include "ruk/events/v1/spaces.pb.h"
 #include "ruk/local/neighbours.hpp"

@@ -14,7 +14,7 @@
 #include "ruk/core/relay/event_relay.hpp"
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 #include "ruk/core/vault/vault.hpp"
 #include "ruk/local/deletion_sweeper.hpp"
 #include "ruk/local/job_kinds.hpp"

@@ -3,7 +3,7 @@
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
 namespace ruk::local {
 

@@ -6,7 +6,8 @@
 
 #include "ruk/base/json.hpp"
 #include "ruk/core/store/name_key.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::local {
 
@@ -38,7 +39,7 @@ bool claim_holds(const std::optional<std::string>& body, const std::string& pare
 }  // namespace
 
 StoreResult<ReleasedClaims> release_stale_claims(store::sqlite::SqliteStore& store) {
-  return store.with_write([](Connection& conn) -> StoreResult<ReleasedClaims> {
+  return store.database().with_write([](Connection& conn) -> StoreResult<ReleasedClaims> {
     std::vector<ClaimKey> stale;
     RUK_CHECK(conn.query(
         "SELECT c.organisation_id, c.workspace_id, c.parent_id, c.name_key, "
@@ -72,7 +73,7 @@ StoreResult<ReleasedClaims> release_stale_claims(store::sqlite::SqliteStore& sto
 }
 
 StoreResult<std::unordered_set<std::string>> list_object_keys(store::sqlite::SqliteStore& store) {
-  return store.with_read([](Connection& conn) -> StoreResult<std::unordered_set<std::string>> {
+  return store.database().with_read([](Connection& conn) -> StoreResult<std::unordered_set<std::string>> {
     std::unordered_set<std::string> keys;
     RUK_CHECK(conn.query("SELECT object_key FROM file_versions", {},
                          [&](const Row& row) -> StoreResult<bool> {

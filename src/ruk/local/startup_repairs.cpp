@@ -2,7 +2,7 @@
 
 #include "ruk/core/blob/fs_blob_store.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 #include "ruk/local/neighbours.hpp"
 #include "ruk/local/sqlite_repairs.hpp"
 
