@@ -115,7 +115,7 @@ bool AppCommands::dispatch(Invocation invocation) {
     return true;
   }
   auto task = std::make_shared<Invocation>(std::move(invocation));
-  if (!local_->executor().spawn([local = local_.get(), bridge = bridge_, task] {
+  if (!local_->executor().post([local = local_.get(), bridge = bridge_, task] {
         run_command_task(*local, *bridge, std::move(*task));
       }))
     task->reply(fail(std::string("the application is shutting down")));

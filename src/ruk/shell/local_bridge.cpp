@@ -194,7 +194,7 @@ Result<std::uint32_t, std::string> LocalBridge::request(LocalRequest request, st
   PendingRequests& pending = local_->pending();
   pending.insert(id, cancel, std::move(upload));
   auto task = std::make_shared<ServingTask>(std::move(http), std::move(server), std::move(sink), cancel, &pending, id);
-  if (!local_->executor().spawn([task] { task->run(); })) {
+  if (!local_->executor().post([task] { task->run(); })) {
     pending.remove(id, cancel);
     return fail(std::string("the bridge is shutting down"));
   }

@@ -66,7 +66,7 @@ Result<std::shared_ptr<local::LocalOrganisation>, std::string> LocalState::ensur
 }
 
 void LocalState::start_local_in_background() {
-  (void)executor_.spawn([this] {
+  (void)executor_.post([this] {
     if (auto started = ensure_local_started(); !started) fmt::print(stderr, "{}\n", started.error());
   });
 }

@@ -18,7 +18,7 @@
 
 #include "ruk/base/result.hpp"
 #include "ruk/local/local_organisation.hpp"
-#include "ruk/shell/bridge_executor.hpp"
+#include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/shell/pending_requests.hpp"
 #include "ruk/shell/secret_store.hpp"
 
@@ -48,7 +48,9 @@ class LocalState {
   [[nodiscard]] SecretStore& secrets() const { return *secrets_; }
   [[nodiscard]] PendingRequests& pending() { return pending_; }
   [[nodiscard]] std::mutex& settings_lock() { return settings_lock_; }
-  [[nodiscard]] BridgeExecutor& executor() { return executor_; }
+  // The bridge's own executor, apart from the server's handler threads: a task that waits on an
+  // upload, or on the organisation's start, holds its own thread, so no waiting task holds up another.
+  [[nodiscard]] ElasticPool& executor() { return executor_; }
   // The current id, and the counter moved on by one (wrapping).
   [[nodiscard]] std::uint32_t take_request_id() { return next_request_id_.fetch_add(1); }
 
@@ -80,7 +82,7 @@ class LocalState {
   std::uint64_t next_ticket_ = 0;
   std::uint64_t serving_ticket_ = 0;
 
-  BridgeExecutor executor_;  // last: its threads finish before the rest goes
+  ElasticPool executor_{"bridge"};  // last: its threads finish before the rest goes
 };
 
 }  // namespace ruk::shell
