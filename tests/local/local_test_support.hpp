@@ -50,7 +50,7 @@ inline std::vector<std::string> query_column(const std::filesystem::path& db_pat
 // Records the events the relay hands on; a test awaits the ones it expects.
 class RecordingConsumer final : public relay::FileScanHandler {
  public:
-  Result<void, std::string> handle_scan_result(const store::OutboxEvent& row) override {
+  Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent& row) override {
     {
       std::lock_guard lock(mutex_);
       subjects_.push_back(row.subject);

@@ -44,7 +44,7 @@ class NoTextExtractor final : public TextExtractor {
 
 class NoEventConsumer final : public relay::FileScanHandler {
  public:
-  Result<void, std::string> handle_scan_result(const store::OutboxEvent&) override { return {}; }
+  Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent&) override { return {}; }
 };
 
 }  // namespace
