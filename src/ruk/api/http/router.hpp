@@ -1,7 +1,7 @@
-// The API router: the registry every area hands its route groups to, and the one in-process
-// entry point Router::handle(Request) -> Response. The route is matched once, before the
-// middleware, and travels with the request; the stages run in the fixed order of router.cpp.
-// Immutable once built; handle() may be called from any number of threads at once.
+// The API router: the registry every area hands its route groups to, and the in-process entry
+// points Router::handle(Request) -> Response (waits for a held answer) and Router::respond. The
+// route is matched once, before the middleware, and travels with the request; the stages run in
+// the fixed order of router.cpp. Immutable once built; may be called from any number of threads.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +49,6 @@ struct RouterSettings {
   std::string app_origin{};
   std::vector<std::string> web_view_origins{};
   TimeoutRules timeouts{};
-  // Watches the request deadlines; the router makes its own when none is given.
-  std::shared_ptr<DeadlineWatcher> deadlines{};
 };
 
 class Router final : public HttpService {
@@ -58,11 +56,19 @@ class Router final : public HttpService {
   // Ends the program on a route conflict: two routes with one method and template are a
   // programming error that no request could work around.
   Router(std::shared_ptr<const AppState> state, RouteRegistry routes, RouterSettings settings, RouterHooks hooks);
+  // Waits for handlers still running after their request timed out: they use this router.
+  ~Router() override;
   // The last stage refers back to this router: it stays where it was built.
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
 
+  // Answers when the answer is due: a response held back (Response::not_before) is waited for on
+  // the caller's thread. For callers that block for the answer anyway (tests, the command line).
   [[nodiscard]] Response handle(Request request) const override;
+
+  // Answers at once, a held response included: the caller delivers it when it is due
+  // (deliver_when_due), so the thread that ran the handler is free meanwhile.
+  [[nodiscard]] Response respond(Request request) const;
 
   [[nodiscard]] const RouteTable& routes() const { return table_; }
 
@@ -73,7 +79,8 @@ class Router final : public HttpService {
   RouteTable table_;
   LegacyRouteTable legacy_;
   RouterHooks hooks_;
-  std::shared_ptr<DeadlineWatcher> deadlines_;
+  // Threads that run timed requests, so that the answer at the deadline never waits for them.
+  std::shared_ptr<ElasticPool> handling_;
   std::vector<Stage> stages_;
 };
 

@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "ruk/base/time.hpp"
+#include "ruk/core/store/data_key_store.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/records/vault_records.hpp"
 #include "ruk/core/store/store_error.hpp"
 #include "ruk/core/store/unsupported.hpp"
-#include "ruk/core/vault/data_key_store.hpp"
 
 namespace ruk::store {
 
-// The data-key operations are the vault's own interface (first writer of a version wins). A store
-// that keeps only data keys answers the others as not supported.
-class VaultStore : public vault::DataKeyStore {
+// The data-key operations are what the vault needs (first writer of a version wins). A store that
+// keeps only data keys answers the others as not supported.
+class VaultStore : public DataKeyStore {
  public:
   ~VaultStore() override = default;
 

@@ -7,9 +7,11 @@
 
 #include "api/http/router_fixture.hpp"
 #include "identity_test_env.hpp"
+#include "ruk/api/http/auth/auth_errors.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/cookies.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sealing.hpp"
@@ -115,6 +117,27 @@ TEST_F(AuthApiTest, RefusalsWaitForTheMinimumAnswerTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::milliseconds(200));
 }
 
+// Guards against a burst of wrong passwords holding handler threads asleep: the router answers at
+// once with the refusal held back, for a timer to deliver; an accepted password is never held.
+TEST_F(AuthApiTest, RefusalsAreHeldBackNotSleptThrough) {
+  env_.ctx().settings.min_refusal_time = std::chrono::seconds(30);
+  auto respond = [&](std::string body) {
+    Headers headers{{"content-type", "application/json"}, {"origin", "https://app.example"}};
+    return router_->respond(make_request("POST", "/v1/auth/login/password", std::move(headers), std::move(body)));
+  };
+  const auto started = std::chrono::steady_clock::now();
+  Response held = respond(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"wrong"})");
+  EXPECT_EQ(held.status, 401);
+  ASSERT_TRUE(held.not_before.has_value());
+  EXPECT_GE(*held.not_before, started + std::chrono::seconds(30));
+  // Had the handler slept, its hold would be over by now.
+  EXPECT_LT(std::chrono::steady_clock::now(), *held.not_before);
+
+  Response accepted = respond(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  EXPECT_EQ(accepted.status, 200);
+  EXPECT_FALSE(accepted.not_before.has_value());
+}
+
 TEST_F(AuthApiTest, TheEleventhAttemptForOnePersonIsLimited) {
   const std::string wrong = R"({"organisation_slug":"acme","email":"jane@acme.example","password":"wrong"})";
   for (int i = 0; i < 10; ++i) ASSERT_EQ(password_login(wrong).status, 401);
@@ -174,6 +197,28 @@ TEST_F(AuthApiTest, BrowserSessionHandedToTheApp) {
   EXPECT_EQ(send("POST", "/v1/auth/native/grants", {}, body).status, 401);
 }
 
+// Guards against a deactivated person's session still acting for them (a grant answered 201)
+// when whatever deactivated them left the session in place; an invited person passes.
+TEST_F(AuthApiTest, DeactivatedPersonsSessionIsRefused) {
+  const std::string token = sign_in();
+  const std::string body = R"({"code_challenge":")" + identity::pkce_challenge(std::string(50, 'z')) + "\"}";
+  const Headers bearer{{"authorization", "Bearer " + token}};
+  struct Case {
+    store::UserStatus status;
+    std::uint16_t grant;
+  };
+  for (const Case& c : {Case{store::UserStatus::kDeactivated, 401}, Case{store::UserStatus::kInvited, 201},
+                        Case{store::UserStatus::kActive, 201}}) {
+    env_.user.status = c.status;
+    env_.save_user();
+    auto grant = send("POST", "/v1/auth/native/grants", bearer, body);
+    EXPECT_EQ(grant.status, c.grant) << static_cast<int>(c.status);
+    if (c.grant == 401) {
+      EXPECT_EQ(body_json(grant).at("error").at("code"), "unauthenticated");
+    }
+  }
+}
+
 TEST_F(AuthApiTest, DeviceSessionsListAndActivate) {
   const std::string token = sign_in();
   Headers cookies{{"cookie", "ruk_session_org-1=" + token + "; ruk_session_org-gone=nothing; ruk_org=org-gone.org-1"}};
@@ -209,7 +254,7 @@ TEST_F(AuthApiTest, SigningInAgainEndsTheOlderSession) {
   auto again = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})",
                               Headers{{"cookie", "ruk_session_org-1=" + first}});
   ASSERT_EQ(again.status, 200);
-  EXPECT_EQ(identity::session_from_token(env_.ctx(), first).error().code, "unauthenticated");
+  EXPECT_EQ(api_error_of(identity::session_from_token(env_.ctx(), first).error()).code, "unauthenticated");
 }
 
 TEST_F(AuthApiTest, StepUpWithPassword) {
@@ -270,7 +315,7 @@ TEST_F(AuthApiTest, LogoutEndsOneOrganisationAndAnswersTheIssuersAddress) {
   EXPECT_TRUE(url.starts_with(env_.issuer().issuer() + "/logout?x=1&client_id=ruk-web&post_logout_redirect_uri=https%3A%2F%2Fruk.example%2Flogin&id_token_hint="))
       << url;
   EXPECT_EQ(set_cookies(out).size(), 2u);
-  EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
+  EXPECT_EQ(api_error_of(identity::session_from_token(env_.ctx(), token).error()).code, "unauthenticated");
   auto again = send("POST", "/v1/auth/logout", Headers{{"authorization", "Bearer " + token}});
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(body_json(again), boost::json::parse("{}"));
@@ -405,7 +450,7 @@ TEST_F(AuthApiTest, PasswordResetSendsASealedLinkOnlyForKnownPeople) {
   boost::json::object completion{{"organisation_slug", "acme"}, {"user_id", "user-1"}, {"code", code},
                                  {"new_password", "new password"}};
   EXPECT_EQ(send("POST", "/v1/auth/password-reset/complete", {}, boost::json::serialize(completion)).status, 204);
-  EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
+  EXPECT_EQ(api_error_of(identity::session_from_token(env_.ctx(), token).error()).code, "unauthenticated");
 }
 
 TEST_F(AuthApiTest, InvitationAcceptanceThenFirstPassword) {
@@ -533,6 +578,19 @@ TEST_F(AuthApiTest, AnEleventhOrganisationSignsOutTheLastInTheOrder) {
   EXPECT_EQ(cookies[0], "ruk_session_o9=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
   EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1="));
   EXPECT_EQ(cookies[2], "ruk_org=org-1.o0.o1.o2.o3.o4.o5.o6.o7.o8; HttpOnly; SameSite=Lax; Path=/; Max-Age=2592000");
+}
+
+// Guards against a listing that looks up (and touches) a session per cookie: a browser sending
+// many session cookies costs at most the device limit of lookups, each token looked up once.
+TEST_F(AuthApiTest, DeviceListingLooksUpAtMostTheDeviceLimitOfSessionsOnce) {
+  const std::string token = sign_in();
+  std::string cookie_header = "ruk_org=org-1; ruk_session=" + token + "; ruk_session_org-1=" + token;
+  for (int i = 0; i < 30; ++i) cookie_header += "; ruk_session_junk" + std::to_string(i) + "=nothing" + std::to_string(i);
+  env_.stores().sessions->get_calls = 0;
+  auto listed = send("GET", "/v1/auth/sessions", Headers{{"cookie", cookie_header}});
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(body_json(listed).at("items").as_array().size(), 1u);
+  EXPECT_EQ(env_.stores().sessions->get_calls, static_cast<int>(kDeviceOrganisationLimit));
 }
 
 TEST_F(AuthApiTest, LegacySessionCookieMovesToItsOrganisation) {

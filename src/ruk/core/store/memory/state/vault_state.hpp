@@ -8,8 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "ruk/core/store/data_key_store.hpp"
 #include "ruk/core/store/records/vault_records.hpp"
-#include "ruk/core/vault/data_key_store.hpp"
 
 namespace ruk::store::memory {
 
@@ -17,7 +17,7 @@ namespace ruk::store::memory {
 using AppSecretKey = std::tuple<std::string, std::string, std::string, std::string, std::string>;
 
 struct VaultState {
-  std::map<std::pair<std::string, std::int32_t>, vault::DataKeyRecord> data_keys;  // (organisation, version)
+  std::map<std::pair<std::string, std::int32_t>, DataKeyRecord> data_keys;  // (organisation, version)
   std::map<std::tuple<std::string, std::string, std::string>, ConnectionSecretRecord> connection_secrets;
   std::map<AppSecretKey, AppSecretRecord> app_secrets;
   std::map<std::string, OAuthTokenRecord> oauth_tokens;
