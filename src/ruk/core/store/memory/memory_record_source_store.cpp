@@ -18,11 +18,11 @@ RecordSourceKey source_key(const CollectionKey& c, const std::string& source_id)
 template <class Map, class Record>
 bool guarded_put(Map& map, const typename Map::key_type& key, const Record& record,
                  std::optional<std::uint64_t> expected_revision) {
-  if (expected_revision == 0u) expected_revision.reset();
+  const std::uint64_t expected = expected_revision.value_or(0);  // 0 counts as none
   auto stored = map.find(key);
   const bool goes_ahead = stored != map.end()
-                              ? stored->second == record || expected_revision == stored->second.revision
-                              : !expected_revision;
+                              ? stored->second == record || (expected != 0 && expected == stored->second.revision)
+                              : expected == 0;
   if (goes_ahead) map.insert_or_assign(key, record);
   return goes_ahead;
 }

@@ -1,5 +1,6 @@
 #include "ruk/core/store/records/stored_record.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "ruk/base/json.hpp"
@@ -7,6 +8,18 @@
 namespace ruk::store {
 
 namespace {
+
+// A JSON string literal; texts without a character to escape (nearly all) are copied whole.
+void append_string(std::string& out, std::string_view text) {
+  const bool plain = std::ranges::none_of(text, [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == '"' || c == '\\';
+  });
+  if (!plain) return json::write_string(out, text);
+  out += '"';
+  out += text;
+  out += '"';
+}
 
 // Appends members of one compact JSON object; the caller opens and closes it.
 class ObjectWriter {
@@ -16,13 +29,13 @@ class ObjectWriter {
   ObjectWriter& key(std::string_view name) {
     if (!first_) out_ += ',';
     first_ = false;
-    json::write_string(out_, name);
+    append_string(out_, name);
     out_ += ':';
     return *this;
   }
   ObjectWriter& text(std::string_view name, std::string_view value) {
     key(name);
-    json::write_string(out_, value);
+    append_string(out_, value);
     return *this;
   }
   ObjectWriter& number(std::string_view name, std::uint64_t value) {
@@ -75,7 +88,9 @@ class ObjectWriter {
 }  // namespace
 
 std::string stored_record_json(const StoredRecord& r) {
-  std::string out = "{";
+  std::string out;
+  out.reserve(512 + r.fields_json.size());
+  out += '{';
   ObjectWriter w(out);
   w.text("id", r.id).text("organisation_id", r.organisation_id).text("workspace_id", r.workspace_id);
   w.text("collection_id", r.collection_id).raw("fields", r.fields_json).text("schema", r.schema);
@@ -89,7 +104,7 @@ std::string stored_record_json(const StoredRecord& r) {
     s.text("repo", g.repo).number("number", g.number).text("node_id", g.node_id).text("url", g.url);
     if (g.project_item_id) s.text("project_item_id", *g.project_item_id);
     if (!g.logins.empty())
-      s.array("logins", g.logins, [&](const std::string& login) { json::write_string(out, login); });
+      s.array("logins", g.logins, [&](const std::string& login) { append_string(out, login); });
   });
   if (r.origin)
     w.object("origin", [&](ObjectWriter& o) {
@@ -114,7 +129,7 @@ std::string stored_record_json(const StoredRecord& r) {
         });
       if (sync.conflict)
         s.object("conflict", [&](ObjectWriter& c) {
-          c.array("fields", sync.conflict->fields, [&](const std::string& f) { json::write_string(out, f); });
+          c.array("fields", sync.conflict->fields, [&](const std::string& f) { append_string(out, f); });
           c.actor("by", sync.conflict->by).time("at", sync.conflict->at);
         });
       if (sync.error)
