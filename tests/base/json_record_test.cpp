@@ -275,6 +275,24 @@ TEST(JsonRecord, StrictRecords) {
   EXPECT_EQ(read_text<Strict>(R"({"a":"x","a":"y"})").error(), "duplicate field `a`");
 }
 
+// A change to a record: an absent field keeps its value, null clears it, a value sets it.
+struct Patch {
+  std::optional<std::optional<std::string>> note;
+  friend bool operator==(const Patch&, const Patch&) = default;
+};
+RUK_DESCRIBE_RECORD(Patch, note);
+constexpr auto json_field_forms(const Patch*) { return std::tuple{field(&Patch::note, Presence::kOmitNone)}; }
+
+TEST(JsonRecord, PatchFieldsTellNullFromAbsence) {
+  const std::optional<std::string> cleared;
+  EXPECT_EQ(read_text<Patch>("{}").value(), Patch{});
+  EXPECT_EQ(read_text<Patch>(R"({"note":null})").value(), Patch{cleared});
+  EXPECT_EQ(read_text<Patch>(R"({"note":"n"})").value(), Patch{std::optional<std::string>("n")});
+  EXPECT_EQ(read_text<Patch>(R"({"note":1})").error(), "note: 1 is not string");
+  EXPECT_EQ(record_text(Patch{}), "{}");
+  EXPECT_EQ(record_text(Patch{cleared}), R"({"note":null})");
+}
+
 // A field in a form of its own reads and writes the enclosing object, here under two keys.
 TEST(JsonRecord, FieldsInAFormOfTheirOwn) {
   EXPECT_EQ(record_text(Split{Level::kHigh}), R"({"level":"low","high":true})");

@@ -328,7 +328,9 @@ void read_field(FieldReader& r, T& record) {
     }
     if constexpr (Optional<M>) {
       if (v->is_null()) {
-        member.reset();
+        // An optional of an optional tells null (a present none) from absence.
+        if constexpr (Optional<typename OptionalOf<M>::type>) member.emplace();
+        else member.reset();
         return;
       }
       read_shaped<form.shape>(r, key, *v, member.emplace());
@@ -471,6 +473,15 @@ consteval bool may_fail_to_write() {
 std::string write_text(bj::object object);
 
 }  // namespace record_detail
+
+template <class T>
+inline constexpr auto kFieldNames = record_detail::field_names<T>();
+
+// The described fields' keys, in declared order.
+template <class T>
+[[nodiscard]] std::span<const std::string_view> field_names() {
+  return kFieldNames<T>;
+}
 
 // Reads a described record from a parsed JSON value into `out` (which starts as T{}); the error
 // is the dialect's text.
