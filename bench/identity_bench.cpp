@@ -9,7 +9,7 @@
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sessions.hpp"
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 #include "ruk/core/store/stores.hpp"
 #include "ruk/core/vault/aes_gcm_key.hpp"
 
@@ -23,10 +23,10 @@ struct Fixture {
     auto clock = std::make_shared<SystemClock>();
     sqlite = std::make_shared<store::sqlite::SqliteStore>(std::move(*connection), clock);
     auto stores = std::make_shared<store::Stores>();
-    stores->session_store = sqlite;
-    stores->user_store = sqlite;
-    stores->organisation_store = sqlite;
-    stores->login_flow_store = sqlite;
+    stores->session_store = sqlite->stores().session_store;
+    stores->user_store = sqlite->stores().user_store;
+    stores->organisation_store = sqlite->stores().organisation_store;
+    stores->login_flow_store = sqlite->stores().login_flow_store;
     ctx.stores = stores;
     ctx.provider = std::make_shared<identity::LocalIdentityProvider>();
     ctx.clock = clock;
@@ -37,12 +37,12 @@ struct Fixture {
     organisation.id = "org-1";
     organisation.slug = "acme";
     organisation.name = "Acme";
-    (void)sqlite->create_organisation(organisation, {});
+    (void)stores->organisation_store->create_organisation(organisation, {});
     user.id = "user-1";
     user.organisation_id = "org-1";
     user.email = user.email_lower = "jane@acme.example";
     user.display_name = "Jane";
-    (void)sqlite->create_user(user, {});
+    (void)stores->user_store->create_user(user, {});
     token = identity::issue_local_session(ctx, user, organisation).value();
   }
   store::testing::TempDir dir;

@@ -65,7 +65,7 @@ struct Rig {
     worker.join();
   }
   testing::TempSqliteStore sqlite;
-  std::shared_ptr<ruk::store::JobStore> store = sqlite.store();
+  std::shared_ptr<ruk::store::JobStore> store = sqlite.store()->stores().job_store;
   std::shared_ptr<MemoryJobTransport> transport = std::make_shared<MemoryJobTransport>();
   std::shared_ptr<SignallingHandler> handler = std::make_shared<SignallingHandler>();
   JobQueue queue{store, transport};

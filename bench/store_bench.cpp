@@ -1,21 +1,26 @@
-// SQLite store hot paths: message append (with and without its outbox event), session lookup by
-// token hash and job enqueue, beside a raw sqlite3 insert-and-commit loop under the same pragmas
-// on the same disk (the append should reach at least 0.8 of the raw rate).
+// SQLite store hot paths: a message append with its outbox event measured against a raw sqlite3
+// loop writing the same two rows under the same pragmas in the same run, session lookup by token
+// hash, and job enqueue.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "ruk/base/ids.hpp"
 #include "ruk/base/tokens.hpp"
-#include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
 #include "ruk/core/store/codec/body_codec.hpp"
+#include "ruk/core/store/conversation_store.hpp"
+#include "ruk/core/store/job_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
+#include "ruk/core/store/session_store.hpp"
+#include "ruk/core/store/sqlite/database.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
 namespace {
 
@@ -34,10 +39,14 @@ struct BenchDir {
   std::filesystem::path path;
 };
 
-std::shared_ptr<sqlite::SqliteStore> open_store(const BenchDir& dir) {
-  auto conn = sqlite::open_local_database(dir.path / sqlite::kDatabaseFileName);
+std::unique_ptr<sqlite::Connection> open_database(const std::filesystem::path& dir) {
+  auto conn = sqlite::open_local_database(dir / sqlite::kDatabaseFileName);
   if (!conn) throw std::runtime_error(conn.error().text());
-  return std::make_shared<sqlite::SqliteStore>(std::move(*conn), std::make_shared<ruk::SystemClock>());
+  return std::move(*conn);
+}
+
+std::shared_ptr<sqlite::SqliteStore> open_store(const std::filesystem::path& dir) {
+  return std::make_shared<sqlite::SqliteStore>(open_database(dir), std::make_shared<ruk::SystemClock>());
 }
 
 StoredMessage message(std::int64_t seq) {
@@ -56,71 +65,107 @@ OutboxEvent event() {
   return e;
 }
 
-void BM_RawInsertCommit(benchmark::State& state) {
-  BenchDir dir;
-  sqlite3* db = nullptr;
-  sqlite3_open((dir.path / "raw.sqlite3").c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                   "CREATE TABLE t (organisation_id TEXT NOT NULL, conversation_id TEXT NOT NULL, seq INTEGER NOT NULL,"
-                   " id TEXT NOT NULL, body TEXT NOT NULL, PRIMARY KEY (organisation_id, conversation_id, seq))",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES ('org', 'c1', ?1, ?2, ?3)", -1, &insert, nullptr);
-  std::int64_t seq = 0;
-  const std::string body(160, 'x');
-  for (auto _ : state) {
-    const std::string id = ruk::new_uuid_v7_string();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_bind_int64(insert, 1, seq++);
-    sqlite3_bind_text(insert, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, body.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
+// The same two rows written straight through sqlite3: prepared once, bodies encoded beforehand,
+// each row in its own "BEGIN IMMEDIATE" ... "COMMIT", as the store's two writes commit them.
+class RawWriter {
+ public:
+  explicit RawWriter(const std::filesystem::path& dir) : conn_(open_database(dir)), db_(conn_->handle()) {
+    sqlite3_prepare_v2(db_,
+                       "INSERT INTO conversation_messages (organisation_id, conversation_id, seq, id, body) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5)",
+                       -1, &message_, nullptr);
+    sqlite3_prepare_v2(db_,
+                       "INSERT OR REPLACE INTO outbox (id, shard, created_at_ns, published, body) "
+                       "VALUES (?1, ?2, ?3, 0, ?4)",
+                       -1, &event_, nullptr);
+  }
+  ~RawWriter() {
+    sqlite3_finalize(message_);
+    sqlite3_finalize(event_);
+  }
+  RawWriter(const RawWriter&) = delete;
+  RawWriter& operator=(const RawWriter&) = delete;
+
+  bool write(const StoredMessage& m, const std::string& message_body, const OutboxEvent& e,
+             const std::string& event_body) {
+    sqlite3_bind_text(message_, 1, "org", -1, SQLITE_STATIC);
+    sqlite3_bind_text(message_, 2, "c1", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(message_, 3, m.seq);
+    sqlite3_bind_text(message_, 4, m.id.data(), static_cast<int>(m.id.size()), SQLITE_STATIC);
+    sqlite3_bind_text(message_, 5, message_body.data(), static_cast<int>(message_body.size()), SQLITE_STATIC);
+    if (!commit_one(message_)) return false;
+    sqlite3_bind_text(event_, 1, e.id.data(), static_cast<int>(e.id.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(event_, 2, e.shard);
+    sqlite3_bind_int64(event_, 3, e.created_at.unix_nanos());
+    sqlite3_bind_text(event_, 4, event_body.data(), static_cast<int>(event_body.size()), SQLITE_STATIC);
+    return commit_one(event_);
+  }
+
+ private:
+  bool commit_one(sqlite3_stmt* insert) {
+    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
     sqlite3_reset(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return ok;
   }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RawInsertCommit)->UseRealTime();
 
-void BM_AppendMessage(benchmark::State& state) {
-  BenchDir dir;
-  auto store = open_store(dir);
-  std::int64_t seq = 0;
-  for (auto _ : state) {
-    auto r = store->append_message("org", "c1", message(seq++));
-    if (!r) state.SkipWithError(r.error().text().c_str());
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_AppendMessage)->UseRealTime();
+  std::unique_ptr<sqlite::Connection> conn_;
+  sqlite3* db_;
+  sqlite3_stmt* message_ = nullptr;
+  sqlite3_stmt* event_ = nullptr;
+};
 
-// The message and its event land in one transaction, as a publishing write does.
-void BM_AppendMessageWithOutboxEvent(benchmark::State& state) {
+// A message appended with its outbox event through the store's own operations (append_message,
+// then append_outbox), against the raw writer storing the same two rows. The two run interleaved
+// in one loop on two databases opened alike (the schema, WAL, synchronous FULL), so both meet the
+// same disk. The reported time is the store's; "raw_us" is the raw writer's time per message and
+// "store_share_of_raw" the store's rate as a share of the raw one.
+void BM_AppendWithEventAgainstRaw(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   BenchDir dir;
-  auto store = open_store(dir);
+  auto store = open_store(dir.path / "store");
+  ConversationStore& conversations = *store->stores().conversation_store;
+  OutboxStore& outbox = *store->stores().outbox_store;
+  RawWriter raw(dir.path / "raw");
   std::int64_t seq = 0;
+  Clock::duration store_time{};
+  Clock::duration raw_time{};
   for (auto _ : state) {
     const StoredMessage m = message(seq++);
     const OutboxEvent events[] = {event()};
-    auto r = store->with_write([&](sqlite::Connection& conn) -> StoreResult<void> {
-      const std::string body = write_body(m);
-      RUK_CHECK(conn.execute(
-          "INSERT INTO conversation_messages (organisation_id, conversation_id, seq, id, body) "
-          "VALUES (?1, ?2, ?3, ?4, ?5)",
-          {std::string_view("org"), std::string_view("c1"), m.seq, std::string_view(m.id), std::string_view(body)}));
-      return sqlite::sqlite_append_outbox(conn, events);
-    });
-    if (!r) state.SkipWithError(r.error().text().c_str());
+    const auto store_start = Clock::now();
+    auto stored = conversations.append_message("org", "c1", m);
+    if (stored) stored = outbox.append_outbox(events);
+    const auto store_end = Clock::now();
+    if (!stored) {
+      state.SkipWithError(stored.error().text().c_str());
+      break;
+    }
+    const std::string message_body = write_body(m);
+    const std::string event_body = write_body(events[0]);
+    const auto raw_start = Clock::now();
+    if (!raw.write(m, message_body, events[0], event_body)) {
+      state.SkipWithError("the raw writer failed");
+      break;
+    }
+    raw_time += Clock::now() - raw_start;
+    store_time += store_end - store_start;
+    state.SetIterationTime(std::chrono::duration<double>(store_end - store_start).count());
   }
   state.SetItemsProcessed(state.iterations());
+  if (state.iterations() > 0 && store_time.count() > 0) {
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["raw_us"] = std::chrono::duration<double, std::micro>(raw_time).count() / iterations;
+    state.counters["store_share_of_raw"] =
+        std::chrono::duration<double>(raw_time).count() / std::chrono::duration<double>(store_time).count();
+  }
 }
-BENCHMARK(BM_AppendMessageWithOutboxEvent)->UseRealTime();
+BENCHMARK(BM_AppendWithEventAgainstRaw)->UseManualTime();
 
 void BM_SessionLookupByTokenHash(benchmark::State& state) {
   BenchDir dir;
-  auto store = open_store(dir);
+  auto store = open_store(dir.path);
   std::vector<std::string> hashes;
   for (int i = 0; i < 10'000; ++i) {
     SessionRecord s;
@@ -132,12 +177,12 @@ void BM_SessionLookupByTokenHash(benchmark::State& state) {
     s.created_at = ruk::now();
     s.expires_at = s.created_at.plus(std::chrono::hours(24));
     s.checked_at = s.created_at;
-    (void)store->create_session(s);
+    (void)store->stores().session_store->create_session(s);
     hashes.push_back(s.token_hash);
   }
   std::size_t i = 0;
   for (auto _ : state) {
-    auto r = store->get_session(hashes[i++ % hashes.size()]);
+    auto r = store->stores().session_store->get_session(hashes[i++ % hashes.size()]);
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations());
@@ -146,7 +191,7 @@ BENCHMARK(BM_SessionLookupByTokenHash);
 
 void BM_JobEnqueue(benchmark::State& state) {
   BenchDir dir;
-  auto store = open_store(dir);
+  auto store = open_store(dir.path);
   for (auto _ : state) {
     JobRecord j;
     j.id = ruk::new_uuid_v7_string();
@@ -157,7 +202,7 @@ void BM_JobEnqueue(benchmark::State& state) {
     j.payload = R"({"conversation_id":"c1","message_id":"m1"})";
     j.timeout_ms = 600'000;
     j.created_at = ruk::now();
-    auto r = store->create_job(j, std::chrono::hours(24 * 7));
+    auto r = store->stores().job_store->create_job(j, std::chrono::hours(24 * 7));
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
   state.SetItemsProcessed(state.iterations());

@@ -17,7 +17,7 @@
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/session_store.hpp"
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
 namespace {
 

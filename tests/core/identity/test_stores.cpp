@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
 namespace ruk::identity::testing {
 
@@ -255,12 +255,13 @@ TestStores::TestStores(std::shared_ptr<const Clock> clock) {
   auto connection = store::sqlite::open_local_database(dir.path() / store::sqlite::kDatabaseFileName);
   if (!connection) throw std::runtime_error("test database: " + connection.error().message());
   sqlite = std::make_shared<store::sqlite::SqliteStore>(std::move(*connection), std::move(clock));
-  sessions = std::make_shared<TestSessionStore>(sqlite);
-  flows = std::make_shared<TestLoginFlowStore>(sqlite);
-  attempts = sqlite;
-  users = std::make_shared<TestUserStore>(sqlite);
-  organisations = std::make_shared<TestOrganisationStore>(sqlite);
-  outbox = std::make_shared<TestOutboxStore>(sqlite);
+  const store::Stores& real = sqlite->stores();
+  sessions = std::make_shared<TestSessionStore>(real.session_store);
+  flows = std::make_shared<TestLoginFlowStore>(real.login_flow_store);
+  attempts = real.login_attempt_store;
+  users = std::make_shared<TestUserStore>(real.user_store);
+  organisations = std::make_shared<TestOrganisationStore>(real.organisation_store);
+  outbox = std::make_shared<TestOutboxStore>(real.outbox_store);
   bundle = std::make_shared<store::Stores>();
   bundle->session_store = sessions;
   bundle->login_flow_store = flows;

@@ -32,10 +32,11 @@ class FailableOutbox final : public store::OutboxStore {
       rows.push_back(std::move(row));
       shards_[id] = shard;
     }
-    ASSERT_TRUE(sqlite_.store()->append_outbox(rows));
+    ASSERT_TRUE(sqlite_.store()->stores().outbox_store->append_outbox(rows));
   }
   bool published(const std::string& id) {
-    const auto page = sqlite_.store()->list_unpublished_outbox(shards_.at(id), std::nullopt, Instant::max(), 100'000);
+    const auto page = sqlite_.store()->stores().outbox_store->list_unpublished_outbox(shards_.at(id), std::nullopt,
+                                                                                       Instant::max(), 100'000);
     const auto& events = page.value().events;
     return std::none_of(events.begin(), events.end(), [&](const store::OutboxEvent& e) { return e.id == id; });
   }
@@ -43,17 +44,17 @@ class FailableOutbox final : public store::OutboxStore {
   std::atomic<int> list_calls{0};
 
   store::StoreResult<void> append_outbox(std::span<const store::OutboxEvent> events) override {
-    return sqlite_.store()->append_outbox(events);
+    return sqlite_.store()->stores().outbox_store->append_outbox(events);
   }
   store::StoreResult<void> mark_outbox_published(const std::string& id, store::Ttl retention) override {
     EXPECT_EQ(retention, 60s);
-    return sqlite_.store()->mark_outbox_published(id, retention);
+    return sqlite_.store()->stores().outbox_store->mark_outbox_published(id, retention);
   }
   store::StoreResult<store::OutboxPage> list_unpublished_outbox(std::int32_t shard, const std::optional<std::string>& after,
                                                                 Instant created_before, std::uint64_t limit) override {
     ++list_calls;
     if (failing_shard == shard) return fail(store::StoreError::transient("database is locked"));
-    return sqlite_.store()->list_unpublished_outbox(shard, after, created_before, limit);
+    return sqlite_.store()->stores().outbox_store->list_unpublished_outbox(shard, after, created_before, limit);
   }
 
  private:

@@ -48,18 +48,6 @@ Result<EnqueuedJob, EnqueueError> enqueue_job(const JobQueue& queue, std::string
       return *existing;
     }
   }
-  // Storing over the id of a job that has not finished would run it twice (or lose the running
-  // attempt): such a request answers the open job instead.
-  if (options.id) {
-    auto stored = queue.store->get_job(*options.id);
-    if (!stored) return fail(store_failure(std::move(stored.error())));
-    if (*stored && !store::is_terminal((*stored)->status)) {
-      auto existing = announce_existing_job(queue, *options.id);
-      if (!existing) return fail(store_failure(std::move(existing.error())));
-      return *existing;
-    }
-  }
-
   const std::optional<JobKindLimits> limits = job_kind_limits(kind);
   JobRecord record;
   record.created_at = now();
@@ -78,6 +66,8 @@ Result<EnqueuedJob, EnqueueError> enqueue_job(const JobQueue& queue, std::string
   record.timeout_ms = options.timeout ? whole_millis(*options.timeout) : (limits ? whole_millis(limits->timeout) : 0);
   if (options.delay) record.not_before = record.created_at.plus(*options.delay);
 
+  // The store answers the job that stands for the request, without storing, when the key is taken or
+  // the id names a job that has not finished (in the same write, so a running job is never replaced).
   auto created = queue.store->create_job(record, queue.retention);
   if (!created) return fail(store_failure(std::move(created.error())));
   if (*created) {

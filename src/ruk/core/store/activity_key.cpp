@@ -74,4 +74,10 @@ ActivityBoundary decode_activity_key(const std::optional<std::string>& key) {
   return ActivityBoundary{ns, std::string(text.substr(colon + 1))};
 }
 
+MentionPosition split_mention_id(std::string_view id) {
+  const auto slash = id.find('/');
+  if (slash == std::string_view::npos) return MentionPosition{std::string(id), {}};
+  return MentionPosition{std::string(id.substr(0, slash)), std::string(id.substr(slash + 1))};
+}
+
 }  // namespace ruk::store

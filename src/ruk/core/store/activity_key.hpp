@@ -23,4 +23,12 @@ struct ActivityBoundary {
 // A missing or unreadable key gives the start of the list; that is no error.
 [[nodiscard]] ActivityBoundary decode_activity_key(const std::optional<std::string>& key);
 
+// A mention's id part, "conversation/message", as the pair the mention lists order and compare by:
+// split at the first "/" (conversation ids hold none); without one it is all conversation id.
+struct MentionPosition {
+  std::string conversation_id;
+  std::string message_id;
+};
+[[nodiscard]] MentionPosition split_mention_id(std::string_view id);
+
 }  // namespace ruk::store

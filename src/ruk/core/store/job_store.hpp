@@ -34,7 +34,9 @@ class JobStore {
  public:
   virtual ~JobStore() = default;
 
-  // None when stored; the holder's id when the job's de-duplication key is taken (nothing stored).
+  // None when stored. Nothing is stored, and the id of the job that stands for the request is
+  // answered, when the job's de-duplication key is taken (the holder's id) or when its id names a
+  // live job that has not finished (replacing it would run the job twice or lose its attempt).
   [[nodiscard]] virtual StoreResult<std::optional<std::string>> create_job(const JobRecord& job, Ttl retention) = 0;
   [[nodiscard]] virtual StoreResult<void> mark_job_published(const std::string& job_id) = 0;
   [[nodiscard]] virtual StoreResult<std::vector<std::string>> list_unpublished_jobs(Instant created_before,

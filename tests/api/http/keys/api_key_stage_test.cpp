@@ -142,7 +142,7 @@ TEST_F(ApiKeyStageTest, ScimTokensReachOnlyScim) {
 }  // namespace ruk::api::keys
 
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 #include "ruk/base/manual_clock.hpp"
 #include "temp_dir.hpp"
 
@@ -156,7 +156,7 @@ TEST(ApiKeyStageLocal, EveryKeyIsRefusedAsNotValid) {
   ASSERT_TRUE(conn.has_value());
   auto sqlite = std::make_shared<store::sqlite::SqliteStore>(std::move(*conn), std::make_shared<ManualClock>());
   testing::KeysWorld world;
-  world.state->core.stores.service_identity_store = sqlite;
+  world.state->core.stores.service_identity_store = sqlite->stores().service_identity_store;
   RouteRegistry registry;
   registry.add({api::testing::route("GET", "/v1/api-key", api::testing::echo_path_handler())});
   RouterHooks hooks;

@@ -5,7 +5,7 @@
 
 #include "core/store/temp_dir.hpp"
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
 namespace ruk::jobs::testing {
 

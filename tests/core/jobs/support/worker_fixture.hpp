@@ -119,7 +119,7 @@ class WorkerTest : public ::testing::Test {
   JobRecord stored(const std::string& id) { return store->peek(id).value(); }
 
   TempSqliteStore sqlite;  // declared before the wrapper around it
-  std::shared_ptr<TestJobStore> store = std::make_shared<TestJobStore>(sqlite.store());
+  std::shared_ptr<TestJobStore> store = std::make_shared<TestJobStore>(sqlite.store()->stores().job_store);
   std::shared_ptr<MemoryJobTransport> transport;
   WorkerSettings settings;
   JobQueue queue;

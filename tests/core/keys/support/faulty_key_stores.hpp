@@ -36,9 +36,9 @@ class FaultyKeyStores final : public store::ServiceIdentityStore,
 
   // Every event appended to the memory store's outbox, in append order.
   std::vector<store::OutboxEvent> outbox() {
-    return memory_->locked([](store::memory::MemoryState& state) {
+    return memory_->locked([](store::memory::LockedStore& held) {
       std::vector<store::OutboxEvent> out;
-      for (const auto& entry : state.outbox.outbox) out.push_back(entry.event);
+      for (const auto& entry : held.outbox().events) out.push_back(entry.event);
       return out;
     });
   }

@@ -1,11 +1,12 @@
-// The frame of every store contract suite: a fresh harness per test from the factory F, and
-// helpers shared by the suites. A store implementation runs a suite by instantiating it with its
-// own factory (INSTANTIATE_TYPED_TEST_SUITE_P(Name, Suite, Factory)).
+// The frame of every store contract suite: a suite is one .cpp of TEST_P cases over this fixture,
+// run once per store in the table of store factories, with a fresh store per test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,35 +16,32 @@
 
 namespace ruk::store::testing {
 
-// Where the two stores are specified to differ, a factory says which way it goes; a factory that
-// says nothing behaves like the SQLite store.
-// kAppliesRetention: rows carry an expiry from their retention (jobs, keys, audit entries); the
-// memory store keeps them until they are purged or deleted.
-template <class F>
-[[nodiscard]] constexpr bool applies_retention() {
-  if constexpr (requires { F::kAppliesRetention; })
-    return F::kAppliesRetention;
-  else
-    return true;
-}
+// One store implementation as the suites see it: how to make a fresh, empty one, and which way
+// it goes where the two stores differ by design.
+struct StoreFactory {
+  std::string name;  // ends each test's name; letters and digits only
+  std::function<std::unique_ptr<StoreHarness>()> make;
+  // Rows carry an expiry from their retention (jobs, keys, processed marks, audit entries);
+  // otherwise they are kept until purged or deleted.
+  bool applies_retention = true;
+  // A message recorded again at another instant adds a second mention of it; otherwise the
+  // mention moves to the latest instant.
+  bool mention_per_instant = false;
+};
 
-// kMentionPerInstant: a message recorded again at another instant adds a second mention of it (the
-// memory store); otherwise the mention moves to the latest instant.
-template <class F>
-[[nodiscard]] constexpr bool mention_per_instant() {
-  if constexpr (requires { F::kMentionPerInstant; })
-    return F::kMentionPerInstant;
-  else
-    return false;
-}
+// Every store the suites run against (store_factories.cpp).
+[[nodiscard]] const std::vector<StoreFactory>& store_factories();
 
-template <class F>
-class StoreContract : public ::testing::Test {
+inline void PrintTo(const StoreFactory& factory, std::ostream* out) { *out << factory.name; }
+
+class StoreContract : public ::testing::TestWithParam<StoreFactory> {
  protected:
-  void SetUp() override { harness_ = F::make(); }
+  void SetUp() override { harness_ = GetParam().make(); }
   Stores& stores() { return harness_->stores; }
   ManualClock& clock() { return *harness_->clock; }
   Instant now() { return harness_->clock->now(); }
+  [[nodiscard]] bool applies_retention() const { return GetParam().applies_retention; }
+  [[nodiscard]] bool mention_per_instant() const { return GetParam().mention_per_instant; }
 
   // Ids of the unpublished events of a shard, in order.
   std::vector<std::string> outbox_ids(std::int32_t shard = 0) {
@@ -55,15 +53,20 @@ class StoreContract : public ::testing::Test {
     return ids;
   }
 
-  decltype(F::make()) harness_;
+  std::unique_ptr<StoreHarness> harness_;
 };
 
-#define RUK_EXPECT_CONFLICT(expr, expected_text)                              \
-  do {                                                               \
-    auto ruk_result_ = (expr);                                       \
-    ASSERT_FALSE(ruk_result_.has_value());                           \
+// Runs a suite against every store of the table: Stores/Suite.Case/Memory, Stores/Suite.Case/Sqlite.
+#define RUK_STORE_CONTRACT(Suite)                                                 \
+  INSTANTIATE_TEST_SUITE_P(Stores, Suite, ::testing::ValuesIn(store_factories()), \
+                           [](const ::testing::TestParamInfo<StoreFactory>& info) { return info.param.name; })
+
+#define RUK_EXPECT_CONFLICT(expr, expected_text)                      \
+  do {                                                                \
+    auto ruk_result_ = (expr);                                        \
+    ASSERT_FALSE(ruk_result_.has_value());                            \
     EXPECT_EQ(ruk_result_.error().kind(), StoreErrorKind::kConflict); \
-    EXPECT_EQ(ruk_result_.error().text(), expected_text);            \
+    EXPECT_EQ(ruk_result_.error().text(), expected_text);             \
   } while (false)
 
 }  // namespace ruk::store::testing

@@ -38,7 +38,7 @@ class ChannelTest : public MemoryStoreTest {
  protected:
   ChannelStore& channels() { return *stores.channel_store; }
   std::size_t outbox_size() {
-    return store->locked([](MemoryState& s) { return s.outbox.outbox.size(); });
+    return store->locked([](LockedStore& held) { return held.outbox().events.size(); });
   }
 };
 

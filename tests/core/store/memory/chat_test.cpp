@@ -18,7 +18,7 @@ std::vector<OutboxEvent> one_event(std::string id) {
 }
 
 std::size_t outbox_size(MemoryStore& store) {
-  return store.locked([](MemoryState& s) { return s.outbox.outbox.size(); });
+  return store.locked([](LockedStore& held) { return held.outbox().events.size(); });
 }
 
 ChatInstallationRecord installation(std::string org, std::string id, std::string workspace = "T1") {

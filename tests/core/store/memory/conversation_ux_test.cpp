@@ -34,7 +34,7 @@ class UxTest : public MemoryStoreTest {
     return ids;
   }
   std::size_t outbox_size() {
-    return store->locked([](MemoryState& s) { return s.outbox.outbox.size(); });
+    return store->locked([](LockedStore& held) { return held.outbox().events.size(); });
   }
 };
 
@@ -154,7 +154,7 @@ TEST_F(UxTest, DeleteConversationWithAndWithoutTheFault) {
   ASSERT_TRUE(ux().put_feedback("o", "c", FeedbackRecord{"m1", "u", Feedback::kUp, at_ms(1)}, {}));
   EXPECT_EQ(ux().list_workspace_conversations_of_user("o", "w", "u")->size(), 1u);
 
-  store->with_faults_for_testing([](FaultSwitches& f) { f.conversation_delete_fault = 2; });
+  store->with_faults_for_testing([](FaultTable& f) { f.arm(Fault::kDeleteConversation, {.progress = 2}); });
   auto failed = ux().delete_conversation(record, one_event());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), StoreError::backend("conversation delete failed"));

@@ -39,15 +39,32 @@ std::vector<std::string> ids(const OutboxPage& page) {
 
 using CoreTest = MemoryStoreTest;
 
-// A new store starts with every switch off.
-TEST_F(CoreTest, FaultSwitchesStartOff) {
-  store->with_faults_for_testing([](FaultSwitches& f) {
-    EXPECT_FALSE(f.conversation_delete_fault);
-    EXPECT_EQ(f.get_workspace_failures, 0u);
-    EXPECT_FALSE(f.fail_mark_workspace_deleted || f.fail_restore_workspace || f.fail_delete_workspace ||
-                 f.injected_workspace_record || f.fail_placeholder_read || f.fail_placeholder_removal ||
-                 f.fail_share_space_listing);
-  });
+// A new store starts with every fault off; each fault answers its own fixed text.
+TEST_F(CoreTest, FaultsStartOffAndAnswerTheirTexts) {
+  store->with_faults_for_testing([](FaultTable& f) { EXPECT_TRUE(f.all_off()); });
+  const std::pair<Fault, StoreError> texts[] = {
+      {Fault::kDeleteConversation, StoreError::backend("conversation delete failed")},
+      {Fault::kGetWorkspace, StoreError::transient("store unavailable")},
+      {Fault::kMarkWorkspaceDeleted, StoreError::backend("stopped after the deletion's record")},
+      {Fault::kRestoreWorkspace, StoreError::backend("stopped after the restore's record")},
+      {Fault::kDeleteWorkspace, StoreError::backend("stopped after removing the record")},
+      {Fault::kPlaceholderRead, StoreError::backend("reading placeholder messages failed")},
+      {Fault::kPlaceholderRemoval, StoreError::backend("removing a placeholder message failed")},
+      {Fault::kShareSpaceListing, StoreError::backend("listing share spaces failed")},
+  };
+  for (const auto& [fault, error] : texts) {
+    FaultTable table;
+    EXPECT_FALSE(table.take(fault));
+    table.arm(fault, {.calls = 2, .progress = 3});
+    for (int call = 0; call < 2; ++call) {
+      auto hit = table.take(fault);
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->error, error);
+      EXPECT_EQ(hit->progress, 3u);
+    }
+    EXPECT_FALSE(table.take(fault));
+    EXPECT_TRUE(table.all_off());
+  }
 }
 
 // Events carrying e-mails: all land in order, e-mails keyed by id with the latest sealed text.
@@ -63,9 +80,9 @@ TEST_F(CoreTest, AppendStoresEventsInOrderAndReplacesEmails) {
   auto page = stores.outbox_store->list_unpublished_outbox(3, std::nullopt, at_ms(2000), 10);
   ASSERT_TRUE(page);
   EXPECT_EQ(ids(*page), (std::vector<std::string>{"a", "b", "c", "d"}));
-  store->locked([](MemoryState& s) {
-    EXPECT_EQ(s.outbox.pending_emails.size(), 1u);
-    EXPECT_EQ(s.outbox.pending_emails.at("mail"), "sealed-2");
+  store->locked([](LockedStore& held) {
+    EXPECT_EQ(held.outbox().pending_emails.size(), 1u);
+    EXPECT_EQ(held.outbox().pending_emails.at("mail"), "sealed-2");
   });
 }
 
@@ -237,7 +254,7 @@ namespace {
 
 // The probe answers while another operation holds the store's lock.
 TEST_F(CoreTest, ProbeTakesNoLock) {
-  store->locked([&](MemoryState&) { EXPECT_TRUE(stores.store_probe->ping()); });
+  store->locked([&](LockedStore&) { EXPECT_TRUE(stores.store_probe->ping()); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "memory_fixture.hpp"
 #include "ruk/core/store/ai_settings_store.hpp"
+#include "ruk/core/store/memory/state/vault_state.hpp"
 #include "ruk/core/store/model_credential_store.hpp"
 #include "ruk/core/store/vault_store.hpp"
 
@@ -18,7 +19,7 @@ struct CredentialTest : MemoryStoreTest {
   ModelCredentialStore& mc = *stores.model_credential_store;
 
   std::size_t outbox_size() {
-    return store->locked([](MemoryState& s) { return s.outbox.outbox.size(); });
+    return store->locked([](LockedStore& held) { return held.outbox().events.size(); });
   }
   static ModelCredentialRecord credential(std::string org, std::string id, std::string name,
                                           Instant updated = at_ms(1000)) {
@@ -140,7 +141,7 @@ TEST_F(CredentialTest, DataKeysHighestVersionAndFirstWriterWins) {
 
   const auto stored = *vault.put_data_key(data_key("o", 2, "loser"));
   EXPECT_EQ(stored.wrapped_key, "k2");
-  EXPECT_EQ(store->locked([](MemoryState& s) { return s.vault.data_keys.at({"o", 2}).wrapped_key; }), "k2");
+  EXPECT_EQ(store->area<VaultState>().locked([](VaultState& s) { return s.data_keys.at({"o", 2}).wrapped_key; }), "k2");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "memory_fixture.hpp"
 #include "ruk/core/store/file_store.hpp"
+#include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
 
 namespace ruk::store::memory::testing {
@@ -193,14 +194,14 @@ TEST_F(FileTest, ServedVersionOnlyRises) {
   e1.id = "e1";
   e2.id = "e2";
   apply({}, {e1, e2});
-  store->locked([](MemoryState& s) { EXPECT_EQ(s.outbox.outbox.size(), 2u); });
+  store->locked([](LockedStore& held) { EXPECT_EQ(held.outbox().events.size(), 2u); });
   ConnectionWrite write{"o", "w", "origin", "f", at_ms(1), EntryKind::kFile};
   auto later = write;
   later.written_at = at_ms(2);
   apply({fc::PutConnectionWrite{write}, fc::PutConnectionWrite{later}});
-  store->locked([&](MemoryState& s) {
-    ASSERT_EQ(s.files.connection_writes.size(), 1u);
-    EXPECT_EQ(s.files.connection_writes.begin()->second, later);
+  store->area<FileState>().locked([&](FileState& s) {
+    ASSERT_EQ(s.connection_writes.size(), 1u);
+    EXPECT_EQ(s.connection_writes.begin()->second, later);
   });
 }
 

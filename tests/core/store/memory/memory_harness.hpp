@@ -14,8 +14,6 @@ struct MemoryHarness : StoreHarness {
 };
 
 struct MemoryFactory {
-  static constexpr bool kAppliesRetention = false;
-  static constexpr bool kMentionPerInstant = true;
   static std::unique_ptr<MemoryHarness> make() {
     auto h = std::make_unique<MemoryHarness>();
     h->store = memory::MemoryStore::create(memory::MemoryClocks{h->clock, h->clock});

@@ -6,6 +6,7 @@
 #include "record_builders.hpp"
 #include "ruk/core/store/audit_store.hpp"
 #include "ruk/core/store/data_export_store.hpp"
+#include "ruk/core/store/memory/state/ledger_state.hpp"
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/storage_usage_store.hpp"
@@ -20,9 +21,9 @@ using store::testing::make_organisation;
 using store::testing::make_user;
 
 std::vector<std::string> outbox_ids(MemoryStore& store) {
-  return store.locked([](MemoryState& s) {
+  return store.locked([](LockedStore& held) {
     std::vector<std::string> ids;
-    for (const auto& e : s.outbox.outbox) ids.push_back(e.event.id);
+    for (const auto& e : held.outbox().events) ids.push_back(e.event.id);
     return ids;
   });
 }
@@ -161,7 +162,7 @@ TEST_F(SpaceTest, MarkChecksRevision) {
 TEST_F(SpaceTest, InterruptedMarkIsFinishedByARepeat) {
   auto& spaces = *stores.workspace_store;
   ASSERT_TRUE(spaces.create_workspace(space("w1", "A"), {}, {}));
-  store->with_faults_for_testing([](FaultSwitches& f) { f.fail_mark_workspace_deleted = true; });
+  store->with_faults_for_testing([](FaultTable& f) { f.arm(Fault::kMarkWorkspaceDeleted); });
   auto mark = marked(space("w1", "A"), 100);
   auto cut = spaces.mark_workspace_deleted(mark, 1, events({"m1", "m2"}));
   ASSERT_FALSE(cut);
@@ -182,10 +183,10 @@ TEST_F(SpaceTest, InjectedRecordIsStoredByTheNextMark) {
   ASSERT_TRUE(spaces.create_workspace(space("w1", "A"), {}, {}));
   auto injected = space("w1", "A");
   injected.revision = 5;
-  store->with_faults_for_testing([&](FaultSwitches& f) { f.injected_workspace_record = injected; });
+  store->with_faults_for_testing([&](FaultTable& f) { f.inject(Fault::kMarkWorkspaceDeleted, injected); });
   EXPECT_FALSE(*spaces.mark_workspace_deleted(marked(space("w1", "A"), 100), 1, {}));
   EXPECT_EQ((*spaces.get_workspace("o", "w1"))->revision, 5u);
-  store->with_faults_for_testing([](FaultSwitches& f) { EXPECT_FALSE(f.injected_workspace_record); });
+  store->with_faults_for_testing([](FaultTable& f) { EXPECT_FALSE(f.injected(Fault::kMarkWorkspaceDeleted)); });
 }
 
 // A delete cut short is settled by the next listing, which records its events once.
@@ -199,7 +200,7 @@ TEST_F(SpaceTest, InterruptedDeleteIsSettledByTheListing) {
   EXPECT_FALSE(*spaces.delete_workspace(renamed, {}));
   EXPECT_FALSE(*spaces.delete_workspace(marked(space("w1", "A"), 101), {}));
 
-  store->with_faults_for_testing([](FaultSwitches& f) { f.fail_delete_workspace = true; });
+  store->with_faults_for_testing([](FaultTable& f) { f.arm(Fault::kDeleteWorkspace); });
   auto cut = spaces.delete_workspace(mark, events({"d1"}));
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error(), StoreError::backend("stopped after removing the record"));
@@ -221,7 +222,7 @@ TEST_F(SpaceTest, RestoreNeedsThePurgeTimeAndIsSettledWhenCutShort) {
   EXPECT_FALSE(*spaces.restore_workspace(space("w1", "A"), at_ms(99), {}));
   EXPECT_FALSE(*spaces.restore_workspace(space("w1", "A"), std::nullopt, {}));
 
-  store->with_faults_for_testing([](FaultSwitches& f) { f.fail_restore_workspace = true; });
+  store->with_faults_for_testing([](FaultTable& f) { f.arm(Fault::kRestoreWorkspace); });
   auto restored = space("w1", "A");
   restored.revision = 9;
   restored.status = WorkspaceStatus::kArchived;
@@ -243,7 +244,7 @@ TEST_F(SpaceTest, RestoreNeedsThePurgeTimeAndIsSettledWhenCutShort) {
 TEST_F(SpaceTest, GetWorkspaceFailuresCountDown) {
   auto& spaces = *stores.workspace_store;
   ASSERT_TRUE(spaces.create_workspace(space("w1", "A"), {}, {}));
-  store->with_faults_for_testing([](FaultSwitches& f) { f.get_workspace_failures = 2; });
+  store->with_faults_for_testing([](FaultTable& f) { f.arm(Fault::kGetWorkspace, {.calls = 2}); });
   for (int i = 0; i < 2; ++i) {
     auto failed = spaces.get_workspace("o", "w1");
     ASSERT_FALSE(failed);
@@ -328,7 +329,7 @@ TEST_F(LedgerTest, AuditListsThePersonsEntries) {
   for (const auto& e : listed) ids.push_back(e.event_id);
   EXPECT_EQ(ids, (std::vector<std::string>{"e4", "e1", "e3"}));  // expired retention still listed
   EXPECT_TRUE(listed[0].envelope.empty());
-  store->locked([](MemoryState& s) { EXPECT_EQ(s.ledger.audit.at("e1").envelope, "bytes"); });
+  store->area<LedgerState>().locked([](LedgerState& s) { EXPECT_EQ(s.audit.at("e1").envelope, "bytes"); });
   EXPECT_TRUE(stores.audit_store->list_audit("o", "u", 0)->empty());
 }
 

@@ -5,6 +5,7 @@
 #include "memory_fixture.hpp"
 #include "ruk/core/store/activity_key.hpp"
 #include "ruk/core/store/conversation_store.hpp"
+#include "ruk/core/store/memory/state/people_state.hpp"
 #include "ruk/core/store/people_store.hpp"
 
 namespace ruk::store::memory::testing {
@@ -41,7 +42,7 @@ class PeopleTest : public MemoryStoreTest {
  protected:
   PeopleStore& people() { return *stores.people_store; }
   std::size_t outbox_size() {
-    return store->locked([](MemoryState& s) { return s.outbox.outbox.size(); });
+    return store->locked([](LockedStore& held) { return held.outbox().events.size(); });
   }
   std::vector<std::string> entry_ids(const PageRequest& page, std::optional<std::string>* next = nullptr) {
     auto listed = people().list_member_entries("o", "w", "u", page);
@@ -74,7 +75,8 @@ TEST_F(PeopleTest, Participants) {
 
   EXPECT_FALSE(*people().update_participant_if_present("o", "nowhere", "user:a", ParticipantState::kRemoved, at_ms(9), one_event()));
   EXPECT_EQ(outbox_size(), 0u);
-  store->locked([](MemoryState& s) { EXPECT_FALSE(s.people.participants.contains(OrgPair{"o", "nowhere"})); });
+  store->area<PeopleState>().locked(
+      [](PeopleState& s) { EXPECT_FALSE(s.participants.contains(OrgPair{"o", "nowhere"})); });
   EXPECT_TRUE(*people().update_participant_if_present("o", "c1", "user:a", ParticipantState::kRemoved, at_ms(9), one_event()));
   auto updated = **people().get_participant("o", "c1", "user:a");
   EXPECT_EQ(updated.state, ParticipantState::kRemoved);

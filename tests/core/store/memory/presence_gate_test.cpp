@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "memory_fixture.hpp"
+#include "ruk/core/store/memory/state/presence_state.hpp"
 #include "ruk/core/store/presence_store.hpp"
 #include "ruk/core/store/release_gate_store.hpp"
 
@@ -59,9 +60,9 @@ TEST_F(PresenceTest, SweepAndRemovals) {
   EXPECT_EQ(presence.list_user_presence("o2", "u")->size(), 1u);
 
   monotonic->advance(std::chrono::seconds(200));
-  store->locked([](MemoryState& s) { EXPECT_EQ(s.presence.entries.size(), 2u); });
+  store->area<PresenceState>().locked([](PresenceState& s) { EXPECT_EQ(s.entries.size(), 2u); });
   ASSERT_TRUE(presence.set_presence(report("o3", "w", "a")));
-  store->locked([](MemoryState& s) { EXPECT_EQ(s.presence.entries.size(), 1u); });
+  store->area<PresenceState>().locked([](PresenceState& s) { EXPECT_EQ(s.entries.size(), 1u); });
 }
 
 // Hidden flags are a set per organisation and do not refuse reports.

@@ -13,7 +13,7 @@ struct ServiceIdentityTest : MemoryStoreTest {
   ServiceIdentityStore& si = *stores.service_identity_store;
 
   std::size_t outbox_size() {
-    return store->locked([](MemoryState& s) { return s.outbox.outbox.size(); });
+    return store->locked([](LockedStore& held) { return held.outbox().events.size(); });
   }
   static ServiceIdentityRecord identity(std::string org, std::string id, std::string name = "bot") {
     ServiceIdentityRecord r;

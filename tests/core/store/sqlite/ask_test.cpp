@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "record_builders.hpp"
+#include "ruk/core/store/ask_store.hpp"
 #include "ruk/core/store/sqlite/ask_bodies.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "sqlite/sqlite_harness.hpp"
@@ -15,14 +16,14 @@ using sqlite::Connection;
 class SqliteAskTest : public ::testing::Test {
  protected:
   void SetUp() override { h = SqliteFactory::make(); }
-  sqlite::SqliteStore& store() { return *h->store; }
+  sqlite::SqliteDatabase& db() { return h->store->database(); }
 
   void exec(const std::string& sql) {
-    auto r = store().with_read([&](Connection& c) { return c.exec_script(sql); });
+    auto r = db().with_read([&](Connection& c) { return c.exec_script(sql); });
     ASSERT_TRUE(r.has_value()) << r.error().text();
   }
   std::string text(const std::string& sql) {
-    return store().with_read([&](Connection& c) { return sqlite::query_text(c, sql, {}); }).value().value_or("<none>");
+    return db().with_read([&](Connection& c) { return sqlite::query_text(c, sql, {}); }).value().value_or("<none>");
   }
   AskRecord ask(const std::string& id) {
     AskRecord a;
@@ -44,7 +45,7 @@ class SqliteAskTest : public ::testing::Test {
 TEST_F(SqliteAskTest, RowColumnsAndBodyForm) {
   auto a = ask("q1");
   a.workflow = WorkflowAsk{{"b"}, R"({"workflow_id":"f","attempt":-1})"};
-  ASSERT_TRUE(store().put_ask(a, {}).has_value());
+  ASSERT_TRUE(h->stores.ask_store->put_ask(a, {}).has_value());
   EXPECT_EQ(text("SELECT organisation_id || '|' || ask_id || '|' || workspace_id || '|' || agent_id || '|' || status "
                  "|| '|' || created_at_ns FROM agent_asks"),
             "o|q1|w|ruk|draft|1700000000120000000");
@@ -60,9 +61,9 @@ TEST_F(SqliteAskTest, RowColumnsAndBodyForm) {
   auto sent = a;
   sent.status = AskStatus::kOpen;
   sent.created_at = at_seconds(5);
-  ASSERT_TRUE(store().transition_ask(sent, AskStatus::kDraft, {}).value());
+  ASSERT_TRUE(h->stores.ask_store->transition_ask(sent, AskStatus::kDraft, {}).value());
   EXPECT_EQ(text("SELECT status || '|' || created_at_ns FROM agent_asks"), "open|1700000000120000000");
-  EXPECT_EQ(store().get_ask("o", "q1").value(), sent);
+  EXPECT_EQ(h->stores.ask_store->get_ask("o", "q1").value(), sent);
 }
 
 // A person dropped from an ask by a later put keeps seeing it; the record's own keys win over the
@@ -70,13 +71,13 @@ TEST_F(SqliteAskTest, RowColumnsAndBodyForm) {
 TEST_F(SqliteAskTest, EarlierRecipientsKeepTheirIndexRows) {
   auto a = ask("q1");
   a.workflow = WorkflowAsk{{"a", "b"}, ""};
-  ASSERT_TRUE(store().put_ask(a, {}).has_value());
+  ASSERT_TRUE(h->stores.ask_store->put_ask(a, {}).has_value());
   EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM agent_asks_by_person WHERE user_id = 'a'"), "1");
   a.user_id = "d";
   a.workflow.reset();
-  ASSERT_TRUE(store().put_ask(a, {}).has_value());
+  ASSERT_TRUE(h->stores.ask_store->put_ask(a, {}).has_value());
   for (const char* user : {"a", "b", "c", "d"})
-    EXPECT_EQ(store().list_person_asks("o", user).value().size(), 1u) << user;
+    EXPECT_EQ(h->stores.ask_store->list_person_asks("o", user).value().size(), 1u) << user;
   EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM agent_asks"), "1");
 }
 
@@ -85,32 +86,32 @@ TEST_F(SqliteAskTest, UnwritableDetailsTouchNothing) {
   for (const char* details : {"not json", "[1,2]"}) {
     auto a = ask("q1");
     a.details = details;
-    auto put = store().put_ask(a, events);
+    auto put = h->stores.ask_store->put_ask(a, events);
     ASSERT_FALSE(put.has_value()) << details;
     EXPECT_EQ(put.error().kind(), StoreErrorKind::kBackend);
   }
   auto flow = ask("q1");
   flow.workflow = WorkflowAsk{{}, "3"};
-  EXPECT_FALSE(store().put_ask(flow, events).has_value());
-  EXPECT_FALSE(store().transition_ask(flow, AskStatus::kDraft, events).has_value());
+  EXPECT_FALSE(h->stores.ask_store->put_ask(flow, events).has_value());
+  EXPECT_FALSE(h->stores.ask_store->transition_ask(flow, AskStatus::kDraft, events).has_value());
   EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM agent_asks"), "0");
   EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM agent_asks_by_person"), "0");
   EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM outbox"), "0");
 }
 
 TEST_F(SqliteAskTest, UnreadableBodiesFailReadsAsAWhole) {
-  ASSERT_TRUE(store().put_ask(ask("good"), {}).has_value());
-  ASSERT_TRUE(store().put_ask(ask("bad"), {}).has_value());
+  ASSERT_TRUE(h->stores.ask_store->put_ask(ask("good"), {}).has_value());
+  ASSERT_TRUE(h->stores.ask_store->put_ask(ask("bad"), {}).has_value());
   exec(R"(UPDATE agent_asks SET body = '{"organisation_id":"o","id":"bad","status":"pending"}' WHERE ask_id = 'bad')");
   exec(R"(INSERT INTO agent_ask_mutes VALUES ('o', 'u', 'w', 'x', '{"organisation_id":"o"}'))");
-  auto one = store().get_ask("o", "bad");
+  auto one = h->stores.ask_store->get_ask("o", "bad");
   ASSERT_FALSE(one.has_value());
   EXPECT_EQ(one.error().kind(), StoreErrorKind::kBackend);
   EXPECT_NE(one.error().text().find("pending"), std::string::npos) << one.error().text();
-  EXPECT_FALSE(store().list_person_asks("o", "a").has_value());
-  EXPECT_FALSE(store().list_agent_asks_since("o", "w", "ruk", Instant::min()).has_value());
-  EXPECT_FALSE(store().list_mutes("o", "u").has_value());
-  EXPECT_TRUE(store().get_ask("o", "good").value().has_value());
+  EXPECT_FALSE(h->stores.ask_store->list_person_asks("o", "a").has_value());
+  EXPECT_FALSE(h->stores.ask_store->list_agent_asks_since("o", "w", "ruk", Instant::min()).has_value());
+  EXPECT_FALSE(h->stores.ask_store->list_mutes("o", "u").has_value());
+  EXPECT_TRUE(h->stores.ask_store->get_ask("o", "good").value().has_value());
 }
 
 // Bodies written by a later version keep their unknown keys as details; ones without the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "record_builders.hpp"
+#include "ruk/core/store/chat_mirror_store.hpp"
 #include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/records/chat_mirror_records.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
@@ -19,11 +20,14 @@ class SqliteChatMirrorTest : public ::testing::Test {
   ChatMirrorStore& mirror() { return *h->stores.chat_mirror_store; }
 
   void exec(const std::string& sql) {
-    auto r = h->store->with_read([&](Connection& c) { return c.exec_script(sql); });
+    auto r = h->store->database().with_read([&](Connection& c) { return c.exec_script(sql); });
     ASSERT_TRUE(r.has_value()) << r.error().text();
   }
   std::string text(const std::string& sql) {
-    return h->store->with_read([&](Connection& c) { return sqlite::query_text(c, sql, {}); }).value().value_or("<none>");
+    return h->store->database()
+        .with_read([&](Connection& c) { return sqlite::query_text(c, sql, {}); })
+        .value()
+        .value_or("<none>");
   }
   MirrorMessageRecord message(const std::string& key, const std::string& conversation, const std::string& message_id) {
     MirrorMessageRecord m;

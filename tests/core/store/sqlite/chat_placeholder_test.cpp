@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "record_builders.hpp"
+#include "ruk/core/store/chat_mirror_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "sqlite/sqlite_harness.hpp"
 
@@ -92,7 +94,7 @@ TEST_F(SqlitePlaceholderTest, MessagesAndErasures) {
   EXPECT_EQ(outbox(), std::vector<std::string>{"erased"});
 
   // A count outside what the record holds fails the read.
-  auto r = h->store->with_read([](Connection& c) {
+  auto r = h->store->database().with_read([](Connection& c) {
     return c.exec_script("INSERT INTO chat_placeholder_erasures VALUES ('o', 'bad', 'x', 4294967296)");
   });
   ASSERT_TRUE(r.has_value());

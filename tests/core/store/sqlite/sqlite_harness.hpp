@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "ruk/core/store/sqlite/database.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_bundle.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "store_harness.hpp"
 #include "temp_dir.hpp"
 

@@ -8,12 +8,25 @@
 
 #include "record_builders.hpp"
 #include "ruk/core/store/activity_key.hpp"
+#include "ruk/core/store/channel_store.hpp"
+#include "ruk/core/store/conversation_store.hpp"
+#include "ruk/core/store/cursor_store.hpp"
 #include "ruk/core/store/file_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/name_key.hpp"
+#include "ruk/core/store/organisation_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
+#include "ruk/core/store/people_store.hpp"
+#include "ruk/core/store/processed_event_store.hpp"
+#include "ruk/core/store/service_identity_store.hpp"
+#include "ruk/core/store/session_store.hpp"
 #include "ruk/core/store/sqlite/content_rows.hpp"
 #include "ruk/core/store/sqlite/migrations.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
+#include "ruk/core/store/store_probe.hpp"
+#include "ruk/core/store/user_store.hpp"
+#include "ruk/core/store/workspace_store.hpp"
 #include "sqlite/sqlite_harness.hpp"
 
 namespace ruk::store::testing {
@@ -25,14 +38,14 @@ using sqlite::Row;
 class SqliteStoreTest : public ::testing::Test {
  protected:
   void SetUp() override { h = SqliteFactory::make(); }
-  sqlite::SqliteStore& store() { return *h->store; }
+  sqlite::SqliteDatabase& db() { return h->store->database(); }
 
   void exec(const std::string& sql) {
-    auto r = store().with_read([&](Connection& c) { return c.exec_script(sql); });
+    auto r = db().with_read([&](Connection& c) { return c.exec_script(sql); });
     ASSERT_TRUE(r.has_value()) << r.error().text();
   }
   std::int64_t scalar(const std::string& sql) {
-    return store()
+    return db()
         .with_read([&](Connection& c) -> StoreResult<std::int64_t> {
           std::int64_t n = -1;
           RUK_CHECK(c.query(sql, {}, [&](const Row& row) -> StoreResult<bool> {
@@ -44,7 +57,7 @@ class SqliteStoreTest : public ::testing::Test {
         .value();
   }
   std::string text(const std::string& sql) {
-    return store()
+    return db()
         .with_read([&](Connection& c) { return sqlite::query_text(c, sql, {}); })
         .value()
         .value_or("<none>");
@@ -55,7 +68,7 @@ class SqliteStoreTest : public ::testing::Test {
 
 // A write whose third statement fails leaves no trace of the first two, and the store goes on.
 TEST_F(SqliteStoreTest, FailedWriteRollsBackEverything) {
-  auto r = store().with_write([](Connection& c) -> StoreResult<void> {
+  auto r = db().with_write([](Connection& c) -> StoreResult<void> {
     RUK_CHECK(c.execute("INSERT INTO cursors (name, cursor) VALUES ('a', '1')", {}));
     RUK_CHECK(c.execute("INSERT INTO cursors (name, cursor) VALUES ('b', '2')", {}));
     RUK_CHECK(c.execute("INSERT INTO no_such_table VALUES (1)", {}));
@@ -65,48 +78,48 @@ TEST_F(SqliteStoreTest, FailedWriteRollsBackEverything) {
   EXPECT_EQ(r.error().kind(), StoreErrorKind::kBackend);
   EXPECT_EQ(scalar("SELECT count(*) FROM cursors"), 0);
 
-  EXPECT_THROW(store().with_write([](Connection& c) -> StoreResult<void> {
+  EXPECT_THROW(db().with_write([](Connection& c) -> StoreResult<void> {
                  (void)c.execute("INSERT INTO cursors (name, cursor) VALUES ('c', '3')", {});
                  throw std::runtime_error("a fault of our own");
                }),
                std::runtime_error);
   EXPECT_EQ(scalar("SELECT count(*) FROM cursors"), 0);
-  ASSERT_TRUE(store().set_cursor("d", "4").has_value());
-  EXPECT_TRUE(store().ping().has_value());
+  ASSERT_TRUE(h->stores.cursor_store->set_cursor("d", "4").has_value());
+  EXPECT_TRUE(h->stores.store_probe->ping().has_value());
 }
 
 // Rows carry their key columns and canonical bodies as other builds will read them.
 TEST_F(SqliteStoreTest, StoredRowForms) {
   JobRecord job = make_job("j1", Instant::from_unix_millis(1'741'391'999'999));
   job.status = JobStatus::kCancelled;
-  ASSERT_TRUE(store().create_job(job, std::chrono::hours(1)).has_value());
+  ASSERT_TRUE(h->stores.job_store->create_job(job, std::chrono::hours(1)).has_value());
   EXPECT_EQ(text("SELECT created_day FROM jobs"), "2025-03-07");
   EXPECT_EQ(scalar("SELECT terminal FROM jobs"), 1);
   EXPECT_EQ(scalar("SELECT count(*) FROM job_keys"), 0);
   job.status = JobStatus::kQueued;
-  ASSERT_TRUE(store().save_job(job, std::chrono::hours(1)).has_value());
+  ASSERT_TRUE(h->stores.job_store->save_job(job, std::chrono::hours(1)).has_value());
   EXPECT_EQ(scalar("SELECT terminal FROM jobs"), 0);
   EXPECT_EQ(scalar("SELECT expires_ns FROM jobs"), h->clock->now().plus(std::chrono::hours(1)).unix_nanos());
 
   const OutboxEvent events[] = {make_event("e1")};
-  ASSERT_TRUE(store().append_outbox(events).has_value());
+  ASSERT_TRUE(h->stores.outbox_store->append_outbox(events).has_value());
   EXPECT_EQ(text("SELECT body FROM outbox"),
             R"({"id":"e1","shard":0,"subject":"test.changed","organisation_id":"org","payload":[0,255,7],)"
             R"("created_at":"2023-11-14T22:13:20Z","email":null})");
   EXPECT_EQ(scalar("SELECT expires_ns FROM outbox"), -2);
-  ASSERT_TRUE(store().mark_outbox_published("e1", std::chrono::seconds(5)).has_value());
+  ASSERT_TRUE(h->stores.outbox_store->mark_outbox_published("e1", std::chrono::seconds(5)).has_value());
   EXPECT_EQ(scalar("SELECT published FROM outbox"), 1);
 
-  ASSERT_TRUE(store().create_organisation(make_organisation("o1", "acme"), {}).has_value());
-  ASSERT_TRUE(store().create_user(make_user("o1", "u1", "a@x"), {}).has_value());
+  ASSERT_TRUE(h->stores.organisation_store->create_organisation(make_organisation("o1", "acme"), {}).has_value());
+  ASSERT_TRUE(h->stores.user_store->create_user(make_user("o1", "u1", "a@x"), {}).has_value());
   exec("INSERT INTO workspace_members VALUES ('o1', 'w1', 'u1', '{}'), ('o1', 'w2', 'u1', '{}'), "
        "('o1', 'w1', 'u2', '{}'), ('o1', 'w1', 'ghost', '{}')");
-  ASSERT_TRUE(store().delete_user(make_user("o1", "u1", "a@x"), {}).has_value());
-  ASSERT_TRUE(store().delete_user(make_user("o1", "ghost", "g@x"), {}).has_value());
+  ASSERT_TRUE(h->stores.user_store->delete_user(make_user("o1", "u1", "a@x"), {}).has_value());
+  ASSERT_TRUE(h->stores.user_store->delete_user(make_user("o1", "ghost", "g@x"), {}).has_value());
   EXPECT_EQ(scalar("SELECT count(*) FROM workspace_members"), 1);
 
   ConversationMemberEntry bare{"o", "w", "u", "c", std::nullopt, std::nullopt, std::nullopt, Instant::min()};
-  ASSERT_TRUE(store().put_member_entry(bare).has_value());
+  ASSERT_TRUE(h->stores.people_store->put_member_entry(bare).has_value());
   EXPECT_EQ(scalar("SELECT count(*) FROM conversation_member_entries WHERE kind IS NULL AND notify IS NULL "
                    "AND peer_key IS NULL AND last_message_ns = -9223372036854775808"),
             1);
@@ -115,39 +128,40 @@ TEST_F(SqliteStoreTest, StoredRowForms) {
 // One unreadable body fails the whole operation with Backend; it is never skipped.
 TEST_F(SqliteStoreTest, UnreadableBodiesFailTheOperation) {
   const Instant later = h->clock->now().plus(std::chrono::hours(1));
-  ASSERT_TRUE(store().create_session(make_session("good", later, h->clock->now())).has_value());
+  ASSERT_TRUE(h->stores.session_store->create_session(make_session("good", later, h->clock->now())).has_value());
   exec("INSERT INTO sessions VALUES ('bad', 'org', 'u1', 9223372036854775807, "
        "'{\"token_hash\":\"bad\",\"token_hash\":\"bad\"}')");
-  auto one = store().get_session("bad");
+  auto one = h->stores.session_store->get_session("bad");
   ASSERT_FALSE(one.has_value());
   EXPECT_EQ(one.error().kind(), StoreErrorKind::kBackend);
   EXPECT_NE(one.error().text().find("duplicate field `token_hash`"), std::string::npos);
-  EXPECT_FALSE(store().list_user_sessions("org", "u1").has_value());
-  EXPECT_TRUE(store().get_session("good").value().has_value());
+  EXPECT_FALSE(h->stores.session_store->list_user_sessions("org", "u1").has_value());
+  EXPECT_TRUE(h->stores.session_store->get_session("good").value().has_value());
 
   exec("INSERT INTO jobs VALUES ('jbad', 'org', 'u1', 'res', 0, '1970-01-01', 0, 9223372036854775807, '{}')");
-  ASSERT_TRUE(store().create_job(make_job("jgood"), std::chrono::hours(1)).has_value());
-  EXPECT_FALSE(store().list_jobs_for_resource("res", 10).has_value());
-  EXPECT_EQ(store().list_job_ids_of_day(CalendarDay{"1970-01-01"}, std::nullopt, 10).value().ids,
+  ASSERT_TRUE(h->stores.job_store->create_job(make_job("jgood"), std::chrono::hours(1)).has_value());
+  EXPECT_FALSE(h->stores.job_store->list_jobs_for_resource("res", 10).has_value());
+  EXPECT_EQ(h->stores.job_store->list_job_ids_of_day(CalendarDay{"1970-01-01"}, std::nullopt, 10).value().ids,
             std::vector<std::string>{"jbad"});
 }
 
 // One damaged outbox row never stops its shard: it is set aside and the others are handed on.
 TEST_F(SqliteStoreTest, DamagedOutboxRowIsSetAside) {
   const OutboxEvent events[] = {make_event("a"), make_event("c")};
-  ASSERT_TRUE(store().append_outbox(events).has_value());
+  ASSERT_TRUE(h->stores.outbox_store->append_outbox(events).has_value());
   exec("INSERT INTO outbox (id, shard, created_at_ns, published, body) VALUES ('b', 0, 0, 0, '{\"id\":\"b\"}')");
-  auto page = store().list_unpublished_outbox(0, std::nullopt, Instant::max(), 3).value();
+  auto page = h->stores.outbox_store->list_unpublished_outbox(0, std::nullopt, Instant::max(), 3).value();
   ASSERT_EQ(page.events.size(), 2u);
   EXPECT_EQ(page.events[1].id, "c");
   EXPECT_EQ(page.next_after, "c");
   EXPECT_EQ(scalar("SELECT published FROM outbox WHERE id = 'b'"), -1);
-  EXPECT_EQ(store().list_unpublished_outbox(0, std::nullopt, Instant::max(), 10).value().events.size(), 2u);
+  EXPECT_EQ(h->stores.outbox_store->list_unpublished_outbox(0, std::nullopt, Instant::max(), 10).value().events.size(),
+            2u);
 
   // The start-up repair skips a damaged job instead of failing the start.
   exec("INSERT INTO jobs VALUES ('bad', NULL, NULL, NULL, 0, '1970-01-01', 0, 9223372036854775807, 'nope')");
-  ASSERT_TRUE(store().create_job(make_job("good"), std::chrono::hours(1)).has_value());
-  auto open = store().list_unfinished_jobs().value();
+  ASSERT_TRUE(h->stores.job_store->create_job(make_job("good"), std::chrono::hours(1)).has_value());
+  auto open = h->stores.job_store->list_unfinished_jobs().value();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].id, "good");
 }
@@ -168,7 +182,7 @@ TEST_F(SqliteStoreTest, FailedFileChangeLeavesNothing) {
   file.id = "damaged";
   const std::vector<FileChange> changes = {file_change::PutFolder{folder}, file_change::PutFile{file}};
   const OutboxEvent events[] = {make_event("changed")};
-  auto r = store().apply_file_change(changes, events);
+  auto r = h->stores.file_store->apply_file_change(changes, events);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(scalar("SELECT count(*) FROM folders"), 0);
   EXPECT_EQ(scalar("SELECT count(*) FROM outbox"), 0);
@@ -185,23 +199,24 @@ TEST(SqliteBusy, BusyDatabaseIsTransient) {
   auto other = Connection::open(path.string(), 20);
   ASSERT_TRUE(other.has_value());
   ASSERT_TRUE((*other)->exec_script("BEGIN IMMEDIATE").has_value());
-  auto r = store.set_cursor("c", "1");
+  auto r = store.stores().cursor_store->set_cursor("c", "1");
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().is_transient());
   EXPECT_EQ(r.error().kind(), StoreErrorKind::kBackend);
   ASSERT_TRUE((*other)->exec_script("COMMIT").has_value());
-  EXPECT_TRUE(store.set_cursor("c", "1").has_value());
+  EXPECT_TRUE(store.stores().cursor_store->set_cursor("c", "1").has_value());
 }
 
 TEST_F(SqliteStoreTest, SweepDeletesExpiredRowsOnly) {
   const Instant t = h->clock->now();
-  ASSERT_TRUE(store().create_session(make_session("old", t, t)).has_value());
-  ASSERT_TRUE(store().create_session(make_session("new", t.plus(std::chrono::seconds(1)), t)).has_value());
-  ASSERT_TRUE(store().mark_event_processed("c", "e", std::chrono::seconds(0)).has_value());
+  ASSERT_TRUE(h->stores.session_store->create_session(make_session("old", t, t)).has_value());
+  ASSERT_TRUE(
+      h->stores.session_store->create_session(make_session("new", t.plus(std::chrono::seconds(1)), t)).has_value());
+  ASSERT_TRUE(h->stores.processed_event_store->mark_event_processed("c", "e", std::chrono::seconds(0)).has_value());
   const OutboxEvent events[] = {make_event("unpublished")};
-  ASSERT_TRUE(store().append_outbox(events).has_value());
+  ASSERT_TRUE(h->stores.outbox_store->append_outbox(events).has_value());
   exec("INSERT INTO chat_placeholder_leases VALUES ('o', 'c', 'h', 0)");
-  EXPECT_EQ(store().sweep_expired_rows().value(), 2u);
+  EXPECT_EQ(h->store->sweep_expired_rows().value(), 2u);
   EXPECT_EQ(scalar("SELECT count(*) FROM sessions"), 1);
   EXPECT_EQ(scalar("SELECT count(*) FROM outbox"), 1);
   EXPECT_EQ(scalar("SELECT count(*) FROM chat_placeholder_leases"), 1);
@@ -216,9 +231,9 @@ TEST_F(SqliteStoreTest, ConcurrentAppendsSerialise) {
       for (int i = 0; i < 25; ++i) {
         const std::string id = "t" + std::to_string(t) + "-" + std::to_string(i);
         for (;;) {
-          auto last = store().get_last_message("org", "c1").value();
+          auto last = h->stores.conversation_store->get_last_message("org", "c1").value();
           const std::int64_t seq = last ? last->seq + 1 : 0;
-          auto r = store().append_message("org", "c1", make_message(id, seq));
+          auto r = h->stores.conversation_store->append_message("org", "c1", make_message(id, seq));
           if (r) break;
           ASSERT_TRUE(r.error().is_conflict()) << r.error().text();
           ++conflicts;
@@ -227,7 +242,7 @@ TEST_F(SqliteStoreTest, ConcurrentAppendsSerialise) {
     });
   }
   for (auto& t : threads) t.join();
-  const auto messages = store().list_messages("org", "c1").value();
+  const auto messages = h->stores.conversation_store->list_messages("org", "c1").value();
   ASSERT_EQ(messages.size(), 100u);
   for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i].seq, static_cast<std::int64_t>(i));
 }
@@ -254,26 +269,28 @@ TEST_F(SqliteStoreTest, ActivityListsPageWithoutSkippingRows) {
     return seen;
   };
   auto channel = walk([&](const PageRequest& p) -> StoreResult<Page<std::string>> {
-    auto r = RUK_TRY(store().list_channel_conversations("o", "ch", p));
+    auto r = RUK_TRY(h->stores.channel_store->list_channel_conversations("o", "ch", p));
     Page<std::string> out{{}, r.next_cursor};
     for (auto& a : r.items) out.items.push_back(a.conversation_id);
     return out;
   });
   EXPECT_EQ(channel, (std::vector<std::string>{"c", "b", "d", "a"}));
   auto mentions = walk([&](const PageRequest& p) -> StoreResult<Page<std::string>> {
-    auto r = RUK_TRY(store().list_user_mentions("o", "u", p));
+    auto r = RUK_TRY(h->stores.people_store->list_user_mentions("o", "u", p));
     Page<std::string> out{{}, r.next_cursor};
     for (auto& m : r.items) out.items.push_back(m.conversation_id + "/" + m.message_id);
     return out;
   });
   EXPECT_EQ(mentions, (std::vector<std::string>{"c2/m1", "c1/m2", "c1/m1", "c0/m9"}));
 
-  auto all = store().list_workspace_conversations("o", "w", PageRequest{std::nullopt, 2}).value();
+  auto all = h->stores.people_store->list_workspace_conversations("o", "w", PageRequest{std::nullopt, 2}).value();
   ASSERT_EQ(all.items.size(), 2u);
   EXPECT_FALSE(all.next_cursor.has_value());  // exactly limit rows: no further page
   EXPECT_EQ(all.items[0].conversation_id, "b");
   // A millisecond key from an older cursor still continues strictly after its time.
-  auto after = store().list_channel_conversations("o", "ch", PageRequest{std::string("1700000000124:zzz"), 10}).value();
+  auto after = h->stores.channel_store
+                   ->list_channel_conversations("o", "ch", PageRequest{std::string("1700000000124:zzz"), 10})
+                   .value();
   EXPECT_EQ(after.items.size(), 4u);
 }
 
@@ -287,11 +304,11 @@ TEST_F(SqliteStoreTest, NotificationsSkipExpiredAndPageById) {
   exec("INSERT INTO notifications VALUES ('o', 'u', 'a', " + std::to_string(now_ns + 1) + ", '" + body("a") +
        "'), ('o', 'u', 'b', " + std::to_string(now_ns) + ", '" + body("b") + "'), ('o', 'u', 'c', " +
        std::to_string(now_ns + 1) + ", '" + body("c") + "')");
-  auto page = store().list_notifications("o", "u", PageRequest{std::nullopt, 1}).value();
+  auto page = h->stores.people_store->list_notifications("o", "u", PageRequest{std::nullopt, 1}).value();
   ASSERT_EQ(page.items.size(), 1u);
   EXPECT_EQ(page.items[0].id, "c");
   EXPECT_EQ(page.next_cursor, "c");
-  page = store().list_notifications("o", "u", PageRequest{page.next_cursor, 1}).value();
+  page = h->stores.people_store->list_notifications("o", "u", PageRequest{page.next_cursor, 1}).value();
   ASSERT_EQ(page.items.size(), 1u);
   EXPECT_EQ(page.items[0].id, "a");
   EXPECT_FALSE(page.next_cursor.has_value());
@@ -305,16 +322,17 @@ TEST_F(SqliteStoreTest, MembersAndRowReaders) {
   };
   exec("INSERT INTO workspace_members VALUES ('o', 'w', 'c', '" + member("c") + "'), ('o', 'w', 'a', '" +
        member("a") + "'), ('o', 'w', 'b', '" + member("b") + "'), ('o', 'w2', 'd', '" + member("d") + "')");
-  auto page = store().list_members("o", "w", PageRequest{std::nullopt, 2}).value();
+  auto page = h->stores.workspace_store->list_members("o", "w", PageRequest{std::nullopt, 2}).value();
   ASSERT_EQ(page.items.size(), 2u);
   EXPECT_EQ(page.items[0].member_type, MemberType::kUser);
   EXPECT_EQ(page.next_cursor, "b");
-  EXPECT_EQ(store().list_members("o", "w", PageRequest{page.next_cursor, 2}).value().items.size(), 1u);
+  EXPECT_EQ(h->stores.workspace_store->list_members("o", "w", PageRequest{page.next_cursor, 2}).value().items.size(),
+            1u);
 
   exec("INSERT INTO listings VALUES ('o', 'w', 'root', 1, 'b', 'f1', '{}'), ('o', 'w', 'root', 0, 'a', 'd1', '{}'), "
        "('o', 'w', 'x', 300, 'c', 'bad', '{}')");
   exec("INSERT INTO storage_usage VALUES ('o', 'w', 10, 2), ('o', 'w2', 'many', 1)");
-  auto keys = store().with_read([](Connection& c) {
+  auto keys = db().with_read([](Connection& c) {
     return sqlite::read_listing_keys(c, "SELECT kind, name_key, id FROM listings WHERE parent_id = 'root' "
                                         "ORDER BY name_key, id, parent_id, kind", {});
   });
@@ -322,10 +340,10 @@ TEST_F(SqliteStoreTest, MembersAndRowReaders) {
   ASSERT_EQ(keys->size(), 2u);
   EXPECT_EQ((*keys)[0].kind, EntryKind::kFolder);
   EXPECT_EQ((*keys)[1].kind, EntryKind::kFile);
-  EXPECT_FALSE(store().with_read([](Connection& c) {
+  EXPECT_FALSE(db().with_read([](Connection& c) {
     return sqlite::read_listing_keys(c, "SELECT kind, name_key, id FROM listings", {});
   }).has_value());
-  EXPECT_FALSE(store().with_read([](Connection& c) {
+  EXPECT_FALSE(db().with_read([](Connection& c) {
     return sqlite::read_storage_usage(c, "SELECT workspace_id, bytes, versions FROM storage_usage", {});
   }).has_value());
 }
@@ -353,7 +371,7 @@ namespace {
 // Key columns follow from the record in the same statement as its body.
 TEST_F(SqliteStoreTest, ContentRowsDeriveTheirKeyColumns) {
   auto write = [&](auto&& fn) {
-    auto r = store().with_write([&](Connection& c) -> StoreResult<void> { return fn(c); });
+    auto r = db().with_write([&](Connection& c) -> StoreResult<void> { return fn(c); });
     ASSERT_TRUE(r.has_value()) << r.error().text();
   };
   TrashRecord trash{"o", "w", Instant::from_unix_seconds(INT64_MAX), "f1", EntryKind::kFile, "a.txt", "root", "u",
@@ -374,7 +392,9 @@ TEST_F(SqliteStoreTest, ContentRowsDeriveTheirKeyColumns) {
   // Names are claimed per folder by name key, whatever the kind.
   auto claim = [&](const std::string& parent, const std::string& name, EntryKind kind, const std::string& id) {
     // True when this entry holds the name afterwards.
-    return !store().claim_name(NameClaim{"o", "w", parent, make_name_key(name), id, kind}).value().has_value();
+    return !h->stores.file_store->claim_name(NameClaim{"o", "w", parent, make_name_key(name), id, kind})
+                .value()
+                .has_value();
   };
   EXPECT_TRUE(claim("root", "Report.PDF", EntryKind::kFile, "f1"));
   EXPECT_FALSE(claim("root", "report.pdf", EntryKind::kFolder, "d1"));

@@ -50,9 +50,9 @@ class EmptyView final : public Interface {
   std::shared_ptr<MemoryStore> store_;
 };
 
-template <class Area>
-std::shared_ptr<Area> view(const std::shared_ptr<MemoryStore>& store) {
-  return std::make_shared<Area>(store);
+template <class View>
+std::shared_ptr<View> view(const std::shared_ptr<MemoryStore>& store) {
+  return std::make_shared<View>(store);
 }
 
 // An interface kept by another memory area: an empty view while it declares no operation, and no

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/state/ask_state.hpp"
+#include "ruk/core/store/memory/state/channel_state.hpp"
+#include "ruk/core/store/memory/state/push_state.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
 
 namespace ruk::store::memory {
@@ -39,12 +42,20 @@ void sort_asks(std::vector<AskRecord>& asks) {
 
 }  // namespace
 
+MemoryChannelStore::MemoryChannelStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<ChannelState>()) {}
+
+MemoryAskStore::MemoryAskStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<AskState>()) {}
+
+MemoryPushSubscriptionStore::MemoryPushSubscriptionStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<PushState>()) {}
+
 StoreResult<CreateChannelOutcome> MemoryChannelStore::create_channel(const ChannelRecord& record,
                                                                     std::span<const ChannelMemberRecord> members,
                                                                     std::span<const OutboxEvent> events) {
   const NameIndexKey key = name_index(record, record.name);
-  return store_->locked([&](MemoryState& s) {
-    auto& channels = s.channels;
+  return state_.locked([&](ChannelState& channels, LockedStore& lock) {
     if (channels.channels.contains(std::pair(record.organisation_id, record.id)))
       return CreateChannelOutcome{CreateChannelOutcome::Kind::kAlreadyExists, {}};
     if (auto holder = claim_channel_name(channels, key, record.id))
@@ -52,21 +63,21 @@ StoreResult<CreateChannelOutcome> MemoryChannelStore::create_channel(const Chann
     channels.channels.insert_or_assign(std::pair(record.organisation_id, record.id), record);
     auto& filed = channels.members[std::pair(record.organisation_id, record.id)];
     for (const auto& member : members) filed.insert_or_assign(member.user_id, member);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return CreateChannelOutcome{CreateChannelOutcome::Kind::kCreated, {}};
   });
 }
 
 StoreResult<std::optional<ChannelRecord>> MemoryChannelStore::get_channel(const std::string& organisation_id,
                                                                           const std::string& channel_id) {
-  return store_->locked([&](MemoryState& s) { return find_copy(s.channels.channels, std::pair(organisation_id, channel_id)); });
+  return state_.locked([&](ChannelState& s) { return find_copy(s.channels, std::pair(organisation_id, channel_id)); });
 }
 
 StoreResult<std::vector<ChannelRecord>> MemoryChannelStore::list_channels(const std::string& organisation_id,
                                                                           const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ChannelState& s) {
     std::vector<ChannelRecord> out;
-    const auto& channels = s.channels.channels;
+    const auto& channels = s.channels;
     for (auto it = channels.lower_bound(std::pair(organisation_id, std::string()));
          it != channels.end() && it->first.first == organisation_id; ++it)
       if (it->second.workspace_id == workspace_id) out.push_back(it->second);
@@ -79,22 +90,20 @@ StoreResult<UpdateChannelOutcome> MemoryChannelStore::update_channel(const Chann
                                                                     std::span<const OutboxEvent> events) {
   const NameIndexKey new_key = name_index(record, record.name);
   const NameIndexKey old_key = name_index(record, previous_name);
-  return store_->locked([&](MemoryState& s) {
-    auto& channels = s.channels;
+  return state_.locked([&](ChannelState& channels, LockedStore& lock) {
     if (new_key != old_key) {
       if (auto holder = claim_channel_name(channels, new_key, record.id))
         return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kNameTaken, *holder};
       channels.names.erase(old_key);
     }
     channels.channels.insert_or_assign(std::pair(record.organisation_id, record.id), record);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kUpdated, {}};
   });
 }
 
 StoreResult<void> MemoryChannelStore::delete_channel(const ChannelRecord& record, std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    auto& channels = s.channels;
+  state_.locked([&](ChannelState& channels, LockedStore& lock) {
     channels.channels.erase(std::pair(record.organisation_id, record.id));
     // Every name the channel holds goes with it, whatever name the caller's copy carries: a name
     // left to a deleted channel could never be taken again.
@@ -105,16 +114,16 @@ StoreResult<void> MemoryChannelStore::delete_channel(const ChannelRecord& record
     std::erase_if(channels.conversations, [&](const auto& item) {
       return item.first.first == record.organisation_id && item.second.channel_id == record.id;
     });
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<ChannelMemberRecord>> MemoryChannelStore::list_channel_members(const std::string& organisation_id,
                                                                                        const std::string& channel_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ChannelState& s) {
     std::vector<ChannelMemberRecord> out;
-    if (auto found = s.channels.members.find(std::pair(organisation_id, channel_id)); found != s.channels.members.end())
+    if (auto found = s.members.find(std::pair(organisation_id, channel_id)); found != s.members.end())
       for (const auto& [user, member] : found->second) out.push_back(member);
     return out;
   });
@@ -122,30 +131,30 @@ StoreResult<std::vector<ChannelMemberRecord>> MemoryChannelStore::list_channel_m
 
 StoreResult<std::optional<ChannelMemberRecord>> MemoryChannelStore::get_channel_member(
     const std::string& organisation_id, const std::string& channel_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) -> std::optional<ChannelMemberRecord> {
-    auto found = s.channels.members.find(std::pair(organisation_id, channel_id));
-    if (found == s.channels.members.end()) return std::nullopt;
+  return state_.locked([&](ChannelState& s) -> std::optional<ChannelMemberRecord> {
+    auto found = s.members.find(std::pair(organisation_id, channel_id));
+    if (found == s.members.end()) return std::nullopt;
     return find_copy(found->second, user_id);
   });
 }
 
 StoreResult<void> MemoryChannelStore::put_channel_member(std::span<const ChannelMemberRecord> members,
                                                           std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](ChannelState& s, LockedStore& lock) {
     for (const auto& member : members)
-      s.channels.members[std::pair(member.organisation_id, member.channel_id)].insert_or_assign(member.user_id, member);
-    memory_append_outbox(s, events);
+      s.members[std::pair(member.organisation_id, member.channel_id)].insert_or_assign(member.user_id, member);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryChannelStore::remove_channel_member(const ChannelMemberRecord& member,
                                                             std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    if (auto found = s.channels.members.find(std::pair(member.organisation_id, member.channel_id));
-        found != s.channels.members.end())
+  state_.locked([&](ChannelState& s, LockedStore& lock) {
+    if (auto found = s.members.find(std::pair(member.organisation_id, member.channel_id));
+        found != s.members.end())
       found->second.erase(member.user_id);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -153,9 +162,9 @@ StoreResult<void> MemoryChannelStore::remove_channel_member(const ChannelMemberR
 StoreResult<std::vector<std::string>> MemoryChannelStore::list_user_channels(const std::string& organisation_id,
                                                                              const std::string& workspace_id,
                                                                              const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ChannelState& s) {
     std::vector<std::string> ids;
-    const auto& members = s.channels.members;
+    const auto& members = s.members;
     for (auto it = members.lower_bound(std::pair(organisation_id, std::string()));
          it != members.end() && it->first.first == organisation_id; ++it) {
       auto member = it->second.find(user_id);
@@ -169,9 +178,9 @@ StoreResult<void> MemoryChannelStore::touch_channel_conversation(const std::stri
                                                                  const std::string& channel_id,
                                                                  const std::string& conversation_id, Instant at,
                                                                  Ttl minimum_interval) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](ChannelState& s) {
     auto [entry, inserted] =
-        s.channels.conversations.try_emplace(std::pair(organisation_id, conversation_id), ChannelConversation{channel_id, at});
+        s.conversations.try_emplace(std::pair(organisation_id, conversation_id), ChannelConversation{channel_id, at});
     if (inserted) return;
     if (entry->second.channel_id != channel_id) {
       entry->second = ChannelConversation{channel_id, at};
@@ -184,16 +193,16 @@ StoreResult<void> MemoryChannelStore::touch_channel_conversation(const std::stri
 
 StoreResult<void> MemoryChannelStore::remove_channel_conversation(const std::string& organisation_id,
                                                                   const std::string& conversation_id) {
-  store_->locked([&](MemoryState& s) { s.channels.conversations.erase(std::pair(organisation_id, conversation_id)); });
+  state_.locked([&](ChannelState& s) { s.conversations.erase(std::pair(organisation_id, conversation_id)); });
   return {};
 }
 
 StoreResult<Page<ConversationActivity>> MemoryChannelStore::list_channel_conversations(const std::string& organisation_id,
                                                                                        const std::string& channel_id,
                                                                                        const PageRequest& page) {
-  auto items = store_->locked([&](MemoryState& s) {
+  auto items = state_.locked([&](ChannelState& s) {
     std::vector<ConversationActivity> out;
-    const auto& conversations = s.channels.conversations;
+    const auto& conversations = s.conversations;
     for (auto it = conversations.lower_bound(std::pair(organisation_id, std::string()));
          it != conversations.end() && it->first.first == organisation_id; ++it)
       if (it->second.channel_id == channel_id) out.push_back(ConversationActivity{it->first.second, it->second.last_message_at});
@@ -205,35 +214,35 @@ StoreResult<Page<ConversationActivity>> MemoryChannelStore::list_channel_convers
 }
 
 StoreResult<void> MemoryAskStore::put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.asks.asks.insert_or_assign(std::pair(ask.organisation_id, ask.id), ask);
-    memory_append_outbox(s, events);
+  state_.locked([&](AskState& s, LockedStore& lock) {
+    s.asks.insert_or_assign(std::pair(ask.organisation_id, ask.id), ask);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::optional<AskRecord>> MemoryAskStore::get_ask(const std::string& organisation_id,
                                                               const std::string& ask_id) {
-  return store_->locked([&](MemoryState& s) { return find_copy(s.asks.asks, std::pair(organisation_id, ask_id)); });
+  return state_.locked([&](AskState& s) { return find_copy(s.asks, std::pair(organisation_id, ask_id)); });
 }
 
 StoreResult<bool> MemoryAskStore::transition_ask(const AskRecord& ask, AskStatus expected_status,
                                                  std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) {
-    auto found = s.asks.asks.find(std::pair(ask.organisation_id, ask.id));
-    if (found == s.asks.asks.end() || found->second.status != expected_status) return false;
+  return state_.locked([&](AskState& s, LockedStore& lock) {
+    auto found = s.asks.find(std::pair(ask.organisation_id, ask.id));
+    if (found == s.asks.end() || found->second.status != expected_status) return false;
     found->second = ask;
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return true;
   });
 }
 
 StoreResult<std::vector<AskRecord>> MemoryAskStore::list_person_asks(const std::string& organisation_id,
                                                                      const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](AskState& s) {
     std::vector<AskRecord> out;
-    for (auto it = s.asks.asks.lower_bound(std::pair(organisation_id, std::string()));
-         it != s.asks.asks.end() && it->first.first == organisation_id; ++it) {
+    for (auto it = s.asks.lower_bound(std::pair(organisation_id, std::string()));
+         it != s.asks.end() && it->first.first == organisation_id; ++it) {
       const auto recipients = ask_recipients(it->second);
       if (std::find(recipients.begin(), recipients.end(), user_id) != recipients.end()) out.push_back(it->second);
     }
@@ -245,10 +254,10 @@ StoreResult<std::vector<AskRecord>> MemoryAskStore::list_person_asks(const std::
 StoreResult<std::vector<AskRecord>> MemoryAskStore::list_agent_asks_since(const std::string& organisation_id,
                                                                           const std::string& workspace_id,
                                                                           const std::string& agent_id, Instant since) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](AskState& s) {
     std::vector<AskRecord> out;
-    for (auto it = s.asks.asks.lower_bound(std::pair(organisation_id, std::string()));
-         it != s.asks.asks.end() && it->first.first == organisation_id; ++it) {
+    for (auto it = s.asks.lower_bound(std::pair(organisation_id, std::string()));
+         it != s.asks.end() && it->first.first == organisation_id; ++it) {
       const AskRecord& ask = it->second;
       if (ask.workspace_id == workspace_id && ask.agent_id == agent_id && ask.created_at >= since) out.push_back(ask);
     }
@@ -258,14 +267,14 @@ StoreResult<std::vector<AskRecord>> MemoryAskStore::list_agent_asks_since(const 
 }
 
 StoreResult<void> MemoryAskStore::delete_ask(const AskRecord& ask) {
-  store_->locked([&](MemoryState& s) { s.asks.asks.erase(std::pair(ask.organisation_id, ask.id)); });
+  state_.locked([&](AskState& s) { s.asks.erase(std::pair(ask.organisation_id, ask.id)); });
   return {};
 }
 
 StoreResult<void> MemoryAskStore::mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.asks.mutes.insert_or_assign(std::tuple(mute.organisation_id, mute.user_id, mute.workspace_id, mute.agent_id), mute);
-    memory_append_outbox(s, events);
+  state_.locked([&](AskState& s, LockedStore& lock) {
+    s.mutes.insert_or_assign(std::tuple(mute.organisation_id, mute.user_id, mute.workspace_id, mute.agent_id), mute);
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -273,18 +282,18 @@ StoreResult<void> MemoryAskStore::mute_agent(const AgentMuteRecord& mute, std::s
 StoreResult<void> MemoryAskStore::unmute_agent(const std::string& organisation_id, const std::string& user_id,
                                                const std::string& workspace_id, const std::string& agent_id,
                                                std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.asks.mutes.erase(std::tuple(organisation_id, user_id, workspace_id, agent_id));
-    memory_append_outbox(s, events);
+  state_.locked([&](AskState& s, LockedStore& lock) {
+    s.mutes.erase(std::tuple(organisation_id, user_id, workspace_id, agent_id));
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<AgentMuteRecord>> MemoryAskStore::list_mutes(const std::string& organisation_id,
                                                                      const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](AskState& s) {
     std::vector<AgentMuteRecord> out;
-    const auto& mutes = s.asks.mutes;
+    const auto& mutes = s.mutes;
     for (auto it = mutes.lower_bound(std::tuple(organisation_id, user_id, std::string(), std::string()));
          it != mutes.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == user_id; ++it)
       out.push_back(it->second);
@@ -293,21 +302,21 @@ StoreResult<std::vector<AgentMuteRecord>> MemoryAskStore::list_mutes(const std::
 }
 
 StoreResult<void> MemoryPushSubscriptionStore::put_push_subscription(const PushSubscriptionRecord& record) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](PushState& s) {
     auto key = std::tuple(record.organisation_id, record.user_id, record.id);
     PushSubscriptionRecord copy = record;
-    if (auto stored = s.push.subscriptions.find(key); stored != s.push.subscriptions.end())
+    if (auto stored = s.subscriptions.find(key); stored != s.subscriptions.end())
       copy.created_at = stored->second.created_at;
-    s.push.subscriptions.insert_or_assign(std::move(key), std::move(copy));
+    s.subscriptions.insert_or_assign(std::move(key), std::move(copy));
   });
   return {};
 }
 
 StoreResult<std::vector<PushSubscriptionRecord>> MemoryPushSubscriptionStore::list_push_subscriptions(
     const std::string& organisation_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PushState& s) {
     std::vector<PushSubscriptionRecord> out;
-    const auto& subs = s.push.subscriptions;
+    const auto& subs = s.subscriptions;
     for (auto it = subs.lower_bound(std::tuple(organisation_id, user_id, std::string()));
          it != subs.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == user_id; ++it)
       out.push_back(it->second);
@@ -323,9 +332,9 @@ StoreResult<void> MemoryPushSubscriptionStore::update_push_subscription(const st
                                                                         const std::string& subscription_id,
                                                                         const std::optional<Instant>& last_success_at,
                                                                         std::uint32_t failures) {
-  store_->locked([&](MemoryState& s) {
-    auto found = s.push.subscriptions.find(std::tuple(organisation_id, user_id, subscription_id));
-    if (found == s.push.subscriptions.end()) return;
+  state_.locked([&](PushState& s) {
+    auto found = s.subscriptions.find(std::tuple(organisation_id, user_id, subscription_id));
+    if (found == s.subscriptions.end()) return;
     if (last_success_at) found->second.last_success_at = last_success_at;
     found->second.failures = failures;
   });
@@ -335,14 +344,14 @@ StoreResult<void> MemoryPushSubscriptionStore::update_push_subscription(const st
 StoreResult<bool> MemoryPushSubscriptionStore::delete_push_subscription(const std::string& organisation_id,
                                                                         const std::string& user_id,
                                                                         const std::string& subscription_id) {
-  return store_->locked(
-      [&](MemoryState& s) { return s.push.subscriptions.erase(std::tuple(organisation_id, user_id, subscription_id)) > 0; });
+  return state_.locked(
+      [&](PushState& s) { return s.subscriptions.erase(std::tuple(organisation_id, user_id, subscription_id)) > 0; });
 }
 
 StoreResult<void> MemoryPushSubscriptionStore::delete_user_push_subscriptions(const std::string& organisation_id,
                                                                               const std::string& user_id) {
-  store_->locked([&](MemoryState& s) {
-    auto& subs = s.push.subscriptions;
+  state_.locked([&](PushState& s) {
+    auto& subs = s.subscriptions;
     auto it = subs.lower_bound(std::tuple(organisation_id, user_id, std::string()));
     while (it != subs.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == user_id)
       it = subs.erase(it);

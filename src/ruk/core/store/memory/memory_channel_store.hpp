@@ -12,9 +12,13 @@
 
 namespace ruk::store::memory {
 
+struct AskState;
+struct ChannelState;
+struct PushState;
+
 class MemoryChannelStore final : public ChannelStore {
  public:
-  explicit MemoryChannelStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryChannelStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<CreateChannelOutcome> create_channel(const ChannelRecord& record,
                                                   std::span<const ChannelMemberRecord> members,
@@ -49,12 +53,12 @@ class MemoryChannelStore final : public ChannelStore {
                                                                      const PageRequest& page) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ChannelState> state_;
 };
 
 class MemoryAskStore final : public AskStore {
  public:
-  explicit MemoryAskStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryAskStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<AskRecord>> get_ask(const std::string& organisation_id, const std::string& ask_id) override;
@@ -74,12 +78,12 @@ class MemoryAskStore final : public AskStore {
                                                        const std::string& user_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<AskState> state_;
 };
 
 class MemoryPushSubscriptionStore final : public PushSubscriptionStore {
  public:
-  explicit MemoryPushSubscriptionStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryPushSubscriptionStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) override;
   StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(const std::string& organisation_id,
@@ -94,7 +98,7 @@ class MemoryPushSubscriptionStore final : public PushSubscriptionStore {
                                                    const std::string& user_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<PushState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ruk/core/store/memory/state/chat_mirror_state.hpp"
 #include "ruk/core/store/store_time.hpp"
 
 namespace ruk::store::memory {
@@ -26,25 +27,27 @@ void erase_placeholder_message(ChatMirrorState& s, const std::string& organisati
 
 }  // namespace
 
+MemoryChatMirrorStore::MemoryChatMirrorStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<ChatMirrorState>()) {}
+
 StoreResult<void> MemoryChatMirrorStore::put_mirror_message(const MirrorMessageRecord& record) {
-  store_->locked(
-      [&](MemoryState& state) { state.chat_mirror.messages.insert_or_assign(record.platform_message_key, record); });
+  state_.locked([&](ChatMirrorState& state) { state.messages.insert_or_assign(record.platform_message_key, record); });
   return {};
 }
 
 StoreResult<std::optional<MirrorMessageRecord>> MemoryChatMirrorStore::get_mirror_message(
     const std::string& platform_message_key) {
-  return store_->locked([&](MemoryState& state) -> std::optional<MirrorMessageRecord> {
-    auto it = state.chat_mirror.messages.find(platform_message_key);
-    if (it == state.chat_mirror.messages.end()) return std::nullopt;
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<MirrorMessageRecord> {
+    auto it = state.messages.find(platform_message_key);
+    if (it == state.messages.end()) return std::nullopt;
     return it->second;
   });
 }
 
 StoreResult<std::optional<MirrorMessageRecord>> MemoryChatMirrorStore::find_mirror_message(
     const std::string& organisation_id, const std::string& conversation_id, const std::string& message_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<MirrorMessageRecord> {
-    for (const auto& [key, record] : state.chat_mirror.messages)
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<MirrorMessageRecord> {
+    for (const auto& [key, record] : state.messages)
       if (record.organisation_id == organisation_id && record.conversation_id == conversation_id &&
           record.message_id == message_id)
         return record;
@@ -54,9 +57,9 @@ StoreResult<std::optional<MirrorMessageRecord>> MemoryChatMirrorStore::find_mirr
 
 StoreResult<MirrorUpdateOutcome> MemoryChatMirrorStore::update_mirror_message(const std::string& platform_message_key,
                                                                               Instant platform_at, bool deleted) {
-  return store_->locked([&](MemoryState& state) {
-    auto it = state.chat_mirror.messages.find(platform_message_key);
-    if (it == state.chat_mirror.messages.end()) return MirrorUpdateOutcome::kMissing;
+  return state_.locked([&](ChatMirrorState& state) {
+    auto it = state.messages.find(platform_message_key);
+    if (it == state.messages.end()) return MirrorUpdateOutcome::kMissing;
     MirrorMessageRecord& record = it->second;
     if (record.deleted) return MirrorUpdateOutcome::kAlreadyDeleted;
     if (!deleted && !(platform_at > record.platform_at)) return MirrorUpdateOutcome::kStale;
@@ -67,25 +70,24 @@ StoreResult<MirrorUpdateOutcome> MemoryChatMirrorStore::update_mirror_message(co
 }
 
 StoreResult<void> MemoryChatMirrorStore::put_mirror_thread(const MirrorThreadRecord& record) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.threads.insert_or_assign(PairKey(record.organisation_id, record.conversation_id), record);
+  state_.locked([&](ChatMirrorState& state) {
+    state.threads.insert_or_assign(PairKey(record.organisation_id, record.conversation_id), record);
   });
   return {};
 }
 
 StoreResult<std::optional<MirrorThreadRecord>> MemoryChatMirrorStore::get_mirror_thread(
     const std::string& organisation_id, const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<MirrorThreadRecord> {
-    auto it = state.chat_mirror.threads.find(PairKey(organisation_id, conversation_id));
-    if (it == state.chat_mirror.threads.end()) return std::nullopt;
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<MirrorThreadRecord> {
+    auto it = state.threads.find(PairKey(organisation_id, conversation_id));
+    if (it == state.threads.end()) return std::nullopt;
     return it->second;
   });
 }
 
 StoreResult<void> MemoryChatMirrorStore::delete_mirror_thread(const std::string& organisation_id,
                                                               const std::string& conversation_id) {
-  store_->locked([&](MemoryState& state) {
-    auto& s = state.chat_mirror;
+  state_.locked([&](ChatMirrorState& s) {
     if (auto it = s.threads.find(PairKey(organisation_id, conversation_id)); it != s.threads.end()) {
       const std::string thread_key = it->second.thread_key;
       s.threads.erase(it);
@@ -103,8 +105,8 @@ StoreResult<void> MemoryChatMirrorStore::delete_mirror_thread(const std::string&
 }
 
 StoreResult<void> MemoryChatMirrorStore::put_platform_member(const PlatformMemberRecord& record) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.members.insert_or_assign(
+  state_.locked([&](ChatMirrorState& state) {
+    state.members.insert_or_assign(
         std::tuple(record.organisation_id, record.binding_id, record.platform_user_id), record);
   });
   return {};
@@ -113,26 +115,26 @@ StoreResult<void> MemoryChatMirrorStore::put_platform_member(const PlatformMembe
 StoreResult<void> MemoryChatMirrorStore::delete_platform_member(const std::string& organisation_id,
                                                                 const std::string& binding_id,
                                                                 const std::string& platform_user_id) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.members.erase(std::tuple(organisation_id, binding_id, platform_user_id));
+  state_.locked([&](ChatMirrorState& state) {
+    state.members.erase(std::tuple(organisation_id, binding_id, platform_user_id));
   });
   return {};
 }
 
 StoreResult<std::optional<PlatformMemberRecord>> MemoryChatMirrorStore::get_platform_member(
     const std::string& organisation_id, const std::string& binding_id, const std::string& platform_user_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<PlatformMemberRecord> {
-    auto it = state.chat_mirror.members.find(std::tuple(organisation_id, binding_id, platform_user_id));
-    if (it == state.chat_mirror.members.end()) return std::nullopt;
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<PlatformMemberRecord> {
+    auto it = state.members.find(std::tuple(organisation_id, binding_id, platform_user_id));
+    if (it == state.members.end()) return std::nullopt;
     return it->second;
   });
 }
 
 StoreResult<std::vector<PlatformMemberRecord>> MemoryChatMirrorStore::list_platform_members(
     const std::string& organisation_id, const std::string& binding_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ChatMirrorState& state) {
     std::vector<PlatformMemberRecord> out;
-    const auto& members = state.chat_mirror.members;
+    const auto& members = state.members;
     for (auto it = members.lower_bound(std::tuple(organisation_id, binding_id, std::string()));
          it != members.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == binding_id; ++it)
       out.push_back(it->second);
@@ -142,8 +144,8 @@ StoreResult<std::vector<PlatformMemberRecord>> MemoryChatMirrorStore::list_platf
 
 StoreResult<void> MemoryChatMirrorStore::delete_binding_members(const std::string& organisation_id,
                                                                 const std::string& binding_id) {
-  store_->locked([&](MemoryState& state) {
-    erase_range(state.chat_mirror.members, std::tuple(organisation_id, binding_id, std::string()),
+  state_.locked([&](ChatMirrorState& state) {
+    erase_range(state.members, std::tuple(organisation_id, binding_id, std::string()),
                 [&](const auto& key) { return std::get<0>(key) == organisation_id && std::get<1>(key) == binding_id; });
   });
   return {};
@@ -153,8 +155,8 @@ StoreResult<void> MemoryChatMirrorStore::hide_mirror_message(const std::string& 
                                                              const std::string& conversation_id,
                                                              const std::string& platform_message_key,
                                                              const std::string& platform_user_id) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.hidden.insert_or_assign(std::tuple(organisation_id, conversation_id, platform_message_key),
+  state_.locked([&](ChatMirrorState& state) {
+    state.hidden.insert_or_assign(std::tuple(organisation_id, conversation_id, platform_message_key),
                                               platform_user_id);
   });
   return {};
@@ -162,9 +164,9 @@ StoreResult<void> MemoryChatMirrorStore::hide_mirror_message(const std::string& 
 
 StoreResult<std::uint32_t> MemoryChatMirrorStore::count_hidden_messages(const std::string& organisation_id,
                                                                         const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ChatMirrorState& state) {
     std::uint64_t count = 0;
-    const auto& hidden = state.chat_mirror.hidden;
+    const auto& hidden = state.hidden;
     for (auto it = hidden.lower_bound(std::tuple(organisation_id, conversation_id, std::string()));
          it != hidden.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == conversation_id;
          ++it)
@@ -175,24 +177,24 @@ StoreResult<std::uint32_t> MemoryChatMirrorStore::count_hidden_messages(const st
 
 StoreResult<bool> MemoryChatMirrorStore::record_mirror_prompt(const std::string& thread_key,
                                                               const std::string& platform_user_id) {
-  return store_->locked(
-      [&](MemoryState& state) { return state.chat_mirror.prompts.emplace(thread_key, platform_user_id).second; });
+  return state_.locked(
+      [&](ChatMirrorState& state) { return state.prompts.emplace(thread_key, platform_user_id).second; });
 }
 
 StoreResult<void> MemoryChatMirrorStore::put_placeholder(const PlaceholderRecord& record,
                                                          std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.placeholders.insert_or_assign(PairKey(record.organisation_id, record.id), record);
-    memory_append_outbox(state, events);
+  state_.locked([&](ChatMirrorState& state, LockedStore& lock) {
+    state.placeholders.insert_or_assign(PairKey(record.organisation_id, record.id), record);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::optional<PlaceholderRecord>> MemoryChatMirrorStore::get_placeholder(
     const std::string& organisation_id, const std::string& placeholder_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<PlaceholderRecord> {
-    auto it = state.chat_mirror.placeholders.find(PairKey(organisation_id, placeholder_id));
-    if (it == state.chat_mirror.placeholders.end()) return std::nullopt;
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<PlaceholderRecord> {
+    auto it = state.placeholders.find(PairKey(organisation_id, placeholder_id));
+    if (it == state.placeholders.end()) return std::nullopt;
     return it->second;
   });
 }
@@ -200,9 +202,9 @@ StoreResult<std::optional<PlaceholderRecord>> MemoryChatMirrorStore::get_placeho
 StoreResult<void> MemoryChatMirrorStore::put_placeholder_message(const std::string& organisation_id,
                                                                  const std::string& placeholder_id,
                                                                  const MessageRef& message) {
-  const Instant now = store_->now_utc();
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.placeholder_messages.insert_or_assign(
+  const Instant now = state_.store().now_utc();
+  state_.locked([&](ChatMirrorState& state) {
+    state.placeholder_messages.insert_or_assign(
         std::tuple(organisation_id, placeholder_id, message.conversation_id, message.message_id), now);
   });
   return {};
@@ -211,8 +213,8 @@ StoreResult<void> MemoryChatMirrorStore::put_placeholder_message(const std::stri
 StoreResult<void> MemoryChatMirrorStore::remove_placeholder_message(const std::string& organisation_id,
                                                                     const std::string& placeholder_id,
                                                                     const MessageRef& message) {
-  store_->locked([&](MemoryState& state) {
-    erase_placeholder_message(state.chat_mirror, organisation_id, placeholder_id, message);
+  state_.locked([&](ChatMirrorState& state) {
+    erase_placeholder_message(state, organisation_id, placeholder_id, message);
   });
   return {};
 }
@@ -221,8 +223,8 @@ StoreResult<PlaceholderErasure> MemoryChatMirrorStore::ensure_placeholder_erasur
                                                                                   const std::string& placeholder_id,
                                                                                   const PlaceholderErasure& candidate) {
   // An erasure started earlier keeps its pseudonym: two starters end up with the same one.
-  return store_->locked([&](MemoryState& state) {
-    return state.chat_mirror.erasures.try_emplace(PairKey(organisation_id, placeholder_id), candidate).first->second;
+  return state_.locked([&](ChatMirrorState& state) {
+    return state.erasures.try_emplace(PairKey(organisation_id, placeholder_id), candidate).first->second;
   });
 }
 
@@ -230,19 +232,19 @@ StoreResult<void> MemoryChatMirrorStore::record_placeholder_erasure(const std::s
                                                                     const std::string& placeholder_id,
                                                                     const PlaceholderErasure& erasure,
                                                                     std::span<const MessageRef> erased) {
-  store_->locked([&](MemoryState& state) {
+  state_.locked([&](ChatMirrorState& state) {
     for (const auto& message : erased)
-      erase_placeholder_message(state.chat_mirror, organisation_id, placeholder_id, message);
-    state.chat_mirror.erasures.insert_or_assign(PairKey(organisation_id, placeholder_id), erasure);
+      erase_placeholder_message(state, organisation_id, placeholder_id, message);
+    state.erasures.insert_or_assign(PairKey(organisation_id, placeholder_id), erasure);
   });
   return {};
 }
 
 StoreResult<std::optional<PlaceholderErasure>> MemoryChatMirrorStore::get_placeholder_erasure(
     const std::string& organisation_id, const std::string& placeholder_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<PlaceholderErasure> {
-    auto it = state.chat_mirror.erasures.find(PairKey(organisation_id, placeholder_id));
-    if (it == state.chat_mirror.erasures.end()) return std::nullopt;
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<PlaceholderErasure> {
+    auto it = state.erasures.find(PairKey(organisation_id, placeholder_id));
+    if (it == state.erasures.end()) return std::nullopt;
     return it->second;
   });
 }
@@ -250,18 +252,18 @@ StoreResult<std::optional<PlaceholderErasure>> MemoryChatMirrorStore::get_placeh
 StoreResult<void> MemoryChatMirrorStore::delete_placeholder_erasure(const std::string& organisation_id,
                                                                     const std::string& placeholder_id,
                                                                     std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.erasures.erase(PairKey(organisation_id, placeholder_id));
-    memory_append_outbox(state, events);
+  state_.locked([&](ChatMirrorState& state, LockedStore& lock) {
+    state.erasures.erase(PairKey(organisation_id, placeholder_id));
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<MessageRef>> MemoryChatMirrorStore::list_placeholder_messages(
     const std::string& organisation_id, const std::string& placeholder_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ChatMirrorState& state) {
     std::vector<MessageRef> out;
-    const auto& messages = state.chat_mirror.placeholder_messages;
+    const auto& messages = state.placeholder_messages;
     for (auto it = messages.lower_bound(std::tuple(organisation_id, placeholder_id, std::string(), std::string()));
          it != messages.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == placeholder_id;
          ++it)
@@ -272,8 +274,8 @@ StoreResult<std::vector<MessageRef>> MemoryChatMirrorStore::list_placeholder_mes
 
 StoreResult<std::optional<Instant>> MemoryChatMirrorStore::get_placeholder_message_indexed_at(
     const std::string& organisation_id, const std::string& placeholder_id, const MessageRef& message) {
-  return store_->locked([&](MemoryState& state) -> std::optional<Instant> {
-    const auto& messages = state.chat_mirror.placeholder_messages;
+  return state_.locked([&](ChatMirrorState& state) -> std::optional<Instant> {
+    const auto& messages = state.placeholder_messages;
     auto it = messages.find(std::tuple(organisation_id, placeholder_id, message.conversation_id, message.message_id));
     if (it == messages.end()) return std::nullopt;
     return it->second;
@@ -282,10 +284,10 @@ StoreResult<std::optional<Instant>> MemoryChatMirrorStore::get_placeholder_messa
 
 StoreResult<std::vector<PlaceholderMessage>> MemoryChatMirrorStore::list_conversation_placeholder_messages(
     const std::string& organisation_id, const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ChatMirrorState& state) {
     // The index is keyed by placeholder first, so its order is already placeholder, then message.
     std::vector<PlaceholderMessage> out;
-    const auto& messages = state.chat_mirror.placeholder_messages;
+    const auto& messages = state.placeholder_messages;
     for (auto it = messages.lower_bound(std::tuple(organisation_id, std::string(), std::string(), std::string()));
          it != messages.end() && std::get<0>(it->first) == organisation_id; ++it)
       if (std::get<2>(it->first) == conversation_id)
@@ -300,9 +302,9 @@ StoreResult<std::vector<PlaceholderMessage>> MemoryChatMirrorStore::list_convers
 StoreResult<void> MemoryChatMirrorStore::delete_placeholder(const std::string& organisation_id,
                                                             const std::string& placeholder_id,
                                                             std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.placeholders.erase(PairKey(organisation_id, placeholder_id));
-    memory_append_outbox(state, events);
+  state_.locked([&](ChatMirrorState& state, LockedStore& lock) {
+    state.placeholders.erase(PairKey(organisation_id, placeholder_id));
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -310,11 +312,11 @@ StoreResult<void> MemoryChatMirrorStore::delete_placeholder(const std::string& o
 StoreResult<bool> MemoryChatMirrorStore::acquire_placeholder_lease(const std::string& organisation_id,
                                                                    const std::string& conversation_id,
                                                                    const std::string& holder, Ttl ttl) {
-  const Instant now = store_->now_monotonic();
+  const Instant now = state_.store().now_monotonic();
   // A time to live too long to hold saturates: the lease then lasts, never expires at once.
   const Instant expires_at = expiry_after(now, ttl);
-  return store_->locked([&](MemoryState& state) {
-    auto& leases = state.chat_mirror.leases;
+  return state_.locked([&](ChatMirrorState& state) {
+    auto& leases = state.leases;
     const PairKey key(organisation_id, conversation_id);
     auto it = leases.find(key);
     if (it != leases.end() && it->second.expires_at > now) return it->second.holder == holder;
@@ -326,11 +328,11 @@ StoreResult<bool> MemoryChatMirrorStore::acquire_placeholder_lease(const std::st
 StoreResult<bool> MemoryChatMirrorStore::renew_placeholder_lease(const std::string& organisation_id,
                                                                  const std::string& conversation_id,
                                                                  const std::string& holder, Ttl ttl) {
-  const Instant now = store_->now_monotonic();
+  const Instant now = state_.store().now_monotonic();
   const Instant expires_at = expiry_after(now, ttl);
-  return store_->locked([&](MemoryState& state) {
-    auto it = state.chat_mirror.leases.find(PairKey(organisation_id, conversation_id));
-    if (it == state.chat_mirror.leases.end() || it->second.holder != holder || !(it->second.expires_at > now))
+  return state_.locked([&](ChatMirrorState& state) {
+    auto it = state.leases.find(PairKey(organisation_id, conversation_id));
+    if (it == state.leases.end() || it->second.holder != holder || !(it->second.expires_at > now))
       return false;
     it->second.expires_at = expires_at;
     return true;
@@ -340,9 +342,9 @@ StoreResult<bool> MemoryChatMirrorStore::renew_placeholder_lease(const std::stri
 StoreResult<void> MemoryChatMirrorStore::release_placeholder_lease(const std::string& organisation_id,
                                                                    const std::string& conversation_id,
                                                                    const std::string& holder) {
-  store_->locked([&](MemoryState& state) {
-    auto it = state.chat_mirror.leases.find(PairKey(organisation_id, conversation_id));
-    if (it != state.chat_mirror.leases.end() && it->second.holder == holder) state.chat_mirror.leases.erase(it);
+  state_.locked([&](ChatMirrorState& state) {
+    auto it = state.leases.find(PairKey(organisation_id, conversation_id));
+    if (it != state.leases.end() && it->second.holder == holder) state.leases.erase(it);
   });
   return {};
 }
@@ -350,17 +352,17 @@ StoreResult<void> MemoryChatMirrorStore::release_placeholder_lease(const std::st
 StoreResult<void> MemoryChatMirrorStore::add_user_placeholder(const std::string& organisation_id,
                                                               const std::string& user_id,
                                                               const std::string& placeholder_id) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.user_placeholders.emplace(organisation_id, user_id, placeholder_id);
+  state_.locked([&](ChatMirrorState& state) {
+    state.user_placeholders.emplace(organisation_id, user_id, placeholder_id);
   });
   return {};
 }
 
 StoreResult<std::vector<std::string>> MemoryChatMirrorStore::list_user_placeholders(const std::string& organisation_id,
                                                                                     const std::string& user_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ChatMirrorState& state) {
     std::vector<std::string> out;
-    const auto& index = state.chat_mirror.user_placeholders;
+    const auto& index = state.user_placeholders;
     for (auto it = index.lower_bound(std::tuple(organisation_id, user_id, std::string()));
          it != index.end() && std::get<0>(*it) == organisation_id && std::get<1>(*it) == user_id; ++it)
       out.push_back(std::get<2>(*it));
@@ -371,8 +373,8 @@ StoreResult<std::vector<std::string>> MemoryChatMirrorStore::list_user_placehold
 StoreResult<void> MemoryChatMirrorStore::remove_user_placeholder(const std::string& organisation_id,
                                                                  const std::string& user_id,
                                                                  const std::string& placeholder_id) {
-  store_->locked([&](MemoryState& state) {
-    state.chat_mirror.user_placeholders.erase(std::tuple(organisation_id, user_id, placeholder_id));
+  state_.locked([&](ChatMirrorState& state) {
+    state.user_placeholders.erase(std::tuple(organisation_id, user_id, placeholder_id));
   });
   return {};
 }

@@ -10,9 +10,11 @@
 
 namespace ruk::store::memory {
 
+struct ChatMirrorState;
+
 class MemoryChatMirrorStore final : public ChatMirrorStore {
  public:
-  explicit MemoryChatMirrorStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryChatMirrorStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_mirror_message(const MirrorMessageRecord& record) override;
   StoreResult<std::optional<MirrorMessageRecord>> get_mirror_message(const std::string& platform_message_key) override;
@@ -81,7 +83,7 @@ class MemoryChatMirrorStore final : public ChatMirrorStore {
                                             const std::string& placeholder_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ChatMirrorState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -10,9 +10,11 @@
 
 namespace ruk::store::memory {
 
+struct ChatState;
+
 class MemoryChatStore final : public ChatStore {
  public:
-  explicit MemoryChatStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryChatStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<PlatformWorkspaceClaim>> claim_platform_workspace(
       const std::string& key, const PlatformWorkspaceClaim& claim) override;
@@ -72,7 +74,7 @@ class MemoryChatStore final : public ChatStore {
   StoreResult<bool> has_inbound_event(const std::string& key) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ChatState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -3,24 +3,25 @@
 #include <algorithm>
 
 #include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/state/conversation_state.hpp"
 
 namespace ruk::store::memory {
 
 namespace {
 
-ConversationRecord* find_conversation(MemoryState& state, const std::string& organisation_id,
+ConversationRecord* find_conversation(ConversationState& state, const std::string& organisation_id,
                                       const std::string& conversation_id) {
-  auto org = state.conversations.conversations.find(organisation_id);
-  if (org == state.conversations.conversations.end()) return nullptr;
+  auto org = state.conversations.find(organisation_id);
+  if (org == state.conversations.end()) return nullptr;
   auto found = org->second.find(conversation_id);
   return found == org->second.end() ? nullptr : &found->second;
 }
 
 // The conversation's messages by seq; equal seqs keep append order.
-std::vector<StoredMessage> sorted_messages(MemoryState& state, const std::string& key, bool descending) {
+std::vector<StoredMessage> sorted_messages(ConversationState& state, const std::string& key, bool descending) {
   std::vector<StoredMessage> out;
-  auto list = state.conversations.messages.find(key);
-  if (list == state.conversations.messages.end()) return out;
+  auto list = state.messages.find(key);
+  if (list == state.messages.end()) return out;
   out = list->second;
   if (descending) {
     std::reverse(out.begin(), out.end());  // so that a stable sort keeps the later append first
@@ -33,18 +34,21 @@ std::vector<StoredMessage> sorted_messages(MemoryState& state, const std::string
 
 }  // namespace
 
+MemoryConversationStore::MemoryConversationStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<ConversationState>()) {}
+
 StoreResult<void> MemoryConversationStore::put_conversation(const ConversationRecord& record,
                                                             std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.conversations.conversations[record.organisation_id].insert_or_assign(record.id, record);
-    memory_append_outbox(state, events);
+  state_.locked([&](ConversationState& state, LockedStore& lock) {
+    state.conversations[record.organisation_id].insert_or_assign(record.id, record);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::optional<ConversationRecord>> MemoryConversationStore::get_conversation(
     const std::string& organisation_id, const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<ConversationRecord> {
+  return state_.locked([&](ConversationState& state) -> std::optional<ConversationRecord> {
     const ConversationRecord* found = find_conversation(state, organisation_id, conversation_id);
     if (!found) return std::nullopt;
     return *found;
@@ -54,10 +58,10 @@ StoreResult<std::optional<ConversationRecord>> MemoryConversationStore::get_conv
 StoreResult<Page<ConversationRecord>> MemoryConversationStore::list_user_conversations(
     const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id,
     const PageRequest& page) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ConversationState& state) {
     std::vector<ConversationRecord> matches;
-    auto org = state.conversations.conversations.find(organisation_id);
-    if (org != state.conversations.conversations.end()) {
+    auto org = state.conversations.find(organisation_id);
+    if (org != state.conversations.end()) {
       for (auto it = org->second.rbegin(); it != org->second.rend() && !page_full(matches.size(), page.limit); ++it) {
         const auto& record = it->second;
         if (record.user_id != user_id || record.workspace_id != workspace_id) continue;
@@ -71,10 +75,10 @@ StoreResult<Page<ConversationRecord>> MemoryConversationStore::list_user_convers
 
 StoreResult<std::vector<ConversationRecord>> MemoryConversationStore::list_conversations_of_user(
     const std::string& organisation_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ConversationState& state) {
     std::vector<ConversationRecord> out;
-    auto org = state.conversations.conversations.find(organisation_id);
-    if (org == state.conversations.conversations.end()) return out;
+    auto org = state.conversations.find(organisation_id);
+    if (org == state.conversations.end()) return out;
     for (const auto& [id, record] : org->second)
       if (record.user_id == user_id) out.push_back(record);
     return out;
@@ -88,7 +92,7 @@ StoreResult<void> MemoryConversationStore::insert_conversation(const Conversatio
 StoreResult<void> MemoryConversationStore::set_reply_state(const std::string& organisation_id,
                                                            const std::string& conversation_id,
                                                            const ReplyStats& stats) {
-  store_->locked([&](MemoryState& state) {
+  state_.locked([&](ConversationState& state) {
     if (ConversationRecord* found = find_conversation(state, organisation_id, conversation_id))
       found->reply_stats = stats;
   });
@@ -98,7 +102,7 @@ StoreResult<void> MemoryConversationStore::set_reply_state(const std::string& or
 StoreResult<bool> MemoryConversationStore::clear_conversation_agent(const std::string& organisation_id,
                                                                     const std::string& conversation_id,
                                                                     const std::string& agent_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ConversationState& state) {
     ConversationRecord* found = find_conversation(state, organisation_id, conversation_id);
     if (!found || found->agent_id != agent_id) return false;
     found->agent_id.reset();
@@ -110,8 +114,8 @@ StoreResult<void> MemoryConversationStore::append_message(const std::string& org
                                                           const std::string& conversation_id,
                                                           const StoredMessage& message) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
-    auto& list = state.conversations.messages[key];
+  return state_.locked([&](ConversationState& state) -> StoreResult<void> {
+    auto& list = state.messages[key];
     auto same_seq = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.seq == message.seq; });
     if (same_seq != list.end()) {
       if (same_seq->id == message.id) return {};
@@ -125,9 +129,9 @@ StoreResult<void> MemoryConversationStore::append_message(const std::string& org
 StoreResult<std::optional<StoredMessage>> MemoryConversationStore::get_last_message(
     const std::string& organisation_id, const std::string& conversation_id) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) -> std::optional<StoredMessage> {
-    auto list = state.conversations.messages.find(key);
-    if (list == state.conversations.messages.end() || list->second.empty()) return std::nullopt;
+  return state_.locked([&](ConversationState& state) -> std::optional<StoredMessage> {
+    auto list = state.messages.find(key);
+    if (list == state.messages.end() || list->second.empty()) return std::nullopt;
     const StoredMessage* last = &list->second.front();
     for (const auto& m : list->second)
       if (m.seq >= last->seq) last = &m;
@@ -138,16 +142,16 @@ StoreResult<std::optional<StoredMessage>> MemoryConversationStore::get_last_mess
 StoreResult<std::vector<StoredMessage>> MemoryConversationStore::list_messages(const std::string& organisation_id,
                                                                                const std::string& conversation_id) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) { return sorted_messages(state, key, false); });
+  return state_.locked([&](ConversationState& state) { return sorted_messages(state, key, false); });
 }
 
 StoreResult<std::optional<StoredMessage>> MemoryConversationStore::get_message(const std::string& organisation_id,
                                                                                const std::string& conversation_id,
                                                                                std::int64_t seq) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) -> std::optional<StoredMessage> {
-    auto list = state.conversations.messages.find(key);
-    if (list == state.conversations.messages.end()) return std::nullopt;
+  return state_.locked([&](ConversationState& state) -> std::optional<StoredMessage> {
+    auto list = state.messages.find(key);
+    if (list == state.messages.end()) return std::nullopt;
     for (const auto& m : list->second) {
       if (m.seq != seq) continue;
       StoredMessage found;
@@ -162,7 +166,7 @@ StoreResult<std::optional<StoredMessage>> MemoryConversationStore::get_message(c
 StoreResult<std::vector<StoredMessage>> MemoryConversationStore::list_latest_messages(
     const std::string& organisation_id, const std::string& conversation_id, std::uint32_t limit) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ConversationState& state) {
     auto out = sorted_messages(state, key, true);
     if (out.size() > limit) out.resize(limit);
     return out;
@@ -172,7 +176,7 @@ StoreResult<std::vector<StoredMessage>> MemoryConversationStore::list_latest_mes
 StoreResult<std::vector<StoredMessage>> MemoryConversationStore::list_first_messages(
     const std::string& organisation_id, const std::string& conversation_id, std::uint32_t limit) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ConversationState& state) {
     auto out = sorted_messages(state, key, false);
     if (out.size() > limit) out.resize(limit);
     return out;
@@ -182,8 +186,8 @@ StoreResult<std::vector<StoredMessage>> MemoryConversationStore::list_first_mess
 StoreResult<std::optional<StoredClaim>> MemoryConversationStore::claim_conversation_run(
     const std::string& organisation_id, const std::string& conversation_id, const StoredClaim& claim) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& state) -> std::optional<StoredClaim> {
-    const StoredClaim& held = state.conversations.run_claims.try_emplace(key, claim).first->second;
+  return state_.locked([&](ConversationState& state) -> std::optional<StoredClaim> {
+    const StoredClaim& held = state.run_claims.try_emplace(key, claim).first->second;
     if (held.run_id == claim.run_id) return std::nullopt;
     return held;
   });
@@ -193,10 +197,10 @@ StoreResult<void> MemoryConversationStore::delete_conversation_run(const std::st
                                                                    const std::string& conversation_id,
                                                                    const std::string& run_id) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  store_->locked([&](MemoryState& state) {
-    auto held = state.conversations.run_claims.find(key);
-    if (held != state.conversations.run_claims.end() && held->second.run_id == run_id)
-      state.conversations.run_claims.erase(held);
+  state_.locked([&](ConversationState& state) {
+    auto held = state.run_claims.find(key);
+    if (held != state.run_claims.end() && held->second.run_id == run_id)
+      state.run_claims.erase(held);
   });
   return {};
 }
@@ -205,11 +209,11 @@ StoreResult<void> MemoryConversationStore::release_conversation_claim(const std:
                                                                       const std::string& conversation_id,
                                                                       const StoredClaim& claim) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  store_->locked([&](MemoryState& state) {
-    auto held = state.conversations.run_claims.find(key);
-    if (held != state.conversations.run_claims.end() && held->second.run_id == claim.run_id &&
+  state_.locked([&](ConversationState& state) {
+    auto held = state.run_claims.find(key);
+    if (held != state.run_claims.end() && held->second.run_id == claim.run_id &&
         held->second.claimed_at == claim.claimed_at)
-      state.conversations.run_claims.erase(held);
+      state.run_claims.erase(held);
   });
   return {};
 }
@@ -218,10 +222,10 @@ StoreResult<bool> MemoryConversationStore::renew_conversation_run(const std::str
                                                                   const std::string& conversation_id,
                                                                   const std::string& run_id) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  const Instant now = store_->now_utc();
-  return store_->locked([&](MemoryState& state) {
-    auto held = state.conversations.run_claims.find(key);
-    if (held == state.conversations.run_claims.end() || held->second.run_id != run_id) return false;
+  const Instant now = state_.store().now_utc();
+  return state_.locked([&](ConversationState& state) {
+    auto held = state.run_claims.find(key);
+    if (held == state.run_claims.end() || held->second.run_id != run_id) return false;
     held->second.claimed_at = now;
     return true;
   });

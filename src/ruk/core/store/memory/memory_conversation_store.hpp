@@ -9,9 +9,11 @@
 
 namespace ruk::store::memory {
 
+struct ConversationState;
+
 class MemoryConversationStore final : public ConversationStore {
  public:
-  explicit MemoryConversationStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryConversationStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_conversation(const ConversationRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<ConversationRecord>> get_conversation(const std::string& organisation_id,
@@ -53,7 +55,7 @@ class MemoryConversationStore final : public ConversationStore {
                                            const std::string& run_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ConversationState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 
+#include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/conversation_ux_state.hpp"
+
 namespace ruk::store::memory {
 
 namespace {
 
 // The waiting entry of a queued message, or null.
-QueueEntry* waiting_entry(MemoryState& s, const std::string& organisation_id, const std::string& conversation_id,
-                          const std::string& message_id) {
-  auto queue = s.conversation_ux.queued_messages.find(ConversationPair{organisation_id, conversation_id});
-  if (queue == s.conversation_ux.queued_messages.end()) return nullptr;
+QueueEntry* waiting_entry(ConversationUxState& s, const std::string& organisation_id,
+                          const std::string& conversation_id, const std::string& message_id) {
+  auto queue = s.queued_messages.find(ConversationPair{organisation_id, conversation_id});
+  if (queue == s.queued_messages.end()) return nullptr;
   auto found = queue->second.find(message_id);
   if (found == queue->second.end() || found->second.started_run_id) return nullptr;
   return &found->second;
@@ -18,19 +21,22 @@ QueueEntry* waiting_entry(MemoryState& s, const std::string& organisation_id, co
 
 }  // namespace
 
+MemoryConversationUxStore::MemoryConversationUxStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<ConversationUxState>()), conversations_(store->area<ConversationState>()) {}
+
 StoreResult<QueueSnapshot> MemoryConversationUxStore::list_queued_messages(const std::string& organisation_id,
                                                                           const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ConversationUxState& s) {
     const ConversationPair key{organisation_id, conversation_id};
     QueueSnapshot listing;
-    if (auto queue = s.conversation_ux.queued_messages.find(key); queue != s.conversation_ux.queued_messages.end())
+    if (auto queue = s.queued_messages.find(key); queue != s.queued_messages.end())
       for (const auto& [id, entry] : queue->second)
         if (!entry.started_run_id) listing.messages.push_back(entry.record);
     std::sort(listing.messages.begin(), listing.messages.end(),
               [](const QueuedMessageRecord& a, const QueuedMessageRecord& b) {
                 return std::tie(a.position, a.id) < std::tie(b.position, b.id);
               });
-    if (auto paused = s.conversation_ux.pause_reasons.find(key); paused != s.conversation_ux.pause_reasons.end())
+    if (auto paused = s.pause_reasons.find(key); paused != s.pause_reasons.end())
       listing.paused_reason = paused->second;
     return listing;
   });
@@ -38,10 +44,10 @@ StoreResult<QueueSnapshot> MemoryConversationUxStore::list_queued_messages(const
 
 StoreResult<void> MemoryConversationUxStore::enqueue_message(const QueuedMessageRecord& record,
                                                              std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.conversation_ux.queued_messages[ConversationPair{record.organisation_id, record.conversation_id}].insert_or_assign(
+  state_.locked([&](ConversationUxState& s, LockedStore& lock) {
+    s.queued_messages[ConversationPair{record.organisation_id, record.conversation_id}].insert_or_assign(
         record.id, QueueEntry{record, std::nullopt});
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -49,12 +55,12 @@ StoreResult<void> MemoryConversationUxStore::enqueue_message(const QueuedMessage
 StoreResult<QueueWriteOutcome> MemoryConversationUxStore::update_queued_message(const QueuedMessageRecord& record,
                                                                                  std::int64_t expected_version,
                                                                                  std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ConversationUxState& s, LockedStore& lock) {
     QueueEntry* entry = waiting_entry(s, record.organisation_id, record.conversation_id, record.id);
     if (!entry) return QueueWriteOutcome::kNotQueued;
     if (entry->record.version != expected_version) return QueueWriteOutcome::kVersionChanged;
     entry->record = record;
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return QueueWriteOutcome::kApplied;
   });
 }
@@ -63,10 +69,10 @@ StoreResult<QueueWriteOutcome> MemoryConversationUxStore::remove_queued_message(
                                                                                 const std::string& conversation_id,
                                                                                 const std::string& message_id,
                                                                                 std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ConversationUxState& s, LockedStore& lock) {
     if (!waiting_entry(s, organisation_id, conversation_id, message_id)) return QueueWriteOutcome::kNotQueued;
-    s.conversation_ux.queued_messages[ConversationPair{organisation_id, conversation_id}].erase(message_id);
-    memory_append_outbox(s, events);
+    s.queued_messages[ConversationPair{organisation_id, conversation_id}].erase(message_id);
+    lock.append_outbox(events);
     return QueueWriteOutcome::kApplied;
   });
 }
@@ -74,7 +80,7 @@ StoreResult<QueueWriteOutcome> MemoryConversationUxStore::remove_queued_message(
 StoreResult<QueueWriteOutcome> MemoryConversationUxStore::reorder_queue(
     const std::string& organisation_id, const std::string& conversation_id,
     std::span<const QueueOrderEntry> order, std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ConversationUxState& s, LockedStore& lock) {
     for (const auto& [id, version] : order) {
       const QueueEntry* entry = waiting_entry(s, organisation_id, conversation_id, id);
       if (!entry || entry->record.version != version) return QueueWriteOutcome::kVersionChanged;
@@ -84,16 +90,16 @@ StoreResult<QueueWriteOutcome> MemoryConversationUxStore::reorder_queue(
       entry->record.position = static_cast<std::int64_t>(i);
       entry->record.version += 1;
     }
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return QueueWriteOutcome::kApplied;
   });
 }
 
 StoreResult<QueueWriteOutcome> MemoryConversationUxStore::mark_queued_message_started(
     const QueuedMessageRecord& record, const std::string& run_id, std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) {
-    auto queue = s.conversation_ux.queued_messages.find(ConversationPair{record.organisation_id, record.conversation_id});
-    if (queue == s.conversation_ux.queued_messages.end()) return QueueWriteOutcome::kNotQueued;
+  return state_.locked([&](ConversationUxState& s, LockedStore& lock) {
+    auto queue = s.queued_messages.find(ConversationPair{record.organisation_id, record.conversation_id});
+    if (queue == s.queued_messages.end()) return QueueWriteOutcome::kNotQueued;
     auto found = queue->second.find(record.id);
     if (found == queue->second.end()) return QueueWriteOutcome::kNotQueued;
     QueueEntry& entry = found->second;
@@ -101,7 +107,7 @@ StoreResult<QueueWriteOutcome> MemoryConversationUxStore::mark_queued_message_st
       return *entry.started_run_id == run_id ? QueueWriteOutcome::kApplied : QueueWriteOutcome::kNotQueued;
     if (entry.record.version != record.version) return QueueWriteOutcome::kVersionChanged;
     entry.started_run_id = run_id;
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return QueueWriteOutcome::kApplied;
   });
 }
@@ -110,23 +116,23 @@ StoreResult<void> MemoryConversationUxStore::set_queue_paused(const std::string&
                                                               const std::string& conversation_id,
                                                               const std::optional<QueuePauseReason>& reason,
                                                               std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](ConversationUxState& s, LockedStore& lock) {
     const ConversationPair key{organisation_id, conversation_id};
     if (reason)
-      s.conversation_ux.pause_reasons.insert_or_assign(key, *reason);
+      s.pause_reasons.insert_or_assign(key, *reason);
     else
-      s.conversation_ux.pause_reasons.erase(key);
-    memory_append_outbox(s, events);
+      s.pause_reasons.erase(key);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<ForkRecord>> MemoryConversationUxStore::list_forks(const std::string& organisation_id,
                                                                            const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ConversationUxState& s) {
     std::vector<ForkRecord> out;
-    if (auto forks = s.conversation_ux.forks.find(ConversationPair{organisation_id, conversation_id});
-        forks != s.conversation_ux.forks.end())
+    if (auto forks = s.forks.find(ConversationPair{organisation_id, conversation_id});
+        forks != s.forks.end())
       for (const auto& [key, fork] : forks->second) out.push_back(fork);
     return out;
   });
@@ -135,8 +141,8 @@ StoreResult<std::vector<ForkRecord>> MemoryConversationUxStore::list_forks(const
 StoreResult<void> MemoryConversationUxStore::apply_branch_change(const std::string& organisation_id,
                                                        const std::string& conversation_id, const BranchChange& change,
                                                        std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    auto& messages = s.conversations.messages[conversation_key(organisation_id, conversation_id)];
+  state_.locked([&](ConversationUxState& s, LockedStore& lock) {
+    auto& messages = conversations_.in(lock).messages[conversation_key(organisation_id, conversation_id)];
     std::erase_if(messages, [&](const StoredMessage& m) {
       const auto same_seq = [&](const StoredMessage& n) { return n.seq == m.seq; };
       return std::find(change.delete_messages.begin(), change.delete_messages.end(), m.seq) != change.delete_messages.end() ||
@@ -144,20 +150,20 @@ StoreResult<void> MemoryConversationUxStore::apply_branch_change(const std::stri
     });
     messages.insert(messages.end(), change.put_messages.begin(), change.put_messages.end());
 
-    auto& forks = s.conversation_ux.forks[ConversationPair{organisation_id, conversation_id}];
+    auto& forks = s.forks[ConversationPair{organisation_id, conversation_id}];
     for (const auto& key : change.delete_forks) forks.erase(std::pair(key.fork_seq, key.variant));
     for (const auto& fork : change.put_forks) forks.insert_or_assign(std::pair(fork.fork_seq, fork.variant), fork);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<FeedbackRecord>> MemoryConversationUxStore::list_user_feedback(
     const std::string& organisation_id, const std::string& conversation_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](ConversationUxState& s) {
     std::vector<FeedbackRecord> out;
-    if (auto feedback = s.conversation_ux.feedback.find(ConversationPair{organisation_id, conversation_id});
-        feedback != s.conversation_ux.feedback.end())
+    if (auto feedback = s.feedback.find(ConversationPair{organisation_id, conversation_id});
+        feedback != s.feedback.end())
       for (const auto& [key, record] : feedback->second)
         if (record.user_id == user_id) out.push_back(record);
     return out;
@@ -168,10 +174,10 @@ StoreResult<void> MemoryConversationUxStore::put_feedback(const std::string& org
                                                           const std::string& conversation_id,
                                                           const FeedbackRecord& record,
                                                           std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.conversation_ux.feedback[ConversationPair{organisation_id, conversation_id}].insert_or_assign(
+  state_.locked([&](ConversationUxState& s, LockedStore& lock) {
+    s.feedback[ConversationPair{organisation_id, conversation_id}].insert_or_assign(
         std::pair(record.message_id, record.user_id), record);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -180,30 +186,30 @@ StoreResult<void> MemoryConversationUxStore::delete_feedback(const std::string& 
                                                              const std::string& conversation_id,
                                                              const std::string& message_id, const std::string& user_id,
                                                              std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    if (auto feedback = s.conversation_ux.feedback.find(ConversationPair{organisation_id, conversation_id});
-        feedback != s.conversation_ux.feedback.end())
+  state_.locked([&](ConversationUxState& s, LockedStore& lock) {
+    if (auto feedback = s.feedback.find(ConversationPair{organisation_id, conversation_id});
+        feedback != s.feedback.end())
       feedback->second.erase(std::pair(message_id, user_id));
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryConversationUxStore::put_conversation_record(const ConversationRecord& record,
                                                                      std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.conversations.conversations[record.organisation_id].insert_or_assign(record.id, record);
-    memory_append_outbox(s, events);
+  conversations_.locked([&](ConversationState& c, LockedStore& lock) {
+    c.conversations[record.organisation_id].insert_or_assign(record.id, record);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<ConversationSummary>> MemoryConversationUxStore::list_workspace_conversations_of_user(
     const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return conversations_.locked([&](ConversationState& c) {
     std::vector<ConversationSummary> out;
-    auto org = s.conversations.conversations.find(organisation_id);
-    if (org == s.conversations.conversations.end()) return out;
+    auto org = c.conversations.find(organisation_id);
+    if (org == c.conversations.end()) return out;
     for (const auto& [id, record] : org->second)
       if (record.user_id == user_id && record.workspace_id == workspace_id)
         out.push_back(ConversationSummary{record.id, record.title, record.pinned});
@@ -213,28 +219,27 @@ StoreResult<std::vector<ConversationSummary>> MemoryConversationUxStore::list_wo
 
 StoreResult<void> MemoryConversationUxStore::delete_conversation(const ConversationRecord& conversation,
                                                                  std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) -> StoreResult<void> {
+  return state_.locked([&](ConversationUxState& s, LockedStore& lock) -> StoreResult<void> {
+    ConversationState& c = conversations_.in(lock);
     const std::string key = conversation_key(conversation.organisation_id, conversation.id);
-    const auto fault = std::exchange(s.faults.conversation_delete_fault, std::nullopt);
-    if (fault) {
-      if (auto list = s.conversations.messages.find(key); list != s.conversations.messages.end()) {
+    if (auto hit = lock.faults().take(Fault::kDeleteConversation)) {
+      if (auto list = c.messages.find(key); list != c.messages.end()) {
         auto& messages = list->second;
         messages.erase(messages.begin(),
-                       messages.begin() + static_cast<std::ptrdiff_t>(std::min(*fault, messages.size())));
+                       messages.begin() + static_cast<std::ptrdiff_t>(std::min(hit->progress, messages.size())));
       }
-      return fail(StoreError::backend("conversation delete failed"));
+      return fail(std::move(hit->error));
     }
-    if (auto org = s.conversations.conversations.find(conversation.organisation_id);
-        org != s.conversations.conversations.end())
+    if (auto org = c.conversations.find(conversation.organisation_id); org != c.conversations.end())
       org->second.erase(conversation.id);
-    s.conversations.messages.erase(key);
-    s.conversations.run_claims.erase(key);
+    c.messages.erase(key);
+    c.run_claims.erase(key);
     const ConversationPair pair{conversation.organisation_id, conversation.id};
-    s.conversation_ux.queued_messages.erase(pair);
-    s.conversation_ux.pause_reasons.erase(pair);
-    s.conversation_ux.forks.erase(pair);
-    s.conversation_ux.feedback.erase(pair);
-    memory_append_outbox(s, events);
+    s.queued_messages.erase(pair);
+    s.pause_reasons.erase(pair);
+    s.forks.erase(pair);
+    s.feedback.erase(pair);
+    lock.append_outbox(events);
     return {};
   });
 }

@@ -9,9 +9,12 @@
 
 namespace ruk::store::memory {
 
+struct ConversationState;
+struct ConversationUxState;
+
 class MemoryConversationUxStore final : public ConversationUxStore {
  public:
-  explicit MemoryConversationUxStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryConversationUxStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<QueueSnapshot> list_queued_messages(const std::string& organisation_id,
                                                  const std::string& conversation_id) override;
@@ -53,7 +56,8 @@ class MemoryConversationUxStore final : public ConversationUxStore {
                                         std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ConversationUxState> state_;
+  Area<ConversationState> conversations_;  // its messages and records, read and removed with it
 };
 
 }  // namespace ruk::store::memory

@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "ruk/core/store/memory/state/file_state.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
 
 namespace ruk::store::memory {
@@ -99,28 +100,31 @@ void apply_one(FileState& files, const FileChange& change) {
 
 }  // namespace
 
+MemoryFileStore::MemoryFileStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<FileState>()) {}
+
 StoreResult<std::optional<FolderRecord>> MemoryFileStore::get_folder(const std::string& organisation_id,
                                                                      const std::string& workspace_id,
                                                                      const std::string& folder_id) {
-  return store_->locked(
-      [&](MemoryState& s) { return find_copy(s.files.folders, TreeKey{organisation_id, workspace_id, folder_id}); });
+  return state_.locked(
+      [&](FileState& s) { return find_copy(s.folders, TreeKey{organisation_id, workspace_id, folder_id}); });
 }
 
 StoreResult<std::vector<std::string>> MemoryFileStore::list_folder_ids(const std::string& organisation_id,
                                                                        const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& s) { return ids_in_space(s.files.folders, organisation_id, workspace_id); });
+  return state_.locked([&](FileState& s) { return ids_in_space(s.folders, organisation_id, workspace_id); });
 }
 
 StoreResult<std::vector<std::string>> MemoryFileStore::list_file_ids(const std::string& organisation_id,
                                                                      const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& s) { return ids_in_space(s.files.files, organisation_id, workspace_id); });
+  return state_.locked([&](FileState& s) { return ids_in_space(s.files, organisation_id, workspace_id); });
 }
 
 StoreResult<std::optional<FileRecord>> MemoryFileStore::get_file(const std::string& organisation_id,
                                                                  const std::string& workspace_id,
                                                                  const std::string& file_id) {
-  return store_->locked(
-      [&](MemoryState& s) { return find_copy(s.files.files, TreeKey{organisation_id, workspace_id, file_id}); });
+  return state_.locked(
+      [&](FileState& s) { return find_copy(s.files, TreeKey{organisation_id, workspace_id, file_id}); });
 }
 
 StoreResult<std::vector<EntryRow>> MemoryFileStore::list_children(const std::string& organisation_id,
@@ -128,9 +132,9 @@ StoreResult<std::vector<EntryRow>> MemoryFileStore::list_children(const std::str
                                                                   const std::string& parent_id,
                                                                   const std::optional<ListingKey>& after,
                                                                   std::uint64_t limit) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<EntryRow> rows;
-    const auto& listings = s.files.listings;
+    const auto& listings = s.listings;
     auto it = after ? listings.upper_bound(
                           ListingRowKey{organisation_id, workspace_id, parent_id, after->kind, after->name_key, after->id})
                     : listings.lower_bound(ListingRowKey{organisation_id, workspace_id, parent_id, EntryKind::kFolder, "", ""});
@@ -148,9 +152,9 @@ StoreResult<std::vector<ListingKey>> MemoryFileStore::list_entry_keys(const std:
                                                                       const std::string& query,
                                                                       const std::optional<ListingKey>& after,
                                                                       std::uint64_t limit) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<ListingKey> keys;
-    const auto& listings = s.files.listings;
+    const auto& listings = s.listings;
     for (auto it = listings.lower_bound(ListingRowKey{organisation_id, workspace_id, "", EntryKind::kFolder, "", ""});
          it != listings.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == workspace_id; ++it)
       if (has_word_prefix(it->second.name_key, query))
@@ -168,9 +172,9 @@ StoreResult<std::vector<ListingKey>> MemoryFileStore::list_entry_keys(const std:
 StoreResult<std::vector<SpaceFile>> MemoryFileStore::find_entries_by_suffix(const std::string& organisation_id,
                                                                             const std::optional<SpaceFile>& after,
                                                                             std::uint64_t limit) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<SpaceFile> found;
-    const auto& listings = s.files.listings;
+    const auto& listings = s.listings;
     for (auto it = listings.lower_bound(ListingRowKey{organisation_id, "", "", EntryKind::kFolder, "", ""});
          it != listings.end() && std::get<0>(it->first) == organisation_id; ++it) {
       const EntryRow& row = it->second;
@@ -189,9 +193,9 @@ StoreResult<std::vector<SpaceFile>> MemoryFileStore::find_entries_by_suffix(cons
 StoreResult<std::vector<FileVersionRecord>> MemoryFileStore::list_file_versions(
     const std::string& organisation_id, const std::string& file_id, const std::optional<std::int32_t>& before,
     std::uint64_t limit) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<FileVersionRecord> out;
-    const auto& versions = s.files.versions;
+    const auto& versions = s.versions;
     for (auto it = versions.rbegin(); it != versions.rend() && out.size() < limit; ++it) {
       const auto& [org, file, version] = it->first;
       if (org != organisation_id || file != file_id) continue;
@@ -205,28 +209,28 @@ StoreResult<std::vector<FileVersionRecord>> MemoryFileStore::list_file_versions(
 StoreResult<std::optional<FileVersionRecord>> MemoryFileStore::get_file_version(const std::string& organisation_id,
                                                                                 const std::string& file_id,
                                                                                 std::int32_t version) {
-  return store_->locked(
-      [&](MemoryState& s) { return find_copy(s.files.versions, VersionKey{organisation_id, file_id, version}); });
+  return state_.locked(
+      [&](FileState& s) { return find_copy(s.versions, VersionKey{organisation_id, file_id, version}); });
 }
 
 StoreResult<void> MemoryFileStore::put_search_text(const std::string& organisation_id, const std::string& file_id,
                                                    const std::string& version_id, const std::string& text) {
-  store_->locked(
-      [&](MemoryState& s) { s.files.search_texts.insert_or_assign(TreeKey{organisation_id, file_id, version_id}, text); });
+  state_.locked(
+      [&](FileState& s) { s.search_texts.insert_or_assign(TreeKey{organisation_id, file_id, version_id}, text); });
   return {};
 }
 
 StoreResult<std::optional<std::string>> MemoryFileStore::get_search_text(const std::string& organisation_id,
                                                                          const std::string& file_id,
                                                                          const std::string& version_id) {
-  return store_->locked(
-      [&](MemoryState& s) { return find_copy(s.files.search_texts, TreeKey{organisation_id, file_id, version_id}); });
+  return state_.locked(
+      [&](FileState& s) { return find_copy(s.search_texts, TreeKey{organisation_id, file_id, version_id}); });
 }
 
 StoreResult<void> MemoryFileStore::delete_search_text(const std::string& organisation_id, const std::string& file_id,
                                                       const std::optional<std::string>& version_id) {
-  store_->locked([&](MemoryState& s) {
-    auto& texts = s.files.search_texts;
+  state_.locked([&](FileState& s) {
+    auto& texts = s.search_texts;
     if (version_id) {
       texts.erase(TreeKey{organisation_id, file_id, *version_id});
       return;
@@ -242,9 +246,9 @@ StoreResult<std::vector<TrashRecord>> MemoryFileStore::list_trash(const std::str
                                                                   const std::string& workspace_id,
                                                                   const std::optional<TrashPosition>& after,
                                                                   std::uint64_t limit) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<TrashRecord> entries;
-    const auto& trash = s.files.trash;
+    const auto& trash = s.trash;
     for (auto it = trash.lower_bound(TreeKey{organisation_id, workspace_id, ""});
          it != trash.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == workspace_id; ++it)
       entries.push_back(it->second);
@@ -265,9 +269,9 @@ StoreResult<std::vector<TrashRecord>> MemoryFileStore::list_trash(const std::str
 }
 
 StoreResult<std::vector<TrashDue>> MemoryFileStore::list_trash_due(const CalendarDay& day) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<TrashDue> due;
-    for (const auto& [key, entry] : s.files.trash)
+    for (const auto& [key, entry] : s.trash)
       if (CalendarDay::of(entry.purge_after) == day)
         due.push_back(TrashDue{entry.organisation_id, entry.workspace_id, entry.id, day, entry.kind});
     return due;
@@ -275,72 +279,72 @@ StoreResult<std::vector<TrashDue>> MemoryFileStore::list_trash_due(const Calenda
 }
 
 StoreResult<std::vector<PendingScan>> MemoryFileStore::list_pending_scans() {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<PendingScan> scans;
-    for (const auto& [version_id, scan] : s.files.pending_scans) scans.push_back(scan);
+    for (const auto& [version_id, scan] : s.pending_scans) scans.push_back(scan);
     return scans;
   });
 }
 
 StoreResult<std::optional<std::pair<std::string, EntryKind>>> MemoryFileStore::claim_name(const NameClaim& claim) {
-  return store_->locked([&](MemoryState& s) -> std::optional<std::pair<std::string, EntryKind>> {
+  return state_.locked([&](FileState& s) -> std::optional<std::pair<std::string, EntryKind>> {
     NameClaimKey key{claim.organisation_id, claim.workspace_id, claim.parent_id, claim.name_key};
-    auto held = s.files.name_claims.find(key);
-    if (held != s.files.name_claims.end() && held->second.first != claim.entry_id) return held->second;
-    s.files.name_claims.insert_or_assign(std::move(key), std::pair(claim.entry_id, claim.kind));
+    auto held = s.name_claims.find(key);
+    if (held != s.name_claims.end() && held->second.first != claim.entry_id) return held->second;
+    s.name_claims.insert_or_assign(std::move(key), std::pair(claim.entry_id, claim.kind));
     return std::nullopt;
   });
 }
 
 StoreResult<void> MemoryFileStore::release_name(const NameClaim& claim) {
-  store_->locked([&](MemoryState& s) {
-    auto held = s.files.name_claims.find(NameClaimKey{claim.organisation_id, claim.workspace_id, claim.parent_id,
+  state_.locked([&](FileState& s) {
+    auto held = s.name_claims.find(NameClaimKey{claim.organisation_id, claim.workspace_id, claim.parent_id,
                                                       claim.name_key});
-    if (held != s.files.name_claims.end() && held->second.first == claim.entry_id) s.files.name_claims.erase(held);
+    if (held != s.name_claims.end() && held->second.first == claim.entry_id) s.name_claims.erase(held);
   });
   return {};
 }
 
 StoreResult<bool> MemoryFileStore::claim_version(const std::string& organisation_id, const std::string& file_id,
                                                  std::int32_t version, const std::string& version_id) {
-  return store_->locked([&](MemoryState& s) {
-    return s.files.version_claims.try_emplace(VersionKey{organisation_id, file_id, version}, version_id)
+  return state_.locked([&](FileState& s) {
+    return s.version_claims.try_emplace(VersionKey{organisation_id, file_id, version}, version_id)
                .first->second == version_id;
   });
 }
 
 StoreResult<void> MemoryFileStore::release_version(const std::string& organisation_id, const std::string& file_id,
                                                    std::int32_t version, const std::string& version_id) {
-  store_->locked([&](MemoryState& s) {
-    auto held = s.files.version_claims.find(VersionKey{organisation_id, file_id, version});
-    if (held != s.files.version_claims.end() && held->second == version_id) s.files.version_claims.erase(held);
+  state_.locked([&](FileState& s) {
+    auto held = s.version_claims.find(VersionKey{organisation_id, file_id, version});
+    if (held != s.version_claims.end() && held->second == version_id) s.version_claims.erase(held);
   });
   return {};
 }
 
 StoreResult<void> MemoryFileStore::apply_file_change(std::span<const FileChange> changes,
                                                      std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    for (const auto& change : changes) apply_one(s.files, change);
-    memory_append_outbox(s, events);
+  state_.locked([&](FileState& s, LockedStore& lock) {
+    for (const auto& change : changes) apply_one(s, change);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryFileStore::put_pending_object(const PendingObject& object) {
-  store_->locked([&](MemoryState& s) { s.files.pending_objects.insert_or_assign(object.object_key, object); });
+  state_.locked([&](FileState& s) { s.pending_objects.insert_or_assign(object.object_key, object); });
   return {};
 }
 
 StoreResult<void> MemoryFileStore::delete_pending_object(const std::string& object_key) {
-  store_->locked([&](MemoryState& s) { s.files.pending_objects.erase(object_key); });
+  state_.locked([&](FileState& s) { s.pending_objects.erase(object_key); });
   return {};
 }
 
 StoreResult<std::vector<PendingObject>> MemoryFileStore::list_pending_objects(const CalendarDay& day) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](FileState& s) {
     std::vector<PendingObject> out;
-    for (const auto& [key, object] : s.files.pending_objects)
+    for (const auto& [key, object] : s.pending_objects)
       if (CalendarDay::of(object.created_at) == day) out.push_back(object);
     return out;
   });

@@ -10,9 +10,11 @@
 
 namespace ruk::store::memory {
 
+struct FileState;
+
 class MemoryFileStore final : public FileStore {
  public:
-  explicit MemoryFileStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryFileStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<FolderRecord>> get_folder(const std::string& organisation_id,
                                                       const std::string& workspace_id,
@@ -65,7 +67,7 @@ class MemoryFileStore final : public FileStore {
   StoreResult<std::vector<PendingObject>> list_pending_objects(const CalendarDay& day) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<FileState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -10,9 +10,11 @@
 
 namespace ruk::store::memory {
 
+struct JobState;
+
 class MemoryJobStore final : public JobStore {
  public:
-  explicit MemoryJobStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryJobStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<std::string>> create_job(const JobRecord& job, Ttl retention) override;
   StoreResult<void> mark_job_published(const std::string& job_id) override;
@@ -40,7 +42,7 @@ class MemoryJobStore final : public JobStore {
   StoreResult<std::vector<JobRecord>> list_unfinished_jobs() override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<JobState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -5,6 +5,7 @@
 
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/state/ledger_state.hpp"
 
 namespace ruk::store::memory {
 
@@ -22,11 +23,20 @@ bool concerns(const AuditRecord& entry, const std::string& user_id) {
 
 }  // namespace
 
+MemoryStorageUsageStore::MemoryStorageUsageStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<LedgerState>()) {}
+
+MemoryAuditStore::MemoryAuditStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<LedgerState>()) {}
+
+MemoryDataExportStore::MemoryDataExportStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<LedgerState>()) {}
+
 StoreResult<void> MemoryStorageUsageStore::add_storage_usage(const std::string& organisation_id,
                                                              const std::string& workspace_id,
                                                              std::int64_t bytes_delta, std::int64_t versions_delta) {
-  store_->locked([&](MemoryState& state) {
-    auto& counters = state.ledger.storage_usage[SpaceKey{organisation_id, workspace_id}];
+  state_.locked([&](LedgerState& state) {
+    auto& counters = state.storage_usage[SpaceKey{organisation_id, workspace_id}];
     counters.bytes = saturating_add(counters.bytes, bytes_delta);
     counters.versions = saturating_add(counters.versions, versions_delta);
   });
@@ -34,25 +44,29 @@ StoreResult<void> MemoryStorageUsageStore::add_storage_usage(const std::string& 
 }
 
 StoreResult<std::vector<StorageUsageEntry>> MemoryStorageUsageStore::list_storage_usage(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](LedgerState& state) {
     std::vector<StorageUsageEntry> out;
-    const auto& usage = state.ledger.storage_usage;
+    const auto& usage = state.storage_usage;
     for (auto it = usage.lower_bound(SpaceKey{organisation_id, ""}); it != usage.end() && it->first.first == organisation_id; ++it)
       out.push_back(StorageUsageEntry{it->first.second, it->second.bytes, it->second.versions});
     return out;
   });
 }
 
+void store_audit_entries(LedgerState& ledger, std::span<const AuditRecord> entries) {
+  for (const auto& entry : entries) ledger.audit.insert_or_assign(entry.event_id, entry);
+}
+
 StoreResult<void> MemoryAuditStore::append_audit(std::span<const AuditRecord> records) {
-  store_->locked([&](MemoryState& state) { store_audit_entries(state, records); });
+  state_.locked([&](LedgerState& state) { store_audit_entries(state, records); });
   return {};
 }
 
 StoreResult<std::vector<AuditRecord>> MemoryAuditStore::list_audit(const std::string& organisation_id,
                                                                    const std::string& user_id, std::uint64_t limit) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](LedgerState& state) {
     std::vector<AuditRecord> kept;
-    for (const auto& [event_id, entry] : state.ledger.audit) {
+    for (const auto& [event_id, entry] : state.audit) {
       if (entry.organisation_id != organisation_id || !concerns(entry, user_id)) continue;
       kept.push_back(entry);
       kept.back().envelope.clear();
@@ -66,18 +80,18 @@ StoreResult<std::vector<AuditRecord>> MemoryAuditStore::list_audit(const std::st
 
 StoreResult<void> MemoryDataExportStore::put_data_export(const DataExportRecord& record,
                                                          std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.ledger.data_exports.insert_or_assign(std::pair(record.organisation_id, record.id), record);
-    memory_append_outbox(state, events);
+  state_.locked([&](LedgerState& state, LockedStore& lock) {
+    state.data_exports.insert_or_assign(std::pair(record.organisation_id, record.id), record);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::optional<DataExportRecord>> MemoryDataExportStore::get_data_export(const std::string& organisation_id,
                                                                                     const std::string& export_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<DataExportRecord> {
-    auto found = state.ledger.data_exports.find(std::pair(organisation_id, export_id));
-    if (found == state.ledger.data_exports.end()) return std::nullopt;
+  return state_.locked([&](LedgerState& state) -> std::optional<DataExportRecord> {
+    auto found = state.data_exports.find(std::pair(organisation_id, export_id));
+    if (found == state.data_exports.end()) return std::nullopt;
     return found->second;
   });
 }
@@ -85,9 +99,9 @@ StoreResult<std::optional<DataExportRecord>> MemoryDataExportStore::get_data_exp
 StoreResult<Page<DataExportRecord>> MemoryDataExportStore::list_my_data_exports(const std::string& organisation_id,
                                                                                 const std::string& requested_by,
                                                                                 const PageRequest& page) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](LedgerState& state) {
     std::vector<DataExportRecord> matches;
-    const auto& exports = state.ledger.data_exports;
+    const auto& exports = state.data_exports;
     for (auto it = exports.rbegin(); it != exports.rend() && !page_full(matches.size(), page.limit); ++it) {
       const auto& record = it->second;
       if (it->first.first != organisation_id || record.requested_by != requested_by) continue;
@@ -99,9 +113,9 @@ StoreResult<Page<DataExportRecord>> MemoryDataExportStore::list_my_data_exports(
 }
 
 StoreResult<std::vector<DataExportRecord>> MemoryDataExportStore::list_data_exports(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](LedgerState& state) {
     std::vector<DataExportRecord> out;
-    for (const auto& [key, record] : state.ledger.data_exports)
+    for (const auto& [key, record] : state.data_exports)
       if (key.first == organisation_id) out.push_back(record);
     return out;
   });

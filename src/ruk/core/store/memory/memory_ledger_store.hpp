@@ -11,9 +11,11 @@
 
 namespace ruk::store::memory {
 
+struct LedgerState;
+
 class MemoryStorageUsageStore final : public StorageUsageStore {
  public:
-  explicit MemoryStorageUsageStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryStorageUsageStore(const std::shared_ptr<MemoryStore>& store);
 
   // Counters add with wrap-free saturation at the ends of the signed range.
   StoreResult<void> add_storage_usage(const std::string& organisation_id, const std::string& workspace_id,
@@ -21,24 +23,27 @@ class MemoryStorageUsageStore final : public StorageUsageStore {
   StoreResult<std::vector<StorageUsageEntry>> list_storage_usage(const std::string& organisation_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<LedgerState> state_;
 };
 
 class MemoryAuditStore final : public AuditStore {
  public:
-  explicit MemoryAuditStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryAuditStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> append_audit(std::span<const AuditRecord> records) override;
   StoreResult<std::vector<AuditRecord>> list_audit(const std::string& organisation_id, const std::string& user_id,
                                                    std::uint64_t limit) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<LedgerState> state_;
 };
+
+// Stores audit entries under their event ids, replacing (space member changes do this too).
+void store_audit_entries(LedgerState& ledger, std::span<const AuditRecord> entries);
 
 class MemoryDataExportStore final : public DataExportStore {
  public:
-  explicit MemoryDataExportStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryDataExportStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_data_export(const DataExportRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<DataExportRecord>> get_data_export(const std::string& organisation_id,
@@ -49,7 +54,7 @@ class MemoryDataExportStore final : public DataExportStore {
   StoreResult<std::vector<DataExportRecord>> list_data_exports(const std::string& organisation_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<LedgerState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -1,5 +1,7 @@
 #include "ruk/core/store/memory/memory_model_credential_store.hpp"
 
+#include "ruk/core/store/memory/state/model_credential_state.hpp"
+
 namespace ruk::store::memory {
 
 namespace {
@@ -16,11 +18,17 @@ void for_each_of(const CredentialMap& credentials, const std::string& organisati
 
 }  // namespace
 
+MemoryModelCredentialStore::MemoryModelCredentialStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<ModelCredentialState>()) {}
+
+MemoryAiSettingsStore::MemoryAiSettingsStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<ModelCredentialState>()) {}
+
 StoreResult<std::vector<ModelCredentialRecord>> MemoryModelCredentialStore::list_model_credentials(
     const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ModelCredentialState& state) {
     std::vector<ModelCredentialRecord> out;
-    for_each_of(state.model_credentials.credentials, organisation_id, [&](const ModelCredentialRecord& record) {
+    for_each_of(state.credentials, organisation_id, [&](const ModelCredentialRecord& record) {
       out.push_back(record);
       return true;
     });
@@ -29,9 +37,9 @@ StoreResult<std::vector<ModelCredentialRecord>> MemoryModelCredentialStore::list
 }
 
 StoreResult<std::size_t> MemoryModelCredentialStore::model_credential_count(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ModelCredentialState& state) {
     std::size_t count = 0;
-    for_each_of(state.model_credentials.credentials, organisation_id, [&](const ModelCredentialRecord&) {
+    for_each_of(state.credentials, organisation_id, [&](const ModelCredentialRecord&) {
       ++count;
       return true;
     });
@@ -41,18 +49,18 @@ StoreResult<std::size_t> MemoryModelCredentialStore::model_credential_count(cons
 
 StoreResult<std::optional<ModelCredentialRecord>> MemoryModelCredentialStore::get_model_credential(
     const std::string& organisation_id, const std::string& id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<ModelCredentialRecord> {
-    auto it = state.model_credentials.credentials.find({organisation_id, id});
-    if (it == state.model_credentials.credentials.end()) return std::nullopt;
+  return state_.locked([&](ModelCredentialState& state) -> std::optional<ModelCredentialRecord> {
+    auto it = state.credentials.find({organisation_id, id});
+    if (it == state.credentials.end()) return std::nullopt;
     return it->second;
   });
 }
 
 StoreResult<std::optional<ModelCredentialRecord>> MemoryModelCredentialStore::find_model_credential(
     const std::string& organisation_id, const std::string& name) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](ModelCredentialState& state) {
     std::optional<ModelCredentialRecord> found;
-    for_each_of(state.model_credentials.credentials, organisation_id, [&](const ModelCredentialRecord& record) {
+    for_each_of(state.credentials, organisation_id, [&](const ModelCredentialRecord& record) {
       if (record.name != name) return true;
       found = record;
       return false;
@@ -63,8 +71,8 @@ StoreResult<std::optional<ModelCredentialRecord>> MemoryModelCredentialStore::fi
 
 StoreResult<PutModelCredentialOutcome> MemoryModelCredentialStore::put_model_credential(
     const ModelCredentialRecord& record, std::size_t max_per_organisation, std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) {
-    auto& credentials = state.model_credentials.credentials;
+  return state_.locked([&](ModelCredentialState& state, LockedStore& lock) {
+    auto& credentials = state.credentials;
     bool name_taken = false;
     std::size_t held = 0;
     for_each_of(credentials, record.organisation_id, [&](const ModelCredentialRecord& stored) {
@@ -77,41 +85,41 @@ StoreResult<PutModelCredentialOutcome> MemoryModelCredentialStore::put_model_cre
     const bool replaces = credentials.contains({record.organisation_id, record.id});
     if (!replaces && held >= max_per_organisation) return PutModelCredentialOutcome::limit_reached;
     credentials.insert_or_assign({record.organisation_id, record.id}, record);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return PutModelCredentialOutcome::inserted;
   });
 }
 
 StoreResult<ChangeModelCredentialOutcome> MemoryModelCredentialStore::update_model_credential(
     const ModelCredentialRecord& record, Instant expected_updated_at, std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) {
-    auto it = state.model_credentials.credentials.find({record.organisation_id, record.id});
-    if (it == state.model_credentials.credentials.end() || it->second.updated_at != expected_updated_at)
+  return state_.locked([&](ModelCredentialState& state, LockedStore& lock) {
+    auto it = state.credentials.find({record.organisation_id, record.id});
+    if (it == state.credentials.end() || it->second.updated_at != expected_updated_at)
       return ChangeModelCredentialOutcome::stale;
     it->second = record;
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return ChangeModelCredentialOutcome::written;
   });
 }
 
 StoreResult<ChangeModelCredentialOutcome> MemoryModelCredentialStore::delete_model_credential(
     const ModelCredentialRecord& record, std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) {
-    auto& credentials = state.model_credentials.credentials;
+  return state_.locked([&](ModelCredentialState& state, LockedStore& lock) {
+    auto& credentials = state.credentials;
     auto it = credentials.find({record.organisation_id, record.id});
     if (it == credentials.end() || it->second.updated_at != record.updated_at)
       return ChangeModelCredentialOutcome::stale;
     credentials.erase(it);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return ChangeModelCredentialOutcome::written;
   });
 }
 
 StoreResult<std::optional<AiSettingsRecord>> MemoryAiSettingsStore::get_ai_settings(
     const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<AiSettingsRecord> {
-    auto it = state.model_credentials.ai_settings.find(organisation_id);
-    if (it == state.model_credentials.ai_settings.end()) return std::nullopt;
+  return state_.locked([&](ModelCredentialState& state) -> std::optional<AiSettingsRecord> {
+    auto it = state.ai_settings.find(organisation_id);
+    if (it == state.ai_settings.end()) return std::nullopt;
     return it->second;
   });
 }
@@ -119,9 +127,9 @@ StoreResult<std::optional<AiSettingsRecord>> MemoryAiSettingsStore::get_ai_setti
 StoreResult<void> MemoryAiSettingsStore::put_ai_settings(const std::string& organisation_id,
                                                          const AiSettingsRecord& record,
                                                          std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.model_credentials.ai_settings.insert_or_assign(organisation_id, record);
-    memory_append_outbox(state, events);
+  state_.locked([&](ModelCredentialState& state, LockedStore& lock) {
+    state.ai_settings.insert_or_assign(organisation_id, record);
+    lock.append_outbox(events);
   });
   return {};
 }

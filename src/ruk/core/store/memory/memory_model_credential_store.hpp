@@ -11,9 +11,11 @@
 
 namespace ruk::store::memory {
 
+struct ModelCredentialState;
+
 class MemoryModelCredentialStore final : public ModelCredentialStore {
  public:
-  explicit MemoryModelCredentialStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryModelCredentialStore(const std::shared_ptr<MemoryStore>& store);
 
   // In id order.
   StoreResult<std::vector<ModelCredentialRecord>> list_model_credentials(const std::string& organisation_id) override;
@@ -35,12 +37,12 @@ class MemoryModelCredentialStore final : public ModelCredentialStore {
                                                                     std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ModelCredentialState> state_;
 };
 
 class MemoryAiSettingsStore final : public AiSettingsStore {
  public:
-  explicit MemoryAiSettingsStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryAiSettingsStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<AiSettingsRecord>> get_ai_settings(const std::string& organisation_id) override;
   // The last write wins.
@@ -48,7 +50,7 @@ class MemoryAiSettingsStore final : public AiSettingsStore {
                                     std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ModelCredentialState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -4,6 +4,8 @@
 
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 #include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/state/organisation_state.hpp"
+#include "ruk/core/store/memory/state/workspace_state.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
 #include "ruk/core/store/organisation_update.hpp"
 #include "ruk/core/store/user_update.hpp"
@@ -14,16 +16,15 @@ namespace {
 
 constexpr std::size_t kSearchTextLimit = 32;
 
-OrganisationRecord* find_organisation(MemoryState& state, const std::string& id) {
-  auto found = state.organisations.organisations.find(id);
-  return found == state.organisations.organisations.end() ? nullptr : &found->second;
+OrganisationRecord* find_organisation(OrganisationState& state, const std::string& id) {
+  auto found = state.organisations.find(id);
+  return found == state.organisations.end() ? nullptr : &found->second;
 }
 
 StoreError organisation_missing() { return StoreError::backend("organisation missing"); }
 
 // Claims the slug and stores the organisation; Conflict "organisation slug" when the slug is taken.
-StoreResult<void> insert_organisation(MemoryState& state, const OrganisationRecord& record) {
-  auto& orgs = state.organisations;
+StoreResult<void> insert_organisation(OrganisationState& orgs, const OrganisationRecord& record) {
   if (orgs.slugs.contains(record.slug)) return fail(StoreError::conflict("organisation slug"));
   orgs.slugs.emplace(record.slug, record.id);
   orgs.organisations.insert_or_assign(record.id, record);
@@ -32,18 +33,18 @@ StoreResult<void> insert_organisation(MemoryState& state, const OrganisationReco
 
 // Runs `change` on a stored organisation and records the events; "organisation missing" otherwise.
 template <class Change>
-StoreResult<void> change_organisation(MemoryStore& store, const std::string& id, std::span<const OutboxEvent> events,
-                                      Change change) {
-  return store.locked([&](MemoryState& state) -> StoreResult<void> {
+StoreResult<void> change_organisation(const Area<OrganisationState>& area, const std::string& id,
+                                      std::span<const OutboxEvent> events, Change change) {
+  return area.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<void> {
     OrganisationRecord* stored = find_organisation(state, id);
     if (!stored) return fail(organisation_missing());
     change(*stored);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return {};
   });
 }
 
-void adjust_user_count(MemoryState& state, const std::string& organisation_id, int delta) {
+void adjust_user_count(OrganisationState& state, const std::string& organisation_id, int delta) {
   OrganisationRecord* org = find_organisation(state, organisation_id);
   if (!org || delta == 0) return;
   if (delta > 0)
@@ -56,11 +57,17 @@ bool is_deactivated(const UserRecord& user) { return user.status == UserStatus::
 
 }  // namespace
 
+MemoryOrganisationStore::MemoryOrganisationStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<OrganisationState>()) {}
+
+MemoryUserStore::MemoryUserStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<OrganisationState>()), spaces_(store->area<WorkspaceState>()) {}
+
 StoreResult<void> MemoryOrganisationStore::create_organisation(const OrganisationRecord& record,
                                                                std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
+  return state_.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<void> {
     RUK_CHECK(insert_organisation(state, record));
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return {};
   });
 }
@@ -68,16 +75,16 @@ StoreResult<void> MemoryOrganisationStore::create_organisation(const Organisatio
 StoreResult<void> MemoryOrganisationStore::create_organisation_with_owner(const OrganisationRecord& record,
                                                                           const UserRecord& owner,
                                                                           std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
+  return state_.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<void> {
     RUK_CHECK(insert_organisation(state, record));
-    state.organisations.users[record.id].insert_or_assign(owner.id, owner);
-    memory_append_outbox(state, events);
+    state.users[record.id].insert_or_assign(owner.id, owner);
+    lock.append_outbox(events);
     return {};
   });
 }
 
 StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::get_organisation(const std::string& id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<OrganisationRecord> {
+  return state_.locked([&](OrganisationState& state) -> std::optional<OrganisationRecord> {
     const OrganisationRecord* org = find_organisation(state, id);
     if (!org) return std::nullopt;
     return *org;
@@ -86,9 +93,9 @@ StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::get_orga
 
 StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::get_organisation_by_slug(
     const std::string& slug) {
-  return store_->locked([&](MemoryState& state) -> std::optional<OrganisationRecord> {
-    auto id = state.organisations.slugs.find(slug);
-    if (id == state.organisations.slugs.end()) return std::nullopt;
+  return state_.locked([&](OrganisationState& state) -> std::optional<OrganisationRecord> {
+    auto id = state.slugs.find(slug);
+    if (id == state.slugs.end()) return std::nullopt;
     const OrganisationRecord* org = find_organisation(state, id->second);
     if (!org) return std::nullopt;
     return *org;
@@ -97,16 +104,16 @@ StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::get_orga
 
 StoreResult<std::optional<OrganisationRecord>> MemoryOrganisationStore::find_organisation_by_issuer(
     const std::string& issuer_org_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<OrganisationRecord> {
-    for (const auto& [id, org] : state.organisations.organisations)
+  return state_.locked([&](OrganisationState& state) -> std::optional<OrganisationRecord> {
+    for (const auto& [id, org] : state.organisations)
       if (org.issuer_org_id == issuer_org_id) return org;
     return std::nullopt;
   });
 }
 
 StoreResult<Page<OrganisationRecord>> MemoryOrganisationStore::list_organisations(const PageRequest& page) {
-  return store_->locked([&](MemoryState& state) {
-    const auto& slugs = state.organisations.slugs;
+  return state_.locked([&](OrganisationState& state) {
+    const auto& slugs = state.slugs;
     std::vector<OrganisationRecord> matches;
     auto it = page.cursor ? slugs.upper_bound(*page.cursor) : slugs.begin();
     for (; it != slugs.end() && !page_full(matches.size(), page.limit); ++it)
@@ -117,7 +124,7 @@ StoreResult<Page<OrganisationRecord>> MemoryOrganisationStore::list_organisation
 
 StoreResult<void> MemoryOrganisationStore::update_organisation(const OrganisationRecord& record,
                                                                std::span<const OutboxEvent> events) {
-  return change_organisation(*store_, record.id, events, [&](OrganisationRecord& stored) {
+  return change_organisation(state_, record.id, events, [&](OrganisationRecord& stored) {
     stored = apply_organisation_update(std::move(stored), record);
   });
 }
@@ -126,13 +133,13 @@ StoreResult<bool> MemoryOrganisationStore::swap_login_config(const std::string& 
                                                              const LoginConfigRecord& expected,
                                                              const LoginConfigRecord& replacement, Instant at,
                                                              std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<bool> {
+  return state_.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<bool> {
     OrganisationRecord* stored = find_organisation(state, organisation_id);
     if (!stored) return fail(organisation_missing());
     if (!(stored->login_config == expected)) return false;
     stored->login_config = replacement;
     stored->updated_at = at;
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return true;
   });
 }
@@ -140,7 +147,7 @@ StoreResult<bool> MemoryOrganisationStore::swap_login_config(const std::string& 
 StoreResult<void> MemoryOrganisationStore::set_organisation_logo(const std::string& organisation_id,
                                                                  const std::optional<ImageName>& logo, Instant at,
                                                                  std::span<const OutboxEvent> events) {
-  return change_organisation(*store_, organisation_id, events, [&](OrganisationRecord& stored) {
+  return change_organisation(state_, organisation_id, events, [&](OrganisationRecord& stored) {
     stored.logo = logo;
     stored.updated_at = at;
   });
@@ -149,29 +156,29 @@ StoreResult<void> MemoryOrganisationStore::set_organisation_logo(const std::stri
 StoreResult<void> MemoryOrganisationStore::set_app_approval(const std::string& organisation_id,
                                                             AppApproval app_approval, Instant at,
                                                             std::span<const OutboxEvent> events) {
-  return change_organisation(*store_, organisation_id, events, [&](OrganisationRecord& stored) {
+  return change_organisation(state_, organisation_id, events, [&](OrganisationRecord& stored) {
     stored.app_approval = app_approval;
     stored.updated_at = at;
   });
 }
 
 StoreResult<void> MemoryUserStore::create_user(const UserRecord& record, std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
-    auto& users = state.organisations.users[record.organisation_id];
+  return state_.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<void> {
+    auto& users = state.users[record.organisation_id];
     for (const auto& [id, user] : users)
       if (user.email_lower == record.email_lower) return fail(StoreError::conflict("user email"));
     users.insert_or_assign(record.id, record);
     if (!is_deactivated(record)) adjust_user_count(state, record.organisation_id, +1);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return {};
   });
 }
 
 StoreResult<std::optional<UserRecord>> MemoryUserStore::get_user(const std::string& organisation_id,
                                                                  const std::string& user_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<UserRecord> {
-    auto org = state.organisations.users.find(organisation_id);
-    if (org == state.organisations.users.end()) return std::nullopt;
+  return state_.locked([&](OrganisationState& state) -> std::optional<UserRecord> {
+    auto org = state.users.find(organisation_id);
+    if (org == state.users.end()) return std::nullopt;
     auto user = org->second.find(user_id);
     if (user == org->second.end()) return std::nullopt;
     return user->second;
@@ -180,9 +187,9 @@ StoreResult<std::optional<UserRecord>> MemoryUserStore::get_user(const std::stri
 
 StoreResult<std::optional<UserRecord>> MemoryUserStore::find_user_by_email(const std::string& organisation_id,
                                                                            const std::string& email_lower) {
-  return store_->locked([&](MemoryState& state) -> std::optional<UserRecord> {
-    auto org = state.organisations.users.find(organisation_id);
-    if (org == state.organisations.users.end()) return std::nullopt;
+  return state_.locked([&](OrganisationState& state) -> std::optional<UserRecord> {
+    auto org = state.users.find(organisation_id);
+    if (org == state.users.end()) return std::nullopt;
     for (const auto& [id, user] : org->second)
       if (user.email_lower == email_lower) return user;
     return std::nullopt;
@@ -194,9 +201,9 @@ StoreResult<Page<UserRecord>> MemoryUserStore::list_users_after_email(const std:
                                                                       const std::optional<std::string>& search) {
   const std::optional<std::string> wanted =
       search ? std::optional(search_key(*search, kSearchTextLimit)) : std::nullopt;
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](OrganisationState& state) {
     std::vector<UserRecord> users;
-    if (auto org = state.organisations.users.find(organisation_id); org != state.organisations.users.end())
+    if (auto org = state.users.find(organisation_id); org != state.users.end())
       for (const auto& [id, user] : org->second) users.push_back(user);
     std::stable_sort(users.begin(), users.end(),
                      [](const UserRecord& a, const UserRecord& b) { return a.email_lower < b.email_lower; });
@@ -218,9 +225,9 @@ StoreResult<void> MemoryUserStore::update_user(const UserRecord& before, const U
   if (after.organisation_id != before.organisation_id || after.id != before.id ||
       after.email_lower != before.email_lower)
     return fail(StoreError::backend("a user's organisation, id and email cannot change"));
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
-    auto org = state.organisations.users.find(before.organisation_id);
-    if (org == state.organisations.users.end()) return fail(StoreError::conflict("user changed"));
+  return state_.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<void> {
+    auto org = state.users.find(before.organisation_id);
+    if (org == state.users.end()) return fail(StoreError::conflict("user changed"));
     auto found = org->second.find(before.id);
     if (found == org->second.end()) return fail(StoreError::conflict("user changed"));
     UserRecord& stored = found->second;
@@ -237,24 +244,24 @@ StoreResult<void> MemoryUserStore::update_user(const UserRecord& before, const U
     stored = merge_user_update(stored, before, after);
 
     adjust_user_count(state, before.organisation_id, (is_deactivated(before) ? 1 : 0) - (is_deactivated(after) ? 1 : 0));
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return {};
   });
 }
 
 StoreResult<std::uint64_t> MemoryUserStore::count_active_owners(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) -> std::uint64_t {
-    auto org = state.organisations.users.find(organisation_id);
-    if (org == state.organisations.users.end()) return 0;
+  return state_.locked([&](OrganisationState& state) -> std::uint64_t {
+    auto org = state.users.find(organisation_id);
+    if (org == state.users.end()) return 0;
     return static_cast<std::uint64_t>(
         std::count_if(org->second.begin(), org->second.end(), [](const auto& item) { return is_active_owner(item.second); }));
   });
 }
 
 StoreResult<std::vector<UserRef>> MemoryUserStore::find_users_by_identity(const UserIdentity& identity) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](OrganisationState& state) {
     std::vector<UserRef> found;
-    for (const auto& [organisation_id, users] : state.organisations.users)
+    for (const auto& [organisation_id, users] : state.users)
       for (const auto& [id, user] : users)
         if (user.identity == identity) found.push_back(UserRef{organisation_id, id});
     return found;
@@ -262,14 +269,18 @@ StoreResult<std::vector<UserRef>> MemoryUserStore::find_users_by_identity(const 
 }
 
 StoreResult<void> MemoryUserStore::delete_user(const UserRecord& record, std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    bool removed = false;
-    if (auto org = state.organisations.users.find(record.organisation_id); org != state.organisations.users.end())
-      removed = org->second.erase(record.id) > 0;
-    remove_user_memberships(state, record.organisation_id, record.id);
+  state_.locked([&](OrganisationState& state, LockedStore& lock) {
+    // The count follows the removed row's status, not the caller's copy, which may be stale.
+    std::optional<UserRecord> removed;
+    if (auto org = state.users.find(record.organisation_id); org != state.users.end())
+      if (auto found = org->second.find(record.id); found != org->second.end()) {
+        removed = std::move(found->second);
+        org->second.erase(found);
+      }
+    remove_user_memberships(spaces_.in(lock), record.organisation_id, record.id);
     if (!removed) return;
-    if (!is_deactivated(record)) adjust_user_count(state, record.organisation_id, -1);
-    memory_append_outbox(state, events);
+    if (!is_deactivated(*removed)) adjust_user_count(state, record.organisation_id, -1);
+    lock.append_outbox(events);
   });
   return {};
 }

@@ -11,9 +11,12 @@
 
 namespace ruk::store::memory {
 
+struct OrganisationState;
+struct WorkspaceState;
+
 class MemoryOrganisationStore final : public OrganisationStore {
  public:
-  explicit MemoryOrganisationStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryOrganisationStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> create_organisation(const OrganisationRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<void> create_organisation_with_owner(const OrganisationRecord& record, const UserRecord& owner,
@@ -32,12 +35,12 @@ class MemoryOrganisationStore final : public OrganisationStore {
                                      std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<OrganisationState> state_;
 };
 
 class MemoryUserStore final : public UserStore {
  public:
-  explicit MemoryUserStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryUserStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> create_user(const UserRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::optional<UserRecord>> get_user(const std::string& organisation_id,
@@ -51,11 +54,13 @@ class MemoryUserStore final : public UserStore {
                                 std::span<const OutboxEvent> events) override;
   StoreResult<std::uint64_t> count_active_owners(const std::string& organisation_id) override;
   StoreResult<std::vector<UserRef>> find_users_by_identity(const UserIdentity& identity) override;
-  // Removes the user's space memberships whether or not the user was stored.
+  // Removes the user's space memberships whether or not the user was stored; the user count
+  // follows the stored row's status.
   StoreResult<void> delete_user(const UserRecord& record, std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<OrganisationState> state_;
+  Area<WorkspaceState> spaces_;  // a deleted user's memberships go with it
 };
 
 }  // namespace ruk::store::memory

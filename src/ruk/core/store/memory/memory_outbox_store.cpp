@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
+#include "ruk/core/store/memory/state/lease_state.hpp"
+
 namespace ruk::store::memory {
 
+MemoryLeaseStore::MemoryLeaseStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<LeaseState>()) {}
+
 StoreResult<void> MemoryOutboxStore::append_outbox(std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) { memory_append_outbox(state, events); });
+  store_->locked([&](LockedStore& lock) { lock.append_outbox(events); });
   return {};
 }
 
 StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& event_id, Ttl /*retention*/) {
-  store_->locked([&](MemoryState& state) {
-    for (auto& entry : state.outbox.outbox)
+  store_->locked([&](LockedStore& lock) {
+    for (auto& entry : lock.outbox().events)
       if (entry.event.id == event_id) entry.published = true;
   });
   return {};
@@ -20,9 +25,9 @@ StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& ev
 StoreResult<OutboxPage> MemoryOutboxStore::list_unpublished_outbox(std::int32_t shard,
                                                                    const std::optional<std::string>& after,
                                                                    Instant created_before, std::uint64_t limit) {
-  return store_->locked([&](MemoryState& state) {
+  return store_->locked([&](LockedStore& lock) {
     std::vector<const OutboxEntry*> taken;
-    for (const auto& entry : state.outbox.outbox) {
+    for (const auto& entry : lock.outbox().events) {
       const auto& event = entry.event;
       if (event.shard != shard || event.created_at >= created_before) continue;
       if (after && event.id <= *after) continue;
@@ -44,19 +49,19 @@ StoreResult<OutboxPage> MemoryOutboxStore::list_unpublished_outbox(std::int32_t 
 StoreResult<bool> MemoryProcessedEventStore::is_event_processed(const std::string& consumer,
                                                                 const std::string& event_id) {
   return store_->locked(
-      [&](MemoryState& state) { return state.outbox.processed_events.contains(std::pair(consumer, event_id)); });
+      [&](LockedStore& lock) { return lock.outbox().processed_events.contains(std::pair(consumer, event_id)); });
 }
 
 StoreResult<void> MemoryProcessedEventStore::mark_event_processed(const std::string& consumer,
                                                                   const std::string& event_id, Ttl /*retention*/) {
-  store_->locked([&](MemoryState& state) { state.outbox.processed_events.emplace(consumer, event_id); });
+  store_->locked([&](LockedStore& lock) { lock.outbox().processed_events.emplace(consumer, event_id); });
   return {};
 }
 
 StoreResult<bool> MemoryLeaseStore::acquire_lease(const std::string& name, const std::string& holder, Ttl ttl) {
-  const Instant now = store_->now_utc();
-  return store_->locked([&](MemoryState& state) {
-    auto& leases = state.outbox.leases;
+  const Instant now = state_.store().now_utc();
+  return state_.locked([&](LeaseState& state) {
+    auto& leases = state.leases;
     auto found = leases.find(name);
     if (found != leases.end() && found->second.holder != holder && found->second.expires_at > now) return false;
     leases.insert_or_assign(name, Lease{holder, expiry_after(now, ttl)});
@@ -65,9 +70,9 @@ StoreResult<bool> MemoryLeaseStore::acquire_lease(const std::string& name, const
 }
 
 StoreResult<void> MemoryLeaseStore::release_lease(const std::string& name, const std::string& holder) {
-  store_->locked([&](MemoryState& state) {
-    auto found = state.outbox.leases.find(name);
-    if (found != state.outbox.leases.end() && found->second.holder == holder) state.outbox.leases.erase(found);
+  state_.locked([&](LeaseState& state) {
+    auto found = state.leases.find(name);
+    if (found != state.leases.end() && found->second.holder == holder) state.leases.erase(found);
   });
   return {};
 }

@@ -11,6 +11,8 @@
 
 namespace ruk::store::memory {
 
+struct LeaseState;
+
 class MemoryOutboxStore final : public OutboxStore {
  public:
   explicit MemoryOutboxStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
@@ -40,14 +42,14 @@ class MemoryProcessedEventStore final : public ProcessedEventStore {
 
 class MemoryLeaseStore final : public LeaseStore {
  public:
-  explicit MemoryLeaseStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryLeaseStore(const std::shared_ptr<MemoryStore>& store);
 
   // A time to live too long to hold saturates at the latest instant.
   StoreResult<bool> acquire_lease(const std::string& name, const std::string& holder, Ttl ttl) override;
   StoreResult<void> release_lease(const std::string& name, const std::string& holder) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<LeaseState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -1,8 +1,11 @@
 #include "ruk/core/store/memory/memory_people_store.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/state/conversation_state.hpp"
+#include "ruk/core/store/memory/state/people_state.hpp"
 
 namespace ruk::store::memory {
 
@@ -39,12 +42,15 @@ void erase_member_entries(PeopleState& people, const std::string& organisation_i
 
 }  // namespace
 
+MemoryPeopleStore::MemoryPeopleStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<PeopleState>()), conversations_(store->area<ConversationState>()) {}
+
 StoreResult<std::vector<ParticipantRecord>> MemoryPeopleStore::list_participants(const std::string& organisation_id,
                                                                                  const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<ParticipantRecord> out;
-    auto found = s.people.participants.find(OrgPair{organisation_id, conversation_id});
-    if (found == s.people.participants.end()) return out;
+    auto found = s.participants.find(OrgPair{organisation_id, conversation_id});
+    if (found == s.participants.end()) return out;
     for (const auto& [key, record] : found->second) out.push_back(record);
     return out;
   });
@@ -53,31 +59,31 @@ StoreResult<std::vector<ParticipantRecord>> MemoryPeopleStore::list_participants
 StoreResult<std::optional<ParticipantRecord>> MemoryPeopleStore::get_participant(const std::string& organisation_id,
                                                                                  const std::string& conversation_id,
                                                                                  const std::string& participant_key) {
-  return store_->locked([&](MemoryState& s) -> std::optional<ParticipantRecord> {
-    auto found = s.people.participants.find(OrgPair{organisation_id, conversation_id});
-    if (found == s.people.participants.end()) return std::nullopt;
+  return state_.locked([&](PeopleState& s) -> std::optional<ParticipantRecord> {
+    auto found = s.participants.find(OrgPair{organisation_id, conversation_id});
+    if (found == s.participants.end()) return std::nullopt;
     return find_copy(found->second, participant_key);
   });
 }
 
 StoreResult<void> MemoryPeopleStore::put_participants(std::span<const ParticipantRecord> records,
                                                      std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
     for (const auto& record : records)
-      s.people.participants[OrgPair{record.organisation_id, record.conversation_id}].insert_or_assign(
+      s.participants[OrgPair{record.organisation_id, record.conversation_id}].insert_or_assign(
           participant_key(record), record);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::vector<std::string>> MemoryPeopleStore::add_missing_participants(
     std::span<const ParticipantRecord> records) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<std::string> added;
     for (const auto& record : records) {
       auto key = participant_key(record);
-      auto& inner = s.people.participants[OrgPair{record.organisation_id, record.conversation_id}];
+      auto& inner = s.participants[OrgPair{record.organisation_id, record.conversation_id}];
       if (inner.try_emplace(key, record).second) added.push_back(std::move(key));
     }
     return added;
@@ -89,14 +95,14 @@ StoreResult<bool> MemoryPeopleStore::update_participant_if_present(const std::st
                                                                    const std::string& participant_key,
                                                                    ParticipantState state, Instant updated_at,
                                                                    std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& s) {
-    auto conversation = s.people.participants.find(OrgPair{organisation_id, conversation_id});
-    if (conversation == s.people.participants.end()) return false;
+  return state_.locked([&](PeopleState& s, LockedStore& lock) {
+    auto conversation = s.participants.find(OrgPair{organisation_id, conversation_id});
+    if (conversation == s.participants.end()) return false;
     auto found = conversation->second.find(participant_key);
     if (found == conversation->second.end()) return false;
     found->second.state = state;
     found->second.updated_at = updated_at;
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
     return true;
   });
 }
@@ -104,9 +110,9 @@ StoreResult<bool> MemoryPeopleStore::update_participant_if_present(const std::st
 StoreResult<std::vector<UserParticipation>> MemoryPeopleStore::list_user_participations(const std::string& organisation_id,
                                                                                     const std::string& user_id) {
   const std::string key = "user:" + user_id;
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<UserParticipation> out;
-    auto& participants = s.people.participants;
+    auto& participants = s.participants;
     for (auto it = participants.lower_bound(OrgPair{organisation_id, ""});
          it != participants.end() && it->first.first == organisation_id; ++it)
       if (auto found = it->second.find(key); found != it->second.end())
@@ -119,8 +125,8 @@ StoreResult<std::vector<UserParticipation>> MemoryPeopleStore::list_user_partici
 }
 
 StoreResult<void> MemoryPeopleStore::put_member_entry(const ConversationMemberEntry& entry) {
-  store_->locked([&](MemoryState& s) {
-    s.people.member_entries.insert_or_assign(
+  state_.locked([&](PeopleState& s) {
+    s.member_entries.insert_or_assign(
         std::tuple(entry.organisation_id, entry.workspace_id, entry.user_id, entry.conversation_id), entry);
   });
   return {};
@@ -129,8 +135,8 @@ StoreResult<void> MemoryPeopleStore::put_member_entry(const ConversationMemberEn
 StoreResult<std::optional<ConversationMemberEntry>> MemoryPeopleStore::get_member_entry(
     const std::string& organisation_id, const std::string& workspace_id, const std::string& user_id,
     const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& s) {
-    return find_copy(s.people.member_entries, std::tuple(organisation_id, workspace_id, user_id, conversation_id));
+  return state_.locked([&](PeopleState& s) {
+    return find_copy(s.member_entries, std::tuple(organisation_id, workspace_id, user_id, conversation_id));
   });
 }
 
@@ -138,9 +144,9 @@ StoreResult<Page<ConversationMemberEntry>> MemoryPeopleStore::list_member_entrie
                                                                                   const std::string& workspace_id,
                                                                                   const std::string& user_id,
                                                                                   const PageRequest& page) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<ConversationMemberEntry> entries;
-    const auto& all = s.people.member_entries;
+    const auto& all = s.member_entries;
     for (auto it = all.lower_bound(std::tuple(organisation_id, workspace_id, user_id, std::string()));
          it != all.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == workspace_id &&
          std::get<2>(it->first) == user_id;
@@ -153,12 +159,12 @@ StoreResult<Page<ConversationMemberEntry>> MemoryPeopleStore::list_member_entrie
 }
 
 StoreResult<TouchCounts> MemoryPeopleStore::touch_workspace_conversation(const ConversationTouch& touch) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     TouchCounts counts;
     for (const auto& user_id : touch.user_ids) {
-      auto entry = s.people.member_entries.find(
+      auto entry = s.member_entries.find(
           std::tuple(touch.organisation_id, touch.workspace_id, user_id, touch.conversation_id));
-      if (entry != s.people.member_entries.end() &&
+      if (entry != s.member_entries.end() &&
           moves_forward(entry->second.last_message_at, touch.at, touch.min_interval)) {
         entry->second.last_message_at = touch.at;
         ++counts.touched;
@@ -167,7 +173,7 @@ StoreResult<TouchCounts> MemoryPeopleStore::touch_workspace_conversation(const C
       }
     }
     if (touch.update_workspace_index) {
-      auto [indexed, inserted] = s.people.workspace_conversations.try_emplace(
+      auto [indexed, inserted] = s.workspace_conversations.try_emplace(
           OrgPair{touch.organisation_id, touch.conversation_id}, IndexedConversation{touch.workspace_id, touch.at});
       if (inserted) {
         ++counts.touched;
@@ -186,8 +192,8 @@ StoreResult<void> MemoryPeopleStore::put_workspace_conversation(const std::strin
                                                                 const std::string& workspace_id,
                                                                 const std::string& conversation_id,
                                                                 Instant last_message_at) {
-  store_->locked([&](MemoryState& s) {
-    s.people.workspace_conversations.insert_or_assign(OrgPair{organisation_id, conversation_id},
+  state_.locked([&](PeopleState& s) {
+    s.workspace_conversations.insert_or_assign(OrgPair{organisation_id, conversation_id},
                                                       IndexedConversation{workspace_id, last_message_at});
   });
   return {};
@@ -195,9 +201,9 @@ StoreResult<void> MemoryPeopleStore::put_workspace_conversation(const std::strin
 
 StoreResult<Page<ConversationActivity>> MemoryPeopleStore::list_workspace_conversations(
     const std::string& organisation_id, const std::string& workspace_id, const PageRequest& page) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<ConversationActivity> items;
-    const auto& index = s.people.workspace_conversations;
+    const auto& index = s.workspace_conversations;
     for (auto it = index.lower_bound(OrgPair{organisation_id, ""}); it != index.end() && it->first.first == organisation_id;
          ++it)
       if (it->second.workspace_id == workspace_id)
@@ -209,9 +215,9 @@ StoreResult<Page<ConversationActivity>> MemoryPeopleStore::list_workspace_conver
 }
 
 StoreResult<void> MemoryPeopleStore::record_authored_message(const MessageIndexEntry& message) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](PeopleState& s) {
     auto mark = [&](const std::string& user_id, bool AuthoredMessage::*flag) {
-      auto& entries = s.people.authored[OrgPair{message.organisation_id, user_id}];
+      auto& entries = s.authored[OrgPair{message.organisation_id, user_id}];
       auto [entry, inserted] = entries.try_emplace(
           std::pair(message.conversation_id, message.message_id),
           AuthoredMessage{message.conversation_id, message.message_id, false, false, message.created_at});
@@ -221,7 +227,7 @@ StoreResult<void> MemoryPeopleStore::record_authored_message(const MessageIndexE
     if (message.acted_for_user_id) mark(*message.acted_for_user_id, &AuthoredMessage::acted_for);
     const MentionEntry mention{message.conversation_id, message.message_id, message.created_at};
     for (const auto& user_id : message.mentioned_user_ids) {
-      auto& list = s.people.mentions[OrgPair{message.organisation_id, user_id}];
+      auto& list = s.mentions[OrgPair{message.organisation_id, user_id}];
       if (std::find(list.begin(), list.end(), mention) == list.end()) list.push_back(mention);
     }
   });
@@ -230,9 +236,9 @@ StoreResult<void> MemoryPeopleStore::record_authored_message(const MessageIndexE
 
 StoreResult<std::vector<AuthoredMessage>> MemoryPeopleStore::list_authored_messages(
     const std::string& organisation_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<AuthoredMessage> out;
-    if (auto found = s.people.authored.find(OrgPair{organisation_id, user_id}); found != s.people.authored.end())
+    if (auto found = s.authored.find(OrgPair{organisation_id, user_id}); found != s.authored.end())
       for (const auto& [key, entry] : found->second) out.push_back(entry);
     return out;
   });
@@ -241,30 +247,44 @@ StoreResult<std::vector<AuthoredMessage>> MemoryPeopleStore::list_authored_messa
 StoreResult<Page<MentionEntry>> MemoryPeopleStore::list_user_mentions(const std::string& organisation_id,
                                                                       const std::string& user_id,
                                                                       const PageRequest& page) {
-  return store_->locked([&](MemoryState& s) {
+  return state_.locked([&](PeopleState& s) {
     std::vector<MentionEntry> mentions;
-    if (auto found = s.people.mentions.find(OrgPair{organisation_id, user_id}); found != s.people.mentions.end())
+    if (auto found = s.mentions.find(OrgPair{organisation_id, user_id}); found != s.mentions.end())
       mentions = found->second;
-    return activity_page(
-        std::move(mentions), page, [](const MentionEntry& m) { return m.mentioned_at; }, mention_id);
+    // Newest first, ties by the (conversation, message) pair, as the SQLite store orders them.
+    using Position = std::tuple<std::int64_t, const std::string&, const std::string&>;
+    auto position = [](const MentionEntry& m) {
+      return Position(m.mentioned_at.unix_nanos(), m.conversation_id, m.message_id);
+    };
+    std::sort(mentions.begin(), mentions.end(),
+              [&](const MentionEntry& x, const MentionEntry& y) { return position(x) > position(y); });
+    if (page.cursor) {
+      const ActivityBoundary boundary = decode_activity_key(page.cursor);
+      const MentionPosition after = split_mention_id(boundary.id);
+      const Position last(boundary.time_ns, after.conversation_id, after.message_id);
+      std::erase_if(mentions, [&](const MentionEntry& m) { return !(position(m) < last); });
+    }
+    return cut_page(std::move(mentions), page.limit, [](const MentionEntry& m) {
+      return encode_activity_key(m.mentioned_at.unix_nanos(), mention_id(m));
+    });
   });
 }
 
 StoreResult<void> MemoryPeopleStore::delete_user_message_indexes(const std::string& organisation_id,
                                                                  const std::string& user_id) {
-  store_->locked([&](MemoryState& s) {
-    s.people.authored.erase(OrgPair{organisation_id, user_id});
-    s.people.mentions.erase(OrgPair{organisation_id, user_id});
+  state_.locked([&](PeopleState& s) {
+    s.authored.erase(OrgPair{organisation_id, user_id});
+    s.mentions.erase(OrgPair{organisation_id, user_id});
   });
   return {};
 }
 
 StoreResult<void> MemoryPeopleStore::delete_mentions(const std::string& organisation_id,
                                                      std::span<const UserMention> removals) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](PeopleState& s) {
     for (const auto& removal : removals) {
-      auto found = s.people.mentions.find(OrgPair{organisation_id, removal.user_id});
-      if (found == s.people.mentions.end()) continue;
+      auto found = s.mentions.find(OrgPair{organisation_id, removal.user_id});
+      if (found == s.mentions.end()) continue;
       const MentionEntry gone{removal.conversation_id, removal.message_id, removal.mentioned_at};
       std::erase(found->second, gone);
     }
@@ -274,10 +294,10 @@ StoreResult<void> MemoryPeopleStore::delete_mentions(const std::string& organisa
 
 StoreResult<Page<ConversationRecord>> MemoryPeopleStore::list_organisation_conversations(
     const std::string& organisation_id, const PageRequest& page) {
-  return store_->locked([&](MemoryState& s) {
+  return conversations_.locked([&](ConversationState& c) {
     std::vector<ConversationRecord> matches;
-    auto org = s.conversations.conversations.find(organisation_id);
-    if (org != s.conversations.conversations.end()) {
+    auto org = c.conversations.find(organisation_id);
+    if (org != c.conversations.end()) {
       auto it = page.cursor ? org->second.upper_bound(*page.cursor) : org->second.begin();
       for (; it != org->second.end() && !page_full(matches.size(), page.limit); ++it) matches.push_back(it->second);
     }
@@ -288,9 +308,9 @@ StoreResult<Page<ConversationRecord>> MemoryPeopleStore::list_organisation_conve
 StoreResult<bool> MemoryPeopleStore::backfill_conversation(const std::string& organisation_id,
                                                                  const std::string& conversation_id,
                                                                  const ConversationBackfill& backfill) {
-  return store_->locked([&](MemoryState& s) {
-    auto org = s.conversations.conversations.find(organisation_id);
-    if (org == s.conversations.conversations.end()) return false;
+  return conversations_.locked([&](ConversationState& c) {
+    auto org = c.conversations.find(organisation_id);
+    if (org == c.conversations.end()) return false;
     auto found = org->second.find(conversation_id);
     if (found == org->second.end()) return false;
     ConversationRecord& record = found->second;
@@ -306,9 +326,9 @@ StoreResult<bool> MemoryPeopleStore::message_at_seq_has_id(const std::string& or
                                                            const std::string& conversation_id, std::int64_t seq,
                                                            const std::string& message_id) {
   const std::string key = conversation_key(organisation_id, conversation_id);
-  return store_->locked([&](MemoryState& s) {
-    auto list = s.conversations.messages.find(key);
-    if (list == s.conversations.messages.end()) return false;
+  return conversations_.locked([&](ConversationState& c) {
+    auto list = c.messages.find(key);
+    if (list == c.messages.end()) return false;
     auto found = std::find_if(list->second.begin(), list->second.end(), [&](const auto& m) { return m.seq == seq; });
     return found != list->second.end() && found->id == message_id;
   });
@@ -317,28 +337,28 @@ StoreResult<bool> MemoryPeopleStore::message_at_seq_has_id(const std::string& or
 StoreResult<void> MemoryPeopleStore::remove_user_participant(const ConversationRecord& conversation,
                                                              const std::string& user_id,
                                                              std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    if (auto found = s.people.participants.find(OrgPair{conversation.organisation_id, conversation.id});
-        found != s.people.participants.end())
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    if (auto found = s.participants.find(OrgPair{conversation.organisation_id, conversation.id});
+        found != s.participants.end())
       found->second.erase("user:" + user_id);
-    erase_member_entries(s.people, conversation.organisation_id, conversation.id, &user_id);
-    memory_append_outbox(s, events);
+    erase_member_entries(s, conversation.organisation_id, conversation.id, &user_id);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryPeopleStore::delete_conversation_people(const ConversationRecord& conversation) {
-  store_->locked([&](MemoryState& s) {
+  state_.locked([&](PeopleState& s) {
     const OrgPair key{conversation.organisation_id, conversation.id};
-    s.people.participants.erase(key);
-    s.people.workspace_conversations.erase(key);
-    s.people.reactions.erase(key);
-    erase_member_entries(s.people, conversation.organisation_id, conversation.id, nullptr);
+    s.participants.erase(key);
+    s.workspace_conversations.erase(key);
+    s.reactions.erase(key);
+    erase_member_entries(s, conversation.organisation_id, conversation.id, nullptr);
     // Mentions of a deleted conversation would point people at nothing: they go with it.
-    for (auto& [person, list] : s.people.mentions)
+    for (auto& [person, list] : s.mentions)
       if (person.first == conversation.organisation_id)
         std::erase_if(list, [&](const MentionEntry& m) { return m.conversation_id == conversation.id; });
-    auto& authored = s.people.authored;
+    auto& authored = s.authored;
     for (auto found = authored.lower_bound(OrgPair{conversation.organisation_id, ""});
          found != authored.end() && found->first.first == conversation.organisation_id; ++found) {
       auto& entries = found->second;
@@ -353,8 +373,8 @@ StoreResult<void> MemoryPeopleStore::delete_conversation_people(const Conversati
 
 StoreResult<std::vector<ReactionRecord>> MemoryPeopleStore::list_reactions(const std::string& organisation_id,
                                                                                    const std::string& conversation_id) {
-  auto reactions = store_->locked([&](MemoryState& s) {
-    return find_copy(s.people.reactions, OrgPair{organisation_id, conversation_id}).value_or(std::vector<ReactionRecord>{});
+  auto reactions = state_.locked([&](PeopleState& s) {
+    return find_copy(s.reactions, OrgPair{organisation_id, conversation_id}).value_or(std::vector<ReactionRecord>{});
   });
   std::stable_sort(reactions.begin(), reactions.end(), [](const ReactionRecord& a, const ReactionRecord& b) {
     return std::tie(a.message_id, a.participant_key, a.emoji) < std::tie(b.message_id, b.participant_key, b.emoji);
@@ -364,31 +384,31 @@ StoreResult<std::vector<ReactionRecord>> MemoryPeopleStore::list_reactions(const
 
 StoreResult<void> MemoryPeopleStore::put_reaction(const ReactionRecord& reaction,
                                                           std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    auto& list = s.people.reactions[OrgPair{reaction.organisation_id, reaction.conversation_id}];
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    auto& list = s.reactions[OrgPair{reaction.organisation_id, reaction.conversation_id}];
     std::erase_if(list, [&](const ReactionRecord& r) { return same_reaction(r, reaction); });
     list.push_back(reaction);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryPeopleStore::delete_reaction(const ReactionRecord& reaction,
                                                              std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    if (auto found = s.people.reactions.find(OrgPair{reaction.organisation_id, reaction.conversation_id});
-        found != s.people.reactions.end())
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    if (auto found = s.reactions.find(OrgPair{reaction.organisation_id, reaction.conversation_id});
+        found != s.reactions.end())
       std::erase_if(found->second, [&](const ReactionRecord& r) { return same_reaction(r, reaction); });
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryPeopleStore::put_notification(const NotificationRecord& record,
                                                       std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.people.notifications[OrgPair{record.organisation_id, record.user_id}].insert_or_assign(record.id, record);
-    memory_append_outbox(s, events);
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    s.notifications[OrgPair{record.organisation_id, record.user_id}].insert_or_assign(record.id, record);
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -396,10 +416,10 @@ StoreResult<void> MemoryPeopleStore::put_notification(const NotificationRecord& 
 StoreResult<std::optional<NotificationRecord>> MemoryPeopleStore::get_notification(const std::string& organisation_id,
                                                                                    const std::string& user_id,
                                                                                    const std::string& notification_id) {
-  const Instant now = store_->now_utc();
-  return store_->locked([&](MemoryState& s) -> std::optional<NotificationRecord> {
-    auto person = s.people.notifications.find(OrgPair{organisation_id, user_id});
-    if (person == s.people.notifications.end()) return std::nullopt;
+  const Instant now = state_.store().now_utc();
+  return state_.locked([&](PeopleState& s) -> std::optional<NotificationRecord> {
+    auto person = s.notifications.find(OrgPair{organisation_id, user_id});
+    if (person == s.notifications.end()) return std::nullopt;
     auto found = find_copy(person->second, notification_id);
     if (!found || !(found->expires_at > now)) return std::nullopt;
     return found;
@@ -409,11 +429,11 @@ StoreResult<std::optional<NotificationRecord>> MemoryPeopleStore::get_notificati
 StoreResult<Page<NotificationRecord>> MemoryPeopleStore::list_notifications(const std::string& organisation_id,
                                                                             const std::string& user_id,
                                                                             const PageRequest& page) {
-  const Instant now = store_->now_utc();
-  auto matches = store_->locked([&](MemoryState& s) {
+  const Instant now = state_.store().now_utc();
+  auto matches = state_.locked([&](PeopleState& s) {
     std::vector<NotificationRecord> out;
-    auto person = s.people.notifications.find(OrgPair{organisation_id, user_id});
-    if (person == s.people.notifications.end()) return out;
+    auto person = s.notifications.find(OrgPair{organisation_id, user_id});
+    if (person == s.notifications.end()) return out;
     for (auto it = person->second.rbegin(); it != person->second.rend() && !page_full(out.size(), page.limit); ++it) {
       if (!(it->second.expires_at > now)) continue;
       if (page.cursor && !(it->first < *page.cursor)) continue;
@@ -426,71 +446,71 @@ StoreResult<Page<NotificationRecord>> MemoryPeopleStore::list_notifications(cons
 
 StoreResult<void> MemoryPeopleStore::delete_user_notifications(const std::string& organisation_id,
                                                                const std::string& user_id) {
-  store_->locked([&](MemoryState& s) { s.people.notifications.erase(OrgPair{organisation_id, user_id}); });
+  state_.locked([&](PeopleState& s) { s.notifications.erase(OrgPair{organisation_id, user_id}); });
   return {};
 }
 
 StoreResult<std::optional<UserProfileRecord>> MemoryPeopleStore::get_user_profile(const std::string& organisation_id,
                                                                                   const std::string& user_id) {
-  return store_->locked([&](MemoryState& s) { return find_copy(s.people.user_profiles, OrgPair{organisation_id, user_id}); });
+  return state_.locked([&](PeopleState& s) { return find_copy(s.user_profiles, OrgPair{organisation_id, user_id}); });
 }
 
 StoreResult<void> MemoryPeopleStore::put_user_profile(const UserProfileRecord& record,
                                                       std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.people.user_profiles.insert_or_assign(OrgPair{record.organisation_id, record.user_id}, record);
-    memory_append_outbox(s, events);
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    s.user_profiles.insert_or_assign(OrgPair{record.organisation_id, record.user_id}, record);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<void> MemoryPeopleStore::delete_user_profile(const std::string& organisation_id,
                                                          const std::string& user_id) {
-  store_->locked([&](MemoryState& s) { s.people.user_profiles.erase(OrgPair{organisation_id, user_id}); });
+  state_.locked([&](PeopleState& s) { s.user_profiles.erase(OrgPair{organisation_id, user_id}); });
   return {};
 }
 
 StoreResult<std::optional<AgentProfileRecord>> MemoryPeopleStore::get_agent_profile(const std::string& organisation_id,
                                                                                     const std::string& workspace_id,
                                                                                     const std::string& agent_id) {
-  return store_->locked([&](MemoryState& s) {
-    return find_copy(s.people.agent_profiles, std::tuple(organisation_id, workspace_id, agent_id));
+  return state_.locked([&](PeopleState& s) {
+    return find_copy(s.agent_profiles, std::tuple(organisation_id, workspace_id, agent_id));
   });
 }
 
 StoreResult<void> MemoryPeopleStore::put_agent_profile(const AgentProfileRecord& record,
                                                        std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.people.agent_profiles.insert_or_assign(std::tuple(record.organisation_id, record.workspace_id, record.agent_id),
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    s.agent_profiles.insert_or_assign(std::tuple(record.organisation_id, record.workspace_id, record.agent_id),
                                              record);
-    memory_append_outbox(s, events);
+    lock.append_outbox(events);
   });
   return {};
 }
 
 StoreResult<std::optional<WorkspaceConversationSettingsRecord>> MemoryPeopleStore::get_workspace_conversation_settings(
     const std::string& organisation_id, const std::string& workspace_id) {
-  return store_->locked(
-      [&](MemoryState& s) { return find_copy(s.people.conversation_settings, OrgPair{organisation_id, workspace_id}); });
+  return state_.locked(
+      [&](PeopleState& s) { return find_copy(s.conversation_settings, OrgPair{organisation_id, workspace_id}); });
 }
 
 StoreResult<void> MemoryPeopleStore::purge_workspace_profiles(const std::string& organisation_id,
                                                                       const std::string& workspace_id) {
-  store_->locked([&](MemoryState& s) {
-    auto& profiles = s.people.agent_profiles;
+  state_.locked([&](PeopleState& s) {
+    auto& profiles = s.agent_profiles;
     auto it = profiles.lower_bound(std::tuple(organisation_id, workspace_id, std::string()));
     while (it != profiles.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == workspace_id)
       it = profiles.erase(it);
-    s.people.conversation_settings.erase(OrgPair{organisation_id, workspace_id});
+    s.conversation_settings.erase(OrgPair{organisation_id, workspace_id});
   });
   return {};
 }
 
 StoreResult<void> MemoryPeopleStore::put_workspace_conversation_settings(
     const WorkspaceConversationSettingsRecord& record, std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& s) {
-    s.people.conversation_settings.insert_or_assign(OrgPair{record.organisation_id, record.workspace_id}, record);
-    memory_append_outbox(s, events);
+  state_.locked([&](PeopleState& s, LockedStore& lock) {
+    s.conversation_settings.insert_or_assign(OrgPair{record.organisation_id, record.workspace_id}, record);
+    lock.append_outbox(events);
   });
   return {};
 }

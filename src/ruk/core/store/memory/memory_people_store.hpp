@@ -10,9 +10,12 @@
 
 namespace ruk::store::memory {
 
+struct ConversationState;
+struct PeopleState;
+
 class MemoryPeopleStore final : public PeopleStore {
  public:
-  explicit MemoryPeopleStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryPeopleStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::vector<ParticipantRecord>> list_participants(const std::string& organisation_id,
                                                                 const std::string& conversation_id) override;
@@ -91,7 +94,8 @@ class MemoryPeopleStore final : public PeopleStore {
                                                         std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<PeopleState> state_;
+  Area<ConversationState> conversations_;  // conversation pages, backfill and message checks
 };
 
 }  // namespace ruk::store::memory

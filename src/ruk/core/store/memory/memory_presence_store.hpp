@@ -10,9 +10,12 @@
 
 namespace ruk::store::memory {
 
+struct PresenceState;
+struct ReleaseGateState;
+
 class MemoryPresenceStore final : public PresenceStore {
  public:
-  explicit MemoryPresenceStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryPresenceStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> set_presence(const PresenceEntry& entry) override;
   StoreResult<void> remove_client_presence(const std::string& organisation_id, const std::string& user_id,
@@ -27,12 +30,12 @@ class MemoryPresenceStore final : public PresenceStore {
   StoreResult<std::vector<std::string>> list_hidden_presence_users(const std::string& organisation_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<PresenceState> state_;
 };
 
 class MemoryReleaseGateStore final : public ReleaseGateStore {
  public:
-  explicit MemoryReleaseGateStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryReleaseGateStore(const std::shared_ptr<MemoryStore>& store);
 
   // A time to live too long to hold saturates at the latest instant.
   StoreResult<void> put_release_gate_instance(const ReleaseGateInstance& instance, Ttl ttl) override;
@@ -42,7 +45,7 @@ class MemoryReleaseGateStore final : public ReleaseGateStore {
   StoreResult<std::vector<ReleaseGateMark>> list_release_gate_marks() override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ReleaseGateState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -10,9 +10,11 @@
 
 namespace ruk::store::memory {
 
+struct ServiceIdentityState;
+
 class MemoryServiceIdentityStore final : public ServiceIdentityStore {
  public:
-  explicit MemoryServiceIdentityStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryServiceIdentityStore(const std::shared_ptr<MemoryStore>& store);
 
   // Creating and replacing are the same write here.
   StoreResult<void> create_service_identity(const ServiceIdentityRecord& record,
@@ -41,7 +43,7 @@ class MemoryServiceIdentityStore final : public ServiceIdentityStore {
                               std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<ServiceIdentityState> state_;
 };
 
 }  // namespace ruk::store::memory

@@ -15,10 +15,12 @@
 
 namespace ruk::store::memory {
 
+struct SignInState;
+
 // Expired sessions are invisible to every operation but create and delete, as for every store.
 class MemorySessionStore final : public SessionStore {
  public:
-  explicit MemorySessionStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemorySessionStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> create_session(const SessionRecord& record) override;
   StoreResult<bool> update_session_tokens(const SessionRecord& record) override;
@@ -34,26 +36,26 @@ class MemorySessionStore final : public SessionStore {
                                                              const std::string& user_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<SignInState> state_;
 };
 
 // At most 1000 attempts are kept per key; a full window answers 1001 and records nothing.
 class MemoryLoginAttemptStore final : public LoginAttemptStore {
  public:
-  explicit MemoryLoginAttemptStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryLoginAttemptStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::uint32_t> record_login_attempt(const std::string& key, std::int64_t window_seconds,
                                                   Instant now) override;
   StoreResult<void> clear_login_attempts(const std::string& key) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<SignInState> state_;
 };
 
 // A time to live too long to hold saturates at the latest instant.
 class MemoryLoginFlowStore final : public LoginFlowStore {
  public:
-  explicit MemoryLoginFlowStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryLoginFlowStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_login_flow(const std::string& id_hash, const std::string& sealed, Ttl ttl) override;
   StoreResult<std::optional<std::string>> get_login_flow(const std::string& id_hash) override;
@@ -61,7 +63,7 @@ class MemoryLoginFlowStore final : public LoginFlowStore {
   StoreResult<std::optional<std::string>> take_login_flow(const std::string& id_hash) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<SignInState> state_;
 };
 
 class MemoryPendingEmailStore final : public PendingEmailStore {
@@ -77,13 +79,13 @@ class MemoryPendingEmailStore final : public PendingEmailStore {
 
 class MemoryCursorStore final : public CursorStore {
  public:
-  explicit MemoryCursorStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryCursorStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<std::string>> get_cursor(const std::string& name) override;
   StoreResult<void> set_cursor(const std::string& name, const std::string& cursor) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<SignInState> state_;
 };
 
 // Answers at once without touching the state.

@@ -1,6 +1,7 @@
 #include "ruk/core/store/memory/memory_store.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
@@ -19,25 +20,20 @@ Stores MemoryStore::new_stores(MemoryClocks clocks) { return create(std::move(cl
 
 Stores MemoryStore::stores() { return memory_bundle(shared_from_this()); }
 
-void memory_append_outbox(MemoryState& state, std::span<const OutboxEvent> events) {
+void LockedStore::append_outbox(std::span<const OutboxEvent> events) {
   for (const auto& event : events)
-    if (event.email) state.outbox.pending_emails.insert_or_assign(event.email->id, event.email->sealed);
-  for (const auto& event : events) state.outbox.outbox.push_back(OutboxEntry{event, false});
+    if (event.email) outbox_.pending_emails.insert_or_assign(event.email->id, event.email->sealed);
+  for (const auto& event : events) outbox_.events.push_back(OutboxEntry{event, false});
 }
 
-}  // namespace ruk::store::memory
-
-namespace ruk::store::memory {
-
-void memory_append_new_outbox(MemoryState& state, std::span<const OutboxEvent> events) {
+void LockedStore::append_new_outbox(std::span<const OutboxEvent> events) {
   std::vector<OutboxEvent> fresh;
   for (const auto& event : events) {
-    const auto& outbox = state.outbox.outbox;
-    const bool known = std::any_of(outbox.begin(), outbox.end(),
+    const bool known = std::any_of(outbox_.events.begin(), outbox_.events.end(),
                                    [&](const OutboxEntry& entry) { return entry.event.id == event.id; });
     if (!known) fresh.push_back(event);
   }
-  memory_append_outbox(state, fresh);
+  append_outbox(fresh);
 }
 
 }  // namespace ruk::store::memory

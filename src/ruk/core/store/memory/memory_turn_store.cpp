@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "ruk/core/store/memory/state/turn_state.hpp"
+
 namespace ruk::store::memory {
 
 namespace {
@@ -26,10 +28,12 @@ std::int64_t turn_version(const TurnRecord& turn) {
   return base + job_part + status_part;
 }
 
+MemoryTurnStore::MemoryTurnStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<TurnState>()) {}
+
 StoreResult<void> MemoryTurnStore::put_turn(const TurnRecord& turn) {
   const std::int64_t version = turn_version(turn);
-  store_->locked([&](MemoryState& state) {
-    auto& turns = state.turns;
+  state_.locked([&](TurnState& turns) {
     auto key = std::tuple(turn.organisation_id, turn.conversation_id);
     auto found = turns.conversation_turns.find(key);
     if (found == turns.conversation_turns.end())
@@ -52,18 +56,18 @@ StoreResult<void> MemoryTurnStore::put_turn(const TurnRecord& turn) {
 
 StoreResult<std::optional<TurnRecord>> MemoryTurnStore::get_conversation_turn(const std::string& organisation_id,
                                                                               const std::string& conversation_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<TurnRecord> {
-    auto found = state.turns.conversation_turns.find(std::tuple(organisation_id, conversation_id));
-    if (found == state.turns.conversation_turns.end()) return std::nullopt;
+  return state_.locked([&](TurnState& state) -> std::optional<TurnRecord> {
+    auto found = state.conversation_turns.find(std::tuple(organisation_id, conversation_id));
+    if (found == state.conversation_turns.end()) return std::nullopt;
     return found->second;
   });
 }
 
 StoreResult<std::vector<TurnRecord>> MemoryTurnStore::list_channel_turns(const std::string& organisation_id,
                                                                          const std::string& channel_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](TurnState& state) {
     std::vector<TurnRecord> open;
-    const auto& turns = state.turns.channel_turns;
+    const auto& turns = state.channel_turns;
     // The keys of one channel are contiguous and ascend by conversation id.
     for (auto it = turns.lower_bound(std::tuple(organisation_id, channel_id, std::string()));
          it != turns.end() && std::get<0>(it->first) == organisation_id && std::get<1>(it->first) == channel_id; ++it)

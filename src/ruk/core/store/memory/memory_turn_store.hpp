@@ -10,13 +10,15 @@
 
 namespace ruk::store::memory {
 
+struct TurnState;
+
 // The order of a turn's updates: the job's creation millisecond times 1000, plus a part of the
 // job id's hash (696 for no job) and of the status (queued 0, running 1, terminal 2).
 [[nodiscard]] std::int64_t turn_version(const TurnRecord& turn);
 
 class MemoryTurnStore final : public TurnStore {
  public:
-  explicit MemoryTurnStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryTurnStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> put_turn(const TurnRecord& turn) override;
   StoreResult<std::optional<TurnRecord>> get_conversation_turn(const std::string& organisation_id,
@@ -25,7 +27,7 @@ class MemoryTurnStore final : public TurnStore {
                                                           const std::string& channel_id) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<TurnState> state_;
 };
 
 }  // namespace ruk::store::memory

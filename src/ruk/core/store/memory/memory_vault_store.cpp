@@ -3,11 +3,16 @@
 #include <iterator>
 #include <limits>
 
+#include "ruk/core/store/memory/state/vault_state.hpp"
+
 namespace ruk::store::memory {
 
+MemoryVaultStore::MemoryVaultStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<VaultState>()) {}
+
 StoreResult<std::optional<vault::DataKeyRecord>> MemoryVaultStore::get_data_key(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<vault::DataKeyRecord> {
-    const auto& keys = state.vault.data_keys;
+  return state_.locked([&](VaultState& state) -> std::optional<vault::DataKeyRecord> {
+    const auto& keys = state.data_keys;
     // The entry before the first key past the organisation holds its highest version.
     auto after = keys.upper_bound({organisation_id, std::numeric_limits<std::int32_t>::max()});
     if (after == keys.begin()) return std::nullopt;
@@ -18,8 +23,8 @@ StoreResult<std::optional<vault::DataKeyRecord>> MemoryVaultStore::get_data_key(
 }
 
 StoreResult<vault::DataKeyRecord> MemoryVaultStore::put_data_key(const vault::DataKeyRecord& record) {
-  return store_->locked([&](MemoryState& state) {
-    return state.vault.data_keys.try_emplace({record.organisation_id, record.version}, record).first->second;
+  return state_.locked([&](VaultState& state) {
+    return state.data_keys.try_emplace({record.organisation_id, record.version}, record).first->second;
   });
 }
 

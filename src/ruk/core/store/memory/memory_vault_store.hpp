@@ -9,15 +9,17 @@
 
 namespace ruk::store::memory {
 
+struct VaultState;
+
 class MemoryVaultStore final : public VaultStore {
  public:
-  explicit MemoryVaultStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryVaultStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<std::optional<vault::DataKeyRecord>> get_data_key(const std::string& organisation_id) override;
   StoreResult<vault::DataKeyRecord> put_data_key(const vault::DataKeyRecord& record) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<VaultState> state_;
 };
 
 }  // namespace ruk::store::memory

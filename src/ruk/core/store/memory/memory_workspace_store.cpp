@@ -1,6 +1,10 @@
 #include "ruk/core/store/memory/memory_workspace_store.hpp"
 
+#include "ruk/core/store/memory/memory_ledger_store.hpp"
 #include "ruk/core/store/memory/paging.hpp"
+#include "ruk/core/store/memory/state/ledger_state.hpp"
+#include "ruk/core/store/memory/state/organisation_state.hpp"
+#include "ruk/core/store/memory/state/workspace_state.hpp"
 #include "ruk/core/store/memory/text_keys.hpp"
 
 namespace ruk::store::memory {
@@ -42,8 +46,8 @@ void for_space_members(Members& members, const std::string& organisation_id, con
 
 }  // namespace
 
-void remove_user_memberships(MemoryState& state, const std::string& organisation_id, const std::string& user_id) {
-  auto& members = state.workspaces.members;
+void remove_user_memberships(WorkspaceState& spaces, const std::string& organisation_id, const std::string& user_id) {
+  auto& members = spaces.members;
   for (auto it = members.lower_bound(std::tuple(organisation_id, std::string(), std::string()));
        it != members.end() && std::get<0>(it->first) == organisation_id;) {
     if (std::get<2>(it->first) == user_id)
@@ -53,44 +57,41 @@ void remove_user_memberships(MemoryState& state, const std::string& organisation
   }
 }
 
-void store_audit_entries(MemoryState& state, std::span<const AuditRecord> entries) {
-  for (const auto& entry : entries) state.ledger.audit.insert_or_assign(entry.event_id, entry);
-}
+MemoryWorkspaceStore::MemoryWorkspaceStore(const std::shared_ptr<MemoryStore>& store)
+    : state_(store->area<WorkspaceState>()),
+      orgs_(store->area<OrganisationState>()),
+      ledger_(store->area<LedgerState>()) {}
 
 StoreResult<void> MemoryWorkspaceStore::create_workspace(const WorkspaceRecord& record,
                                                          std::span<const WorkspaceMemberRecord> members,
                                                          std::span<const OutboxEvent> events) {
   auto index_key = name_index_key(record.organisation_id, record.name);
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
-    auto& spaces = state.workspaces;
+  return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) -> StoreResult<void> {
     auto holder = spaces.names.find(index_key);
     if (holder != spaces.names.end() && holder->second != record.id) return fail(StoreError::conflict("space name"));
     spaces.names.insert_or_assign(std::move(index_key), record.id);
     spaces.workspaces.insert_or_assign(key_of(record), record);
     for (const auto& member : members)
       spaces.members.insert_or_assign(std::tuple(member.organisation_id, member.workspace_id, member.user_id), member);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return {};
   });
 }
 
 StoreResult<std::optional<WorkspaceRecord>> MemoryWorkspaceStore::get_workspace(const std::string& organisation_id,
                                                                                 const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<std::optional<WorkspaceRecord>> {
-    if (state.faults.get_workspace_failures > 0) {
-      --state.faults.get_workspace_failures;
-      return fail(StoreError::transient("store unavailable"));
-    }
-    auto found = state.workspaces.workspaces.find(SpaceKey{organisation_id, workspace_id});
-    if (found == state.workspaces.workspaces.end()) return std::optional<WorkspaceRecord>();
+  return state_.locked([&](WorkspaceState& state, LockedStore& lock) -> StoreResult<std::optional<WorkspaceRecord>> {
+    if (auto hit = lock.faults().take(Fault::kGetWorkspace)) return fail(std::move(hit->error));
+    auto found = state.workspaces.find(SpaceKey{organisation_id, workspace_id});
+    if (found == state.workspaces.end()) return std::optional<WorkspaceRecord>();
     return std::optional(found->second);
   });
 }
 
 StoreResult<std::vector<WorkspaceRecord>> MemoryWorkspaceStore::list_workspaces(const std::string& organisation_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](WorkspaceState& state) {
     std::vector<WorkspaceRecord> out;
-    const auto& spaces = state.workspaces.workspaces;
+    const auto& spaces = state.workspaces;
     for (auto it = spaces.lower_bound(SpaceKey{organisation_id, ""}); it != spaces.end() && it->first.first == organisation_id; ++it)
       out.push_back(it->second);
     return out;
@@ -102,8 +103,7 @@ StoreResult<void> MemoryWorkspaceStore::update_workspace(const WorkspaceRecord& 
                                                          std::span<const OutboxEvent> events) {
   auto new_key = name_index_key(record.organisation_id, record.name);
   auto old_key = previous_name ? std::optional(name_index_key(record.organisation_id, *previous_name)) : std::nullopt;
-  return store_->locked([&](MemoryState& state) -> StoreResult<void> {
-    auto& spaces = state.workspaces;
+  return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) -> StoreResult<void> {
     if (old_key) {
       auto holder = spaces.names.find(new_key);
       if (holder != spaces.names.end() && holder->second != record.id) return fail(StoreError::conflict("space name"));
@@ -119,16 +119,16 @@ StoreResult<void> MemoryWorkspaceStore::update_workspace(const WorkspaceRecord& 
     if (!copy.deletion && stored != spaces.workspaces.end() && stored->second.deletion)
       copy.deletion = stored->second.deletion;
     spaces.workspaces.insert_or_assign(key_of(record), std::move(copy));
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return {};
   });
 }
 
 StoreResult<std::string> MemoryWorkspaceStore::ensure_default_workspace(const std::string& organisation_id,
                                                                         const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<std::string> {
-    auto org = state.organisations.organisations.find(organisation_id);
-    if (org == state.organisations.organisations.end()) return fail(StoreError::backend("no organisation"));
+  return orgs_.locked([&](OrganisationState& orgs) -> StoreResult<std::string> {
+    auto org = orgs.organisations.find(organisation_id);
+    if (org == orgs.organisations.end()) return fail(StoreError::backend("no organisation"));
     if (!org->second.default_workspace_id) org->second.default_workspace_id = workspace_id;
     return *org->second.default_workspace_id;
   });
@@ -137,13 +137,10 @@ StoreResult<std::string> MemoryWorkspaceStore::ensure_default_workspace(const st
 StoreResult<bool> MemoryWorkspaceStore::mark_workspace_deleted(const WorkspaceRecord& record,
                                                                std::uint64_t expected_revision,
                                                                std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<bool> {
-    auto& spaces = state.workspaces;
+  return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) -> StoreResult<bool> {
     const SpaceKey key = key_of(record);
-    if (state.faults.injected_workspace_record) {
-      spaces.workspaces.insert_or_assign(key, std::move(*state.faults.injected_workspace_record));
-      state.faults.injected_workspace_record.reset();
-    }
+    if (auto injected = lock.faults().take_injected<WorkspaceRecord>(Fault::kMarkWorkspaceDeleted))
+      spaces.workspaces.insert_or_assign(key, std::move(*injected));
     auto stored = spaces.workspaces.find(key);
     if (stored == spaces.workspaces.end() || !record.deletion) return false;
     const Instant purge_after = record.deletion->purge_after;
@@ -152,33 +149,29 @@ StoreResult<bool> MemoryWorkspaceStore::mark_workspace_deleted(const WorkspaceRe
       // A repeat of a mark that already changed the record finishes it; any other mark is refused.
       if (!(merged(stored->second, record, record.deletion) == stored->second)) return false;
       spaces.deletions.insert_or_assign(key, PendingDeletion{purge_after, {}});
-      memory_append_new_outbox(state, events);
+      lock.append_new_outbox(events);
       return true;
     }
     if (stored->second.revision != expected_revision) return false;
     stored->second = merged(stored->second, record, record.deletion);
-    if (state.faults.fail_mark_workspace_deleted) {
-      state.faults.fail_mark_workspace_deleted = false;
-      return fail(StoreError::backend("stopped after the deletion's record"));
-    }
+    if (auto hit = lock.faults().take(Fault::kMarkWorkspaceDeleted)) return fail(std::move(hit->error));
     spaces.deletions.insert_or_assign(key, PendingDeletion{purge_after, {}});
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return true;
   });
 }
 
 StoreResult<std::vector<DeletedWorkspace>> MemoryWorkspaceStore::list_deleted_workspaces() {
-  return store_->locked([&](MemoryState& state) {
-    auto& spaces = state.workspaces;
+  return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) {
     std::vector<DeletedWorkspace> waiting;
     for (auto it = spaces.deletions.begin(); it != spaces.deletions.end();) {
       auto stored = spaces.workspaces.find(it->first);
       if (stored == spaces.workspaces.end()) {
-        memory_append_new_outbox(state, it->second.saved_events);  // a delete cut short
+        lock.append_new_outbox(it->second.saved_events);  // a delete cut short
         it = spaces.deletions.erase(it);
       } else if (purge_after_of(stored->second) != std::optional(it->second.purge_after)) {
         auto restore = spaces.restores.find(it->first);  // a restore cut short
-        if (restore != spaces.restores.end()) memory_append_new_outbox(state, restore->second);
+        if (restore != spaces.restores.end()) lock.append_new_outbox(restore->second);
         it = spaces.deletions.erase(it);
       } else {
         waiting.push_back(DeletedWorkspace{it->first.first, it->first.second, it->second.purge_after});
@@ -192,20 +185,16 @@ StoreResult<std::vector<DeletedWorkspace>> MemoryWorkspaceStore::list_deleted_wo
 StoreResult<bool> MemoryWorkspaceStore::restore_workspace(const WorkspaceRecord& record,
                                                           const std::optional<Instant>& expected_purge_after,
                                                           std::span<const OutboxEvent> events) {
-  return store_->locked([&](MemoryState& state) -> StoreResult<bool> {
-    auto& spaces = state.workspaces;
+  return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) -> StoreResult<bool> {
     const SpaceKey key = key_of(record);
     auto stored = spaces.workspaces.find(key);
     if (stored == spaces.workspaces.end()) return false;
     if (purge_after_of(stored->second) != expected_purge_after) return false;
     stored->second = merged(stored->second, record, std::nullopt);
     spaces.restores.insert_or_assign(key, std::vector<OutboxEvent>(events.begin(), events.end()));
-    if (state.faults.fail_restore_workspace) {
-      state.faults.fail_restore_workspace = false;
-      return fail(StoreError::backend("stopped after the restore's record"));
-    }
+    if (auto hit = lock.faults().take(Fault::kRestoreWorkspace)) return fail(std::move(hit->error));
     spaces.deletions.erase(key);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return true;
   });
 }
@@ -213,8 +202,7 @@ StoreResult<bool> MemoryWorkspaceStore::restore_workspace(const WorkspaceRecord&
 StoreResult<bool> MemoryWorkspaceStore::delete_workspace(const WorkspaceRecord& record,
                                                          std::span<const OutboxEvent> events) {
   auto index_key = name_index_key(record.organisation_id, record.name);
-  return store_->locked([&](MemoryState& state) -> StoreResult<bool> {
-    auto& spaces = state.workspaces;
+  return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) -> StoreResult<bool> {
     const SpaceKey key = key_of(record);
     if (!record.deletion) return false;
     const Instant purge_after = record.deletion->purge_after;
@@ -229,12 +217,9 @@ StoreResult<bool> MemoryWorkspaceStore::delete_workspace(const WorkspaceRecord& 
     spaces.restores.erase(key);
     if (auto holder = spaces.names.find(index_key); holder != spaces.names.end() && holder->second == record.id)
       spaces.names.erase(holder);
-    if (state.faults.fail_delete_workspace) {
-      state.faults.fail_delete_workspace = false;
-      return fail(StoreError::backend("stopped after removing the record"));
-    }
+    if (auto hit = lock.faults().take(Fault::kDeleteWorkspace)) return fail(std::move(hit->error));
     spaces.deletions.erase(pending);
-    memory_append_outbox(state, events);
+    lock.append_outbox(events);
     return true;
   });
 }
@@ -242,9 +227,9 @@ StoreResult<bool> MemoryWorkspaceStore::delete_workspace(const WorkspaceRecord& 
 StoreResult<std::optional<WorkspaceMemberRecord>> MemoryWorkspaceStore::get_member(const std::string& organisation_id,
                                                                                    const std::string& workspace_id,
                                                                                    const std::string& user_id) {
-  return store_->locked([&](MemoryState& state) -> std::optional<WorkspaceMemberRecord> {
-    auto found = state.workspaces.members.find(std::tuple(organisation_id, workspace_id, user_id));
-    if (found == state.workspaces.members.end()) return std::nullopt;
+  return state_.locked([&](WorkspaceState& state) -> std::optional<WorkspaceMemberRecord> {
+    auto found = state.members.find(std::tuple(organisation_id, workspace_id, user_id));
+    if (found == state.members.end()) return std::nullopt;
     return found->second;
   });
 }
@@ -252,9 +237,9 @@ StoreResult<std::optional<WorkspaceMemberRecord>> MemoryWorkspaceStore::get_memb
 StoreResult<Page<WorkspaceMemberRecord>> MemoryWorkspaceStore::list_members(const std::string& organisation_id,
                                                                             const std::string& workspace_id,
                                                                             const PageRequest& page) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](WorkspaceState& state) {
     std::vector<WorkspaceMemberRecord> matches;
-    for_space_members(state.workspaces.members, organisation_id, workspace_id, [&](const WorkspaceMemberRecord& m) {
+    for_space_members(state.members, organisation_id, workspace_id, [&](const WorkspaceMemberRecord& m) {
       if (!page.cursor || m.user_id > *page.cursor) matches.push_back(m);
       return !page_full(matches.size(), page.limit);
     });
@@ -264,9 +249,9 @@ StoreResult<Page<WorkspaceMemberRecord>> MemoryWorkspaceStore::list_members(cons
 
 StoreResult<std::uint32_t> MemoryWorkspaceStore::count_members(const std::string& organisation_id,
                                                                const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](WorkspaceState& state) {
     std::uint32_t count = 0;
-    for_space_members(state.workspaces.members, organisation_id, workspace_id, [&](const WorkspaceMemberRecord&) {
+    for_space_members(state.members, organisation_id, workspace_id, [&](const WorkspaceMemberRecord&) {
       ++count;
       return true;
     });
@@ -276,9 +261,9 @@ StoreResult<std::uint32_t> MemoryWorkspaceStore::count_members(const std::string
 
 StoreResult<std::uint32_t> MemoryWorkspaceStore::count_user_members(const std::string& organisation_id,
                                                                     const std::string& workspace_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](WorkspaceState& state) {
     std::uint32_t count = 0;
-    for_space_members(state.workspaces.members, organisation_id, workspace_id, [&](const WorkspaceMemberRecord& m) {
+    for_space_members(state.members, organisation_id, workspace_id, [&](const WorkspaceMemberRecord& m) {
       if (m.member_type == MemberType::kUser) ++count;
       return true;
     });
@@ -288,9 +273,9 @@ StoreResult<std::uint32_t> MemoryWorkspaceStore::count_user_members(const std::s
 
 StoreResult<std::vector<WorkspaceMemberRecord>> MemoryWorkspaceStore::list_user_memberships(
     const std::string& organisation_id, const std::string& user_id) {
-  return store_->locked([&](MemoryState& state) {
+  return state_.locked([&](WorkspaceState& state) {
     std::vector<WorkspaceMemberRecord> out;
-    const auto& members = state.workspaces.members;
+    const auto& members = state.members;
     for (auto it = members.lower_bound(std::tuple(organisation_id, std::string(), std::string()));
          it != members.end() && std::get<0>(it->first) == organisation_id; ++it)
       if (std::get<2>(it->first) == user_id) out.push_back(it->second);
@@ -301,12 +286,12 @@ StoreResult<std::vector<WorkspaceMemberRecord>> MemoryWorkspaceStore::list_user_
 StoreResult<void> MemoryWorkspaceStore::put_member(std::span<const WorkspaceMemberRecord> members,
                                                    std::span<const OutboxEvent> events,
                                                    std::span<const AuditRecord> audit) {
-  store_->locked([&](MemoryState& state) {
+  state_.locked([&](WorkspaceState& state, LockedStore& lock) {
     for (const auto& member : members)
-      state.workspaces.members.insert_or_assign(std::tuple(member.organisation_id, member.workspace_id, member.user_id),
+      state.members.insert_or_assign(std::tuple(member.organisation_id, member.workspace_id, member.user_id),
                                                 member);
-    store_audit_entries(state, audit);
-    memory_append_outbox(state, events);
+    store_audit_entries(ledger_.in(lock), audit);
+    lock.append_outbox(events);
   });
   return {};
 }
@@ -314,9 +299,9 @@ StoreResult<void> MemoryWorkspaceStore::put_member(std::span<const WorkspaceMemb
 StoreResult<void> MemoryWorkspaceStore::remove_member(const std::string& organisation_id,
                                                       const std::string& workspace_id, const std::string& user_id,
                                                       std::span<const OutboxEvent> events) {
-  store_->locked([&](MemoryState& state) {
-    state.workspaces.members.erase(std::tuple(organisation_id, workspace_id, user_id));
-    memory_append_outbox(state, events);
+  state_.locked([&](WorkspaceState& state, LockedStore& lock) {
+    state.members.erase(std::tuple(organisation_id, workspace_id, user_id));
+    lock.append_outbox(events);
   });
   return {};
 }

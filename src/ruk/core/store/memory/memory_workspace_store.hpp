@@ -9,9 +9,13 @@
 
 namespace ruk::store::memory {
 
+struct LedgerState;
+struct OrganisationState;
+struct WorkspaceState;
+
 class MemoryWorkspaceStore final : public WorkspaceStore {
  public:
-  explicit MemoryWorkspaceStore(std::shared_ptr<MemoryStore> store) : store_(std::move(store)) {}
+  explicit MemoryWorkspaceStore(const std::shared_ptr<MemoryStore>& store);
 
   StoreResult<void> create_workspace(const WorkspaceRecord& record, std::span<const WorkspaceMemberRecord> members,
                                      std::span<const OutboxEvent> events) override;
@@ -46,13 +50,12 @@ class MemoryWorkspaceStore final : public WorkspaceStore {
                                   const std::string& user_id, std::span<const OutboxEvent> events) override;
 
  private:
-  std::shared_ptr<MemoryStore> store_;
+  Area<WorkspaceState> state_;
+  Area<OrganisationState> orgs_;  // the default space is the organisation's
+  Area<LedgerState> ledger_;    // member changes store their audit entries
 };
 
 // Removes every space membership of the user in the organisation (deleting a user does this).
-void remove_user_memberships(MemoryState& state, const std::string& organisation_id, const std::string& user_id);
-
-// Stores audit entries under their event ids, replacing (put_member does this too).
-void store_audit_entries(MemoryState& state, std::span<const AuditRecord> entries);
+void remove_user_memberships(WorkspaceState& spaces, const std::string& organisation_id, const std::string& user_id);
 
 }  // namespace ruk::store::memory

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include <fmt/format.h>
 
 namespace ruk::store::sqlite {
@@ -44,6 +46,36 @@ StoreResult<std::int64_t> Row::i64(int column) const {
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
 }
 
+// A prepared statement on loan to one call: taken from the cache (or prepared for it) and handed
+// back, reset and unbound, when the call ends, however it ends.
+class Connection::Lease {
+ public:
+  Lease(Connection& conn, sqlite3_stmt* stmt, std::string_view sql, Caching caching, StatementCache::node_type node)
+      : conn_(&conn), stmt_(stmt), sql_(sql), caching_(caching), node_(std::move(node)) {}
+  Lease(Lease&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)),
+        stmt_(std::exchange(other.stmt_, nullptr)),
+        sql_(other.sql_),
+        caching_(other.caching_),
+        node_(std::move(other.node_)) {}
+  Lease& operator=(Lease&&) = delete;
+  ~Lease() {
+    if (conn_) conn_->release(*this);
+  }
+
+  [[nodiscard]] sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  friend class Connection;
+  Connection* conn_;
+  sqlite3_stmt* stmt_;
+  std::string_view sql_;
+  Caching caching_;
+  StatementCache::node_type node_;  // the cache entry while the statement is on loan; empty when prepared anew
+};
+
+Connection::Connection(sqlite3* db) : db_(db) { cache_.reserve(kCacheCapacity); }
+
 StoreResult<std::unique_ptr<Connection>> Connection::open(const std::string& path, int busy_timeout_ms) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -63,7 +95,7 @@ StoreResult<std::unique_ptr<Connection>> Connection::open(const std::string& pat
 }
 
 Connection::~Connection() {
-  for (auto& c : cache_) sqlite3_finalize(c.stmt);
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
   cache_.clear();
   sqlite3_close_v2(db_);
 }
@@ -77,27 +109,17 @@ void Connection::rollback_quietly() {
 }
 
 StoreResult<void> Connection::exec_script(const std::string& sql) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
-  if (rc != SQLITE_OK) {
-    const int primary = rc & 0xff;
-    std::string text = fmt::format("sqlite error {} (extended {}): {}", primary, rc,
-                                   message ? message : sqlite3_errstr(rc));
-    sqlite3_free(message);
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return fail(StoreError::transient(std::move(text)));
-    return fail(StoreError::backend(std::move(text)));
-  }
+  const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(error_of(db_, rc));
   return {};
 }
 
-StoreResult<sqlite3_stmt*> Connection::acquire(std::string_view sql, Caching caching) {
+StoreResult<Connection::Lease> Connection::acquire(std::string_view sql, Caching caching) {
   if (caching == Caching::kCached) {
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-      if (it->sql == sql) {
-        sqlite3_stmt* stmt = it->stmt;
-        cache_.erase(it);  // held out of the cache while in use
-        return stmt;
-      }
+    if (auto found = cache_.find(sql); found != cache_.end()) {
+      auto node = cache_.extract(found);
+      sqlite3_stmt* stmt = node.mapped();
+      return Lease(*this, stmt, sql, caching, std::move(node));
     }
   }
   sqlite3_stmt* stmt = nullptr;
@@ -107,21 +129,28 @@ StoreResult<sqlite3_stmt*> Connection::acquire(std::string_view sql, Caching cac
     return fail(error_of(db_, rc));
   }
   if (!stmt) return fail(StoreError::backend("empty SQL statement"));
-  return stmt;
+  return Lease(*this, stmt, sql, caching, {});
 }
 
-void Connection::release(std::string_view sql, sqlite3_stmt* stmt, Caching caching) {
+void Connection::release(Lease& lease) noexcept {
+  sqlite3_stmt* stmt = std::exchange(lease.stmt_, nullptr);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (caching == Caching::kOnce) {
+  if (lease.caching_ == Caching::kOnce) {
     sqlite3_finalize(stmt);
     return;
   }
-  cache_.push_front(CachedStatement{std::string(sql), stmt});
-  if (cache_.size() > kCacheSize) {
-    sqlite3_finalize(cache_.back().stmt);
-    cache_.pop_back();
+  if (lease.node_.empty()) {
+    if (cache_.size() >= kCacheCapacity) {
+      for (auto& [sql, cached] : cache_) sqlite3_finalize(cached);
+      cache_.clear();
+    }
+    // A nested call with the same text may have cached its own copy meanwhile: keep that one.
+    if (!cache_.try_emplace(std::string(lease.sql_), stmt).second) sqlite3_finalize(stmt);
+    return;
   }
+  auto returned = cache_.insert(std::move(lease.node_));
+  if (!returned.inserted) sqlite3_finalize(returned.node.mapped());
 }
 
 StoreResult<void> Connection::bind(sqlite3_stmt* stmt, std::initializer_list<Param> params) {
@@ -148,51 +177,29 @@ StoreResult<void> Connection::bind(sqlite3_stmt* stmt, std::initializer_list<Par
 
 StoreResult<std::int64_t> Connection::execute(std::string_view sql, std::initializer_list<Param> params,
                                               Caching caching) {
-  auto stmt = acquire(sql, caching);
-  if (!stmt) return fail(stmt.error());
-  StoreResult<std::int64_t> result = 0;
-  if (auto bound = bind(*stmt, params); !bound) {
-    result = fail(bound.error());
-  } else {
-    const int rc = sqlite3_step(*stmt);
-    if (rc == SQLITE_DONE) {
-      result = static_cast<std::int64_t>(sqlite3_changes64(db_));
-    } else if (rc == SQLITE_ROW) {
-      result = fail(StoreError::backend("the statement returned rows where none were expected"));
-    } else {
-      result = fail(error_of(db_, rc));
-    }
-  }
-  release(sql, *stmt, caching);
-  return result;
+  auto lease = acquire(sql, caching);
+  if (!lease) return fail(lease.error());
+  sqlite3_stmt* stmt = lease->get();
+  RUK_CHECK(bind(stmt, params));
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_DONE) return static_cast<std::int64_t>(sqlite3_changes64(db_));
+  if (rc == SQLITE_ROW) return fail(StoreError::backend("the statement returned rows where none were expected"));
+  return fail(error_of(db_, rc));
 }
 
 StoreResult<void> Connection::query(std::string_view sql, std::initializer_list<Param> params,
                                     const std::function<StoreResult<bool>(const Row&)>& on_row, Caching caching) {
-  auto stmt = acquire(sql, caching);
-  if (!stmt) return fail(stmt.error());
-  StoreResult<void> result;
-  if (auto bound = bind(*stmt, params); !bound) {
-    result = fail(bound.error());
-  } else {
-    const Row row(*stmt);
-    for (;;) {
-      const int rc = sqlite3_step(*stmt);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        result = fail(error_of(db_, rc));
-        break;
-      }
-      auto more = on_row(row);
-      if (!more) {
-        result = fail(more.error());
-        break;
-      }
-      if (!*more) break;
-    }
+  auto lease = acquire(sql, caching);
+  if (!lease) return fail(lease.error());
+  sqlite3_stmt* stmt = lease->get();
+  RUK_CHECK(bind(stmt, params));
+  const Row row(stmt);
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return fail(error_of(db_, rc));
+    if (!RUK_TRY(on_row(row))) return {};
   }
-  release(sql, *stmt, caching);
-  return result;
 }
 
 }  // namespace ruk::store::sqlite

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -73,20 +73,24 @@ class Connection {
   [[nodiscard]] StoreError last_error(int code) const;
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
 
-  struct CachedStatement {
-    std::string sql;
-    sqlite3_stmt* stmt;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
-  [[nodiscard]] StoreResult<sqlite3_stmt*> acquire(std::string_view sql, Caching caching);
-  void release(std::string_view sql, sqlite3_stmt* stmt, Caching caching);
+  using StatementCache = std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>>;
+  class Lease;
+
+  [[nodiscard]] StoreResult<Lease> acquire(std::string_view sql, Caching caching);
+  void release(Lease& lease) noexcept;
   [[nodiscard]] StoreResult<void> bind(sqlite3_stmt* stmt, std::initializer_list<Param> params);
 
-  static constexpr std::size_t kCacheSize = 16;
+  // Every statement text of the store is a fixed text at its call site, so the cache keeps all of
+  // them prepared (a few hundred); the bound only guards against texts built without end.
+  static constexpr std::size_t kCacheCapacity = 512;
   sqlite3* db_;
-  std::list<CachedStatement> cache_;  // most recently used first
+  StatementCache cache_;  // a statement in use is taken out of the cache until it is released
 };
-
 
 }  // namespace ruk::store::sqlite

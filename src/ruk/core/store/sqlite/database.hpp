@@ -13,8 +13,10 @@ namespace ruk::store::sqlite {
 
 inline constexpr const char* kDatabaseFileName = "ruk.sqlite3";
 
-// Opens (creating with mode 0600 when missing) and configures the database at `path`, then applies
-// the missing migrations. A database newer than this build is refused before anything is written.
+// Opens (creating when missing) and configures the database at `path`, then applies the missing
+// migrations. On every open the data directory (the path's parent) is created or tightened to 0700
+// and the database with its -wal and -shm files to 0600. A database newer than this build is
+// refused before anything is written.
 [[nodiscard]] StoreResult<std::unique_ptr<Connection>> open_local_database(const std::filesystem::path& path);
 
 }  // namespace ruk::store::sqlite

@@ -1,12 +1,14 @@
 // The file tree of a space: reads of folders, files, listings, versions and trash; the batched
 // file change; name and version claims; search text and pending objects.
+#include "ruk/core/store/sqlite/file_store.hpp"
+
 #include <type_traits>
 #include <variant>
 
 #include "ruk/core/store/name_key.hpp"
 #include "ruk/core/store/sqlite/content_rows.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
-#include "ruk/core/store/sqlite/sqlite_store.hpp"
+#include "ruk/core/store/sqlite/sqlite_database.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -115,44 +117,44 @@ struct ApplyStep {
 
 }  // namespace
 
-StoreResult<std::optional<FolderRecord>> SqliteStore::get_folder(const std::string& organisation_id,
-                                                                 const std::string& workspace_id,
-                                                                 const std::string& folder_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<FolderRecord>> SqliteFileStore::get_folder(const std::string& organisation_id,
+                                                                     const std::string& workspace_id,
+                                                                     const std::string& folder_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<FolderRecord>(
         conn, "SELECT body FROM folders WHERE organisation_id = ?1 AND workspace_id = ?2 AND id = ?3",
         {sv(organisation_id), sv(workspace_id), sv(folder_id)});
   });
 }
 
-StoreResult<std::vector<std::string>> SqliteStore::list_folder_ids(const std::string& organisation_id,
-                                                                   const std::string& workspace_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<std::string>> SqliteFileStore::list_folder_ids(const std::string& organisation_id,
+                                                                       const std::string& workspace_id) {
+  return db_->with_read([&](Connection& conn) {
     return read_ids(conn, "SELECT id FROM folders WHERE organisation_id = ?1 AND workspace_id = ?2",
                     {sv(organisation_id), sv(workspace_id)});
   });
 }
 
-StoreResult<std::vector<std::string>> SqliteStore::list_file_ids(const std::string& organisation_id,
-                                                                 const std::string& workspace_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<std::string>> SqliteFileStore::list_file_ids(const std::string& organisation_id,
+                                                                     const std::string& workspace_id) {
+  return db_->with_read([&](Connection& conn) {
     return read_ids(conn, "SELECT id FROM files WHERE organisation_id = ?1 AND workspace_id = ?2",
                     {sv(organisation_id), sv(workspace_id)});
   });
 }
 
-StoreResult<std::optional<FileRecord>> SqliteStore::get_file(const std::string& organisation_id,
-                                                             const std::string& workspace_id,
-                                                             const std::string& file_id) {
-  return with_read([&](Connection& conn) { return read_file(conn, organisation_id, workspace_id, file_id); });
+StoreResult<std::optional<FileRecord>> SqliteFileStore::get_file(const std::string& organisation_id,
+                                                                 const std::string& workspace_id,
+                                                                 const std::string& file_id) {
+  return db_->with_read([&](Connection& conn) { return read_file(conn, organisation_id, workspace_id, file_id); });
 }
 
-StoreResult<std::vector<EntryRow>> SqliteStore::list_children(const std::string& organisation_id,
-                                                              const std::string& workspace_id,
-                                                              const std::string& parent_id,
-                                                              const std::optional<ListingKey>& after,
-                                                              std::uint64_t limit) {
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<EntryRow>> {
+StoreResult<std::vector<EntryRow>> SqliteFileStore::list_children(const std::string& organisation_id,
+                                                                  const std::string& workspace_id,
+                                                                  const std::string& parent_id,
+                                                                  const std::optional<ListingKey>& after,
+                                                                  std::uint64_t limit) {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<EntryRow>> {
     if (!after)
       return query_bodies<EntryRow>(conn,
                                     "SELECT body FROM listings WHERE organisation_id = ?1 AND workspace_id = ?2 "
@@ -167,12 +169,12 @@ StoreResult<std::vector<EntryRow>> SqliteStore::list_children(const std::string&
   });
 }
 
-StoreResult<std::vector<ListingKey>> SqliteStore::list_entry_keys(const std::string& organisation_id,
-                                                                  const std::string& workspace_id,
-                                                                  const std::string& query,
-                                                                  const std::optional<ListingKey>& after,
-                                                                  std::uint64_t limit) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<std::vector<ListingKey>> SqliteFileStore::list_entry_keys(const std::string& organisation_id,
+                                                                      const std::string& workspace_id,
+                                                                      const std::string& query,
+                                                                      const std::optional<ListingKey>& after,
+                                                                      std::uint64_t limit) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return read_listing_keys(conn,
                              "SELECT kind, name_key, id FROM listings WHERE organisation_id = ?1 AND workspace_id = ?2 "
                              "ORDER BY name_key, id, parent_id, kind",
@@ -190,13 +192,13 @@ StoreResult<std::vector<ListingKey>> SqliteStore::list_entry_keys(const std::str
   return kept;
 }
 
-StoreResult<std::vector<SpaceFile>> SqliteStore::find_entries_by_suffix(const std::string& organisation_id,
-                                                                        const std::optional<SpaceFile>& after,
-                                                                        std::uint64_t limit) {
+StoreResult<std::vector<SpaceFile>> SqliteFileStore::find_entries_by_suffix(const std::string& organisation_id,
+                                                                            const std::optional<SpaceFile>& after,
+                                                                            std::uint64_t limit) {
   static const std::string kSuffix = ".ruk-app.toml";
   const std::string after_ws = after ? after->workspace_id : "";
   const std::string after_id = after ? after->file_id : "";
-  return with_read([&](Connection& conn) -> StoreResult<std::vector<SpaceFile>> {
+  return db_->with_read([&](Connection& conn) -> StoreResult<std::vector<SpaceFile>> {
     std::vector<SpaceFile> out;
     RUK_CHECK(conn.query(
         "SELECT DISTINCT workspace_id, id FROM listings WHERE organisation_id = ?1 AND kind = ?2 "
@@ -211,11 +213,10 @@ StoreResult<std::vector<SpaceFile>> SqliteStore::find_entries_by_suffix(const st
   });
 }
 
-StoreResult<std::vector<FileVersionRecord>> SqliteStore::list_file_versions(const std::string& organisation_id,
-                                                                            const std::string& file_id,
-                                                                            const std::optional<std::int32_t>& before,
-                                                                            std::uint64_t limit) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<FileVersionRecord>> SqliteFileStore::list_file_versions(
+    const std::string& organisation_id, const std::string& file_id, const std::optional<std::int32_t>& before,
+    std::uint64_t limit) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<FileVersionRecord>(
         conn,
         "SELECT body FROM file_versions WHERE organisation_id = ?1 AND file_id = ?2 AND (?3 IS NULL OR version < ?3) "
@@ -225,19 +226,19 @@ StoreResult<std::vector<FileVersionRecord>> SqliteStore::list_file_versions(cons
   });
 }
 
-StoreResult<std::optional<FileVersionRecord>> SqliteStore::get_file_version(const std::string& organisation_id,
-                                                                            const std::string& file_id,
-                                                                            std::int32_t version) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<FileVersionRecord>> SqliteFileStore::get_file_version(const std::string& organisation_id,
+                                                                                const std::string& file_id,
+                                                                                std::int32_t version) {
+  return db_->with_read([&](Connection& conn) {
     return query_body<FileVersionRecord>(
         conn, "SELECT body FROM file_versions WHERE organisation_id = ?1 AND file_id = ?2 AND version = ?3",
         {sv(organisation_id), sv(file_id), std::int64_t{version}});
   });
 }
 
-StoreResult<void> SqliteStore::put_search_text(const std::string& organisation_id, const std::string& file_id,
-                                               const std::string& version_id, const std::string& text) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteFileStore::put_search_text(const std::string& organisation_id, const std::string& file_id,
+                                                   const std::string& version_id, const std::string& text) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "INSERT OR REPLACE INTO search_text (organisation_id, file_id, version_id, text) VALUES (?1, ?2, ?3, ?4)",
         {sv(organisation_id), sv(file_id), sv(version_id), sv(text)}, Caching::kOnce));
@@ -245,19 +246,19 @@ StoreResult<void> SqliteStore::put_search_text(const std::string& organisation_i
   });
 }
 
-StoreResult<std::optional<std::string>> SqliteStore::get_search_text(const std::string& organisation_id,
-                                                                     const std::string& file_id,
-                                                                     const std::string& version_id) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::optional<std::string>> SqliteFileStore::get_search_text(const std::string& organisation_id,
+                                                                         const std::string& file_id,
+                                                                         const std::string& version_id) {
+  return db_->with_read([&](Connection& conn) {
     return query_text(conn,
                       "SELECT text FROM search_text WHERE organisation_id = ?1 AND file_id = ?2 AND version_id = ?3",
                       {sv(organisation_id), sv(file_id), sv(version_id)}, Caching::kOnce);
   });
 }
 
-StoreResult<void> SqliteStore::delete_search_text(const std::string& organisation_id, const std::string& file_id,
-                                                  const std::optional<std::string>& version_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteFileStore::delete_search_text(const std::string& organisation_id, const std::string& file_id,
+                                                      const std::optional<std::string>& version_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM search_text WHERE organisation_id = ?1 AND file_id = ?2 AND (?3 IS NULL OR version_id = ?3)",
         {sv(organisation_id), sv(file_id), opt_param(version_id)}, Caching::kOnce));
@@ -265,11 +266,11 @@ StoreResult<void> SqliteStore::delete_search_text(const std::string& organisatio
   });
 }
 
-StoreResult<std::vector<TrashRecord>> SqliteStore::list_trash(const std::string& organisation_id,
-                                                              const std::string& workspace_id,
-                                                              const std::optional<TrashPosition>& after,
-                                                              std::uint64_t limit) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<TrashRecord>> SqliteFileStore::list_trash(const std::string& organisation_id,
+                                                                  const std::string& workspace_id,
+                                                                  const std::optional<TrashPosition>& after,
+                                                                  std::uint64_t limit) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<TrashRecord>(
         conn,
         "SELECT body FROM trash WHERE organisation_id = ?1 AND workspace_id = ?2 "
@@ -280,8 +281,8 @@ StoreResult<std::vector<TrashRecord>> SqliteStore::list_trash(const std::string&
   });
 }
 
-StoreResult<std::vector<TrashDue>> SqliteStore::list_trash_due(const CalendarDay& day) {
-  auto rows = with_read([&](Connection& conn) {
+StoreResult<std::vector<TrashDue>> SqliteFileStore::list_trash_due(const CalendarDay& day) {
+  auto rows = db_->with_read([&](Connection& conn) {
     return query_bodies<TrashRecord>(
         conn, "SELECT body FROM trash WHERE due_day = ?1 ORDER BY organisation_id, workspace_id, id", {sv(day.text)});
   });
@@ -292,15 +293,15 @@ StoreResult<std::vector<TrashDue>> SqliteStore::list_trash_due(const CalendarDay
   return out;
 }
 
-StoreResult<std::vector<PendingScan>> SqliteStore::list_pending_scans() {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<PendingScan>> SqliteFileStore::list_pending_scans() {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<PendingScan>(conn, "SELECT body FROM pending_scans ORDER BY version_id", {});
   });
 }
 
-StoreResult<std::optional<std::pair<std::string, EntryKind>>> SqliteStore::claim_name(const NameClaim& claim) {
+StoreResult<std::optional<std::pair<std::string, EntryKind>>> SqliteFileStore::claim_name(const NameClaim& claim) {
   using Holder = std::optional<std::pair<std::string, EntryKind>>;
-  return with_write([&](Connection& conn) -> StoreResult<Holder> {
+  return db_->with_write([&](Connection& conn) -> StoreResult<Holder> {
     Holder holder;
     RUK_CHECK(conn.query(
         "SELECT entry_id, kind FROM name_claims WHERE organisation_id = ?1 AND workspace_id = ?2 AND parent_id = ?3 "
@@ -323,8 +324,8 @@ StoreResult<std::optional<std::pair<std::string, EntryKind>>> SqliteStore::claim
   });
 }
 
-StoreResult<void> SqliteStore::release_name(const NameClaim& claim) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteFileStore::release_name(const NameClaim& claim) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM name_claims WHERE organisation_id = ?1 AND workspace_id = ?2 AND parent_id = ?3 "
         "AND name_key = ?4 AND entry_id = ?5",
@@ -334,9 +335,9 @@ StoreResult<void> SqliteStore::release_name(const NameClaim& claim) {
   });
 }
 
-StoreResult<bool> SqliteStore::claim_version(const std::string& organisation_id, const std::string& file_id,
-                                             std::int32_t version, const std::string& version_id) {
-  return with_write([&](Connection& conn) -> StoreResult<bool> {
+StoreResult<bool> SqliteFileStore::claim_version(const std::string& organisation_id, const std::string& file_id,
+                                                 std::int32_t version, const std::string& version_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     RUK_CHECK(conn.execute(
         "INSERT OR IGNORE INTO version_claims (organisation_id, file_id, version, version_id) VALUES (?1, ?2, ?3, ?4)",
         {sv(organisation_id), sv(file_id), std::int64_t{version}, sv(version_id)}));
@@ -348,9 +349,9 @@ StoreResult<bool> SqliteStore::claim_version(const std::string& organisation_id,
   });
 }
 
-StoreResult<void> SqliteStore::release_version(const std::string& organisation_id, const std::string& file_id,
-                                               std::int32_t version, const std::string& version_id) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteFileStore::release_version(const std::string& organisation_id, const std::string& file_id,
+                                                   std::int32_t version, const std::string& version_id) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute(
         "DELETE FROM version_claims WHERE organisation_id = ?1 AND file_id = ?2 AND version = ?3 AND version_id = ?4",
         {sv(organisation_id), sv(file_id), std::int64_t{version}, sv(version_id)}));
@@ -358,28 +359,28 @@ StoreResult<void> SqliteStore::release_version(const std::string& organisation_i
   });
 }
 
-StoreResult<void> SqliteStore::apply_file_change(std::span<const FileChange> changes,
-                                                 std::span<const OutboxEvent> events) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteFileStore::apply_file_change(std::span<const FileChange> changes,
+                                                     std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     ApplyStep step{conn};
     for (const FileChange& change : changes) RUK_CHECK(std::visit(step, change));
     return sqlite_append_outbox(conn, events);
   });
 }
 
-StoreResult<void> SqliteStore::put_pending_object(const PendingObject& object) {
-  return with_write([&](Connection& conn) { return write_pending_object_row(conn, object); });
+StoreResult<void> SqliteFileStore::put_pending_object(const PendingObject& object) {
+  return db_->with_write([&](Connection& conn) { return write_pending_object_row(conn, object); });
 }
 
-StoreResult<void> SqliteStore::delete_pending_object(const std::string& object_key) {
-  return with_write([&](Connection& conn) -> StoreResult<void> {
+StoreResult<void> SqliteFileStore::delete_pending_object(const std::string& object_key) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     RUK_CHECK(conn.execute("DELETE FROM pending_objects WHERE object_key = ?1", {sv(object_key)}));
     return {};
   });
 }
 
-StoreResult<std::vector<PendingObject>> SqliteStore::list_pending_objects(const CalendarDay& day) {
-  return with_read([&](Connection& conn) {
+StoreResult<std::vector<PendingObject>> SqliteFileStore::list_pending_objects(const CalendarDay& day) {
+  return db_->with_read([&](Connection& conn) {
     return query_bodies<PendingObject>(conn, "SELECT body FROM pending_objects WHERE created_day = ?1 ORDER BY object_key",
                                        {sv(day.text)});
   });

@@ -27,7 +27,9 @@ struct Migration {
 
 // Refuses a negative version or one newer than the scripts know, touching nothing; otherwise
 // applies each missing script in order inside "BEGIN EXCLUSIVE" ... "COMMIT", setting
-// user_version with it. A failing script is rolled back; scripts committed before it stay.
+// user_version with it. The version is read again under each exclusive lock, so openers racing on
+// one file never run a script twice. A failing script is rolled back; scripts committed before it
+// stay. A database still busy past its time-out fails as transient.
 [[nodiscard]] StoreResult<void> migrate(Connection& conn, std::span<const Migration> scripts = migration_scripts());
 
 }  // namespace ruk::store::sqlite

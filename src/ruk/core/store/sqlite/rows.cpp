@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "ruk/core/store/activity_key.hpp"
+
 namespace ruk::store::sqlite {
 
 StoreResult<std::optional<std::string>> query_text(Connection& conn, std::string_view sql,
@@ -100,6 +102,25 @@ StoreResult<std::vector<StorageUsageEntry>> read_storage_usage(Connection& conn,
     return true;
   }));
   return out;
+}
+
+StoreResult<std::vector<ConversationActivity>> read_activity(Connection& conn, std::string_view sql,
+                                                             std::initializer_list<Param> params) {
+  std::vector<ConversationActivity> out;
+  RUK_CHECK(conn.query(sql, params, [&](const Row& row) -> StoreResult<bool> {
+    ConversationActivity a;
+    a.conversation_id = RUK_TRY(row.text(0));
+    a.last_message_at = Instant::from_unix_nanos(RUK_TRY(row.i64(1)));
+    out.push_back(std::move(a));
+    return true;
+  }));
+  return out;
+}
+
+Page<ConversationActivity> activity_page(std::vector<ConversationActivity> rows, std::uint32_t limit) {
+  return trim_page(std::move(rows), limit, [](const ConversationActivity& a) {
+    return encode_activity_key(a.last_message_at.unix_nanos(), a.conversation_id);
+  });
 }
 
 }  // namespace ruk::store::sqlite

@@ -108,4 +108,11 @@ inline constexpr const char* kMemberEntryColumns =
                                                                              std::string_view sql,
                                                                              std::initializer_list<Param> params);
 
+// Rows of (conversation_id, last_message_ns) of an activity index.
+[[nodiscard]] StoreResult<std::vector<ConversationActivity>> read_activity(Connection& conn, std::string_view sql,
+                                                                           std::initializer_list<Param> params);
+// The page of an activity list (fetched with one row more than `limit`); its next key is the last
+// kept item's activity key.
+[[nodiscard]] Page<ConversationActivity> activity_page(std::vector<ConversationActivity> rows, std::uint32_t limit);
+
 }  // namespace ruk::store::sqlite

@@ -1,5 +1,6 @@
-// The outbox, processed-event marks, leases and pending e-mails of the memory store's state.
-// Guarded by the store's mutex.
+// The outbox every change appends its events to, the sealed e-mails those events carry, and the
+// processed-event marks. Kept by the memory store itself rather than by one area, since every
+// area's changes append to it; reached only under the store's lock.
 #pragma once
 
 #include <map>
@@ -8,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "ruk/base/time.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 
 namespace ruk::store::memory {
@@ -18,16 +18,10 @@ struct OutboxEntry {
   bool published = false;
 };
 
-struct Lease {
-  std::string holder;
-  Instant expires_at;
-};
-
 struct OutboxState {
-  std::vector<OutboxEntry> outbox;                                   // append order; never shrinks
-  std::map<std::string, std::string> pending_emails;                 // e-mail id -> sealed text
-  std::set<std::pair<std::string, std::string>> processed_events;    // (consumer, event id)
-  std::map<std::string, Lease> leases;                               // by name
+  std::vector<OutboxEntry> events;                                 // append order; never shrinks
+  std::map<std::string, std::string> pending_emails;               // e-mail id -> sealed text
+  std::set<std::pair<std::string, std::string>> processed_events;  // (consumer, event id)
 };
 
 }  // namespace ruk::store::memory

@@ -1,0 +1,102 @@
+// The SQLite store's channels (unique name keys per space) with their members and conversations;
+// asks with their per-person index and agent mutes; and push subscriptions. Safe from any thread:
+// each operation runs under the database's one lock, every write in one transaction.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "ruk/core/store/ask_store.hpp"
+#include "ruk/core/store/channel_store.hpp"
+#include "ruk/core/store/push_subscription_store.hpp"
+
+namespace ruk::store::sqlite {
+
+class SqliteDatabase;
+
+class SqliteChannelStore final : public ChannelStore {
+ public:
+  explicit SqliteChannelStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
+
+  StoreResult<CreateChannelOutcome> create_channel(const ChannelRecord& channel,
+                                                   std::span<const ChannelMemberRecord> members,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<ChannelRecord>> get_channel(const std::string& organisation_id,
+                                                        const std::string& channel_id) override;
+  StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
+                                                        const std::string& workspace_id) override;
+  StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& channel, const std::string& previous_name,
+                                                   std::span<const OutboxEvent> events) override;
+  StoreResult<void> delete_channel(const ChannelRecord& channel, std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,
+                                                                     const std::string& channel_id) override;
+  StoreResult<std::optional<ChannelMemberRecord>> get_channel_member(const std::string& organisation_id,
+                                                                     const std::string& channel_id,
+                                                                     const std::string& user_id) override;
+  StoreResult<void> put_channel_member(std::span<const ChannelMemberRecord> members,
+                                       std::span<const OutboxEvent> events) override;
+  StoreResult<void> remove_channel_member(const ChannelMemberRecord& member,
+                                          std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<std::string>> list_user_channels(const std::string& organisation_id,
+                                                           const std::string& workspace_id,
+                                                           const std::string& user_id) override;
+  StoreResult<void> touch_channel_conversation(const std::string& organisation_id, const std::string& channel_id,
+                                               const std::string& conversation_id, Instant at,
+                                               Ttl min_interval) override;
+  StoreResult<void> remove_channel_conversation(const std::string& organisation_id,
+                                                const std::string& conversation_id) override;
+  StoreResult<Page<ConversationActivity>> list_channel_conversations(const std::string& organisation_id,
+                                                                     const std::string& channel_id,
+                                                                     const PageRequest& page) override;
+
+ private:
+  std::shared_ptr<SqliteDatabase> db_;
+};
+
+class SqliteAskStore final : public AskStore {
+ public:
+  explicit SqliteAskStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
+
+  StoreResult<void> put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) override;
+  StoreResult<std::optional<AskRecord>> get_ask(const std::string& organisation_id,
+                                                const std::string& ask_id) override;
+  StoreResult<bool> transition_ask(const AskRecord& ask, AskStatus expected_status,
+                                   std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<AskRecord>> list_person_asks(const std::string& organisation_id,
+                                                       const std::string& user_id) override;
+  StoreResult<std::vector<AskRecord>> list_agent_asks_since(const std::string& organisation_id,
+                                                            const std::string& workspace_id,
+                                                            const std::string& agent_id, Instant since) override;
+  StoreResult<void> delete_ask(const AskRecord& ask) override;
+  StoreResult<void> mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) override;
+  StoreResult<void> unmute_agent(const std::string& organisation_id, const std::string& user_id,
+                                 const std::string& workspace_id, const std::string& agent_id,
+                                 std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<AgentMuteRecord>> list_mutes(const std::string& organisation_id,
+                                                       const std::string& user_id) override;
+
+ private:
+  std::shared_ptr<SqliteDatabase> db_;
+};
+
+class SqlitePushSubscriptionStore final : public PushSubscriptionStore {
+ public:
+  explicit SqlitePushSubscriptionStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
+
+  StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) override;
+  StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(const std::string& organisation_id,
+                                                                           const std::string& user_id) override;
+  StoreResult<void> update_push_subscription(const std::string& organisation_id, const std::string& user_id,
+                                             const std::string& subscription_id,
+                                             const std::optional<Instant>& last_success_at,
+                                             std::uint32_t failures) override;
+  StoreResult<bool> delete_push_subscription(const std::string& organisation_id, const std::string& user_id,
+                                             const std::string& subscription_id) override;
+  StoreResult<void> delete_user_push_subscriptions(const std::string& organisation_id,
+                                                   const std::string& user_id) override;
+
+ private:
+  std::shared_ptr<SqliteDatabase> db_;
+};
+
+}  // namespace ruk::store::sqlite

@@ -1,0 +1,90 @@
+// The SQLite store's two-way chat mirrors: mirrored platform messages, threads, rosters, hidden
+// messages, once-only prompts, and placeholders with their messages, erasures and leases. Safe from
+// any thread: each operation runs under the database's one lock, every write in one transaction.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "ruk/core/store/chat_mirror_store.hpp"
+
+namespace ruk::store::sqlite {
+
+class SqliteDatabase;
+
+class SqliteChatMirrorStore final : public ChatMirrorStore {
+ public:
+  explicit SqliteChatMirrorStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
+
+  StoreResult<void> put_mirror_message(const MirrorMessageRecord& record) override;
+  StoreResult<std::optional<MirrorMessageRecord>> get_mirror_message(const std::string& platform_message_key) override;
+  StoreResult<std::optional<MirrorMessageRecord>> find_mirror_message(const std::string& organisation_id,
+                                                                      const std::string& conversation_id,
+                                                                      const std::string& message_id) override;
+  StoreResult<MirrorUpdateOutcome> update_mirror_message(const std::string& platform_message_key, Instant platform_at,
+                                                         bool deleted) override;
+  StoreResult<void> put_mirror_thread(const MirrorThreadRecord& record) override;
+  StoreResult<std::optional<MirrorThreadRecord>> get_mirror_thread(const std::string& organisation_id,
+                                                                   const std::string& conversation_id) override;
+  StoreResult<void> delete_mirror_thread(const std::string& organisation_id,
+                                         const std::string& conversation_id) override;
+  StoreResult<void> put_platform_member(const PlatformMemberRecord& record) override;
+  StoreResult<void> delete_platform_member(const std::string& organisation_id, const std::string& binding_id,
+                                           const std::string& platform_user_id) override;
+  StoreResult<std::optional<PlatformMemberRecord>> get_platform_member(const std::string& organisation_id,
+                                                                       const std::string& binding_id,
+                                                                       const std::string& platform_user_id) override;
+  StoreResult<std::vector<PlatformMemberRecord>> list_platform_members(const std::string& organisation_id,
+                                                                       const std::string& binding_id) override;
+  StoreResult<void> delete_binding_members(const std::string& organisation_id, const std::string& binding_id) override;
+  StoreResult<void> hide_mirror_message(const std::string& organisation_id, const std::string& conversation_id,
+                                        const std::string& platform_message_key,
+                                        const std::string& platform_user_id) override;
+  StoreResult<std::uint32_t> count_hidden_messages(const std::string& organisation_id,
+                                                   const std::string& conversation_id) override;
+  StoreResult<bool> record_mirror_prompt(const std::string& thread_key, const std::string& platform_user_id) override;
+  StoreResult<void> put_placeholder(const PlaceholderRecord& record, std::span<const OutboxEvent> events) override;
+
+  StoreResult<std::optional<PlaceholderRecord>> get_placeholder(const std::string& organisation_id,
+                                                                const std::string& placeholder_id) override;
+  StoreResult<void> put_placeholder_message(const std::string& organisation_id, const std::string& placeholder_id,
+                                            const MessageRef& message) override;
+  StoreResult<void> remove_placeholder_message(const std::string& organisation_id, const std::string& placeholder_id,
+                                               const MessageRef& message) override;
+  StoreResult<PlaceholderErasure> ensure_placeholder_erasure(const std::string& organisation_id,
+                                                             const std::string& placeholder_id,
+                                                             const PlaceholderErasure& candidate) override;
+  StoreResult<void> record_placeholder_erasure(const std::string& organisation_id, const std::string& placeholder_id,
+                                               const PlaceholderErasure& erasure,
+                                               std::span<const MessageRef> erased) override;
+  StoreResult<std::optional<PlaceholderErasure>> get_placeholder_erasure(const std::string& organisation_id,
+                                                                         const std::string& placeholder_id) override;
+  StoreResult<void> delete_placeholder_erasure(const std::string& organisation_id, const std::string& placeholder_id,
+                                               std::span<const OutboxEvent> events) override;
+  StoreResult<std::vector<MessageRef>> list_placeholder_messages(const std::string& organisation_id,
+                                                                 const std::string& placeholder_id) override;
+  StoreResult<std::optional<Instant>> get_placeholder_message_indexed_at(const std::string& organisation_id,
+                                                                         const std::string& placeholder_id,
+                                                                         const MessageRef& message) override;
+  StoreResult<std::vector<PlaceholderMessage>> list_conversation_placeholder_messages(
+      const std::string& organisation_id, const std::string& conversation_id) override;
+  StoreResult<void> delete_placeholder(const std::string& organisation_id, const std::string& placeholder_id,
+                                       std::span<const OutboxEvent> events) override;
+  StoreResult<bool> acquire_placeholder_lease(const std::string& organisation_id, const std::string& conversation_id,
+                                              const std::string& holder, Ttl ttl) override;
+  StoreResult<bool> renew_placeholder_lease(const std::string& organisation_id, const std::string& conversation_id,
+                                            const std::string& holder, Ttl ttl) override;
+  StoreResult<void> release_placeholder_lease(const std::string& organisation_id, const std::string& conversation_id,
+                                              const std::string& holder) override;
+  StoreResult<void> add_user_placeholder(const std::string& organisation_id, const std::string& user_id,
+                                         const std::string& placeholder_id) override;
+  StoreResult<std::vector<std::string>> list_user_placeholders(const std::string& organisation_id,
+                                                               const std::string& user_id) override;
+  StoreResult<void> remove_user_placeholder(const std::string& organisation_id, const std::string& user_id,
+                                            const std::string& placeholder_id) override;
+
+ private:
+  std::shared_ptr<SqliteDatabase> db_;
+};
+
+}  // namespace ruk::store::sqlite

@@ -1,0 +1,175 @@
+// Contract of AskStore: asks keyed by organisation and id, listed per recipient and per agent
+// newest first, a compare-and-set on the status, and people's agent mutes.
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contract/contract_base.hpp"
+#include "ruk/core/store/ask_store.hpp"
+
+namespace ruk::store::testing {
+
+class AskContract : public StoreContract {
+ protected:
+  AskStore& asks() { return *stores().ask_store; }
+  AskRecord ask(const std::string& id, Instant created, std::optional<std::string> user = "a") {
+    AskRecord a;
+    a.organisation_id = "o";
+    a.id = id;
+    a.workspace_id = "w";
+    a.agent_id = "ruk";
+    a.status = AskStatus::kOpen;
+    a.created_at = created;
+    a.user_id = std::move(user);
+    a.acting_for = ActorRef{ActorType::kAgent, "ruk"};
+    a.details = R"({"kind":"question","text":"Ship it?","expires_at":"2026-01-01T00:00:00Z"})";
+    return a;
+  }
+  AgentMuteRecord mute(const std::string& ws, const std::string& agent, Instant at) {
+    return AgentMuteRecord{"o", "u", ws, agent, at};
+  }
+  static std::vector<std::string> ids(const std::vector<AskRecord>& asks) {
+    std::vector<std::string> out;
+    for (const auto& a : asks) out.push_back(a.id);
+    return out;
+  }
+};
+
+// Recipients are the asked person, the flow's answerers and a user acted for, each once; an ask
+// for nobody is listed for nobody.
+TEST_P(AskContract, PersonListsFollowRecipients) {
+  auto& s = asks();
+  const Instant t = now();
+  auto flow = ask("flow", t, "a");
+  flow.workflow = WorkflowAsk{{"b", "a"}, R"({"workflow_id":"f","step_id":"s","attempt":1})"};
+  flow.acting_for = ActorRef{ActorType::kUser, "c"};
+  ASSERT_TRUE(s.put_ask(flow, {}).has_value());
+  auto result = ask("result", t.plus(std::chrono::seconds(1)), std::nullopt);
+  ASSERT_TRUE(s.put_ask(result, {}).has_value());
+  ASSERT_TRUE(s.put_ask(ask("plain", t.plus(std::chrono::seconds(2))), {}).has_value());
+
+  EXPECT_EQ(ids(s.list_person_asks("o", "a").value()), (std::vector<std::string>{"plain", "flow"}));
+  for (const char* user : {"b", "c"})
+    EXPECT_EQ(ids(s.list_person_asks("o", user).value()), std::vector<std::string>{"flow"}) << user;
+  EXPECT_TRUE(s.list_person_asks("o", "ruk").value().empty());
+  EXPECT_TRUE(s.list_person_asks("other", "a").value().empty());
+  EXPECT_EQ(s.get_ask("o", "flow").value(), flow);
+  EXPECT_EQ(s.get_ask("o", "result").value(), result);
+  EXPECT_FALSE(s.get_ask("o", "missing").value().has_value());
+}
+
+TEST_P(AskContract, TransitionIsCompareAndSet) {
+  auto& s = asks();
+  auto a = ask("q", now());
+  ASSERT_TRUE(s.put_ask(a, {}).has_value());
+  const OutboxEvent events[] = {make_event("e1")};
+
+  auto answered = a;
+  answered.status = AskStatus::kAnswered;
+  answered.details = R"({"kind":"question","answer":"yes"})";
+  EXPECT_FALSE(s.transition_ask(answered, AskStatus::kDraft, events).value());
+  EXPECT_EQ(s.get_ask("o", "q").value(), a);
+  EXPECT_TRUE(outbox_ids().empty());
+
+  // Open to open replaces the body only.
+  auto edited = a;
+  edited.details = R"({"kind":"question","text":"Ship it now?"})";
+  EXPECT_TRUE(s.transition_ask(edited, AskStatus::kOpen, {}).value());
+  EXPECT_EQ(s.get_ask("o", "q").value(), edited);
+
+  EXPECT_TRUE(s.transition_ask(answered, AskStatus::kOpen, events).value());
+  EXPECT_EQ(s.get_ask("o", "q").value(), answered);
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"e1"});
+  EXPECT_FALSE(s.transition_ask(answered, AskStatus::kOpen, events).value());
+
+  auto missing = ask("missing", now());
+  EXPECT_FALSE(s.transition_ask(missing, AskStatus::kOpen, events).value());
+  EXPECT_FALSE(s.get_ask("o", "missing").value().has_value());
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"e1"});
+}
+
+// Inclusive of `since`, every status, ties by id descending; a `since` beyond what nanoseconds
+// hold saturates instead of wrapping.
+TEST_P(AskContract, AgentListsFromSinceNewestFirst) {
+  auto& s = asks();
+  const Instant t = now();
+  auto closed = ask("a1", t);
+  closed.status = AskStatus::kExpired;
+  ASSERT_TRUE(s.put_ask(closed, {}).has_value());
+  ASSERT_TRUE(s.put_ask(ask("a2", t.plus(std::chrono::seconds(5))), {}).has_value());
+  ASSERT_TRUE(s.put_ask(ask("a3", t.plus(std::chrono::seconds(5))), {}).has_value());
+  ASSERT_TRUE(s.put_ask(ask("old", t.plus(std::chrono::seconds(-1))), {}).has_value());
+  auto elsewhere = ask("other", t);
+  elsewhere.workspace_id = "w2";
+  ASSERT_TRUE(s.put_ask(elsewhere, {}).has_value());
+  auto someone = ask("agent2", t);
+  someone.agent_id = "helper";
+  ASSERT_TRUE(s.put_ask(someone, {}).has_value());
+
+  EXPECT_EQ(ids(s.list_agent_asks_since("o", "w", "ruk", t).value()),
+            (std::vector<std::string>{"a3", "a2", "a1"}));
+  EXPECT_EQ(ids(s.list_agent_asks_since("o", "w", "ruk", Instant::min()).value()).size(), 4u);
+  EXPECT_TRUE(s.list_agent_asks_since("o", "w", "ruk", Instant::max()).value().empty());
+  EXPECT_EQ(ids(s.list_agent_asks_since("o", "w", "helper", t).value()), std::vector<std::string>{"agent2"});
+}
+
+TEST_P(AskContract, DeleteRemovesEverywhere) {
+  auto& s = asks();
+  auto a = ask("q", now());
+  a.workflow = WorkflowAsk{{"b"}, ""};
+  ASSERT_TRUE(s.put_ask(a, {}).has_value());
+  ASSERT_TRUE(s.delete_ask(a).has_value());
+  ASSERT_TRUE(s.delete_ask(a).has_value());
+  EXPECT_FALSE(s.get_ask("o", "q").value().has_value());
+  for (const char* user : {"a", "b"}) EXPECT_TRUE(s.list_person_asks("o", user).value().empty());
+  EXPECT_TRUE(s.list_agent_asks_since("o", "w", "ruk", Instant::min()).value().empty());
+}
+
+TEST_P(AskContract, MutesAreOnePerAgent) {
+  auto& s = asks();
+  const Instant t = now();
+  const OutboxEvent events[] = {make_event("m1")};
+  ASSERT_TRUE(s.mute_agent(mute("w2", "ruk", t), {}).has_value());
+  ASSERT_TRUE(s.mute_agent(mute("w1", "zeta", t), {}).has_value());
+  ASSERT_TRUE(s.mute_agent(mute("w1", "alpha", t), {}).has_value());
+  const auto later = mute("w1", "zeta", t.plus(std::chrono::nanoseconds(120'000'001)));
+  ASSERT_TRUE(s.mute_agent(later, events).has_value());
+  EXPECT_EQ(s.list_mutes("o", "u").value(),
+            (std::vector<AgentMuteRecord>{mute("w1", "alpha", t), later, mute("w2", "ruk", t)}));
+  EXPECT_TRUE(s.list_mutes("o", "someone").value().empty());
+
+  const OutboxEvent more[] = {make_event("m2"), make_event("m3")};
+  ASSERT_TRUE(s.unmute_agent("o", "u", "w1", "alpha", {}).has_value());
+  ASSERT_TRUE(s.unmute_agent("o", "u", "w1", "never-muted", more).has_value());
+  EXPECT_EQ(s.list_mutes("o", "u").value().size(), 2u);
+  EXPECT_EQ(outbox_ids(), (std::vector<std::string>{"m1", "m2", "m3"}));
+}
+
+// Of concurrent changes from the same status exactly one takes effect, and the stored ask is its.
+TEST_P(AskContract, RacingTransitionsHaveOneWinner) {
+  auto& s = asks();
+  ASSERT_TRUE(s.put_ask(ask("q", now()), {}).has_value());
+  constexpr int kRacers = 8;
+  std::atomic<int> winners{0};
+  std::atomic<int> winner{-1};
+  {
+    std::vector<std::jthread> racers;
+    for (int i = 0; i < kRacers; ++i)
+      racers.emplace_back([&, i] {
+        auto next = ask("q", now());
+        next.status = AskStatus::kAnswered;
+        next.details = R"({"answer":")" + std::to_string(i) + R"("})";
+        if (s.transition_ask(next, AskStatus::kOpen, {}).value_or(false)) {
+          ++winners;
+          winner = i;
+        }
+      });
+  }
+  EXPECT_EQ(winners.load(), 1);
+  EXPECT_EQ(s.get_ask("o", "q").value()->details, R"({"answer":")" + std::to_string(winner.load()) + R"("})");
+}
+
+RUK_STORE_CONTRACT(AskContract);
+
+}  // namespace ruk::store::testing
