@@ -97,7 +97,7 @@ template <auto Pointer>
 using MemberType = typename MemberOf<std::remove_cv_t<decltype(Pointer)>>::type;
 
 template <class T>
-constexpr auto forms_of() {
+consteval auto forms_of() {
   if constexpr (requires { json_field_forms(static_cast<const T*>(nullptr)); }) {
     return json_field_forms(static_cast<const T*>(nullptr));
   } else {
@@ -141,7 +141,9 @@ consteval bool forms_name_described_members() {
         [[maybe_unused]] auto named = [&](const auto& f) {
           bool found = false;
           boost::mp11::mp_for_each<Members<T>>([&](auto d) {
-            if constexpr (std::is_same_v<decltype(f.member), std::remove_cv_t<decltype(d.pointer)>>) found = found || f.member == d.pointer;
+            if constexpr (std::is_same_v<decltype(f.member), std::remove_cv_t<decltype(d.pointer)>>) {
+              found = found || f.member == d.pointer;
+            }
           });
           return found;
         };
@@ -192,6 +194,7 @@ consteval Want::Kind want_of() {
   else if constexpr (std::is_same_v<T, std::uint64_t>) return K::kU64;
   else if constexpr (std::is_same_v<T, Instant>) return K::kDateTime;
   else if constexpr (Worded<T>) return K::kWord;
+  else if constexpr (Optional<T>) return want_of<typename OptionalOf<T>::type>();
   else if constexpr (Described<T>) return K::kRecord;
   else if constexpr (Map<T>) return K::kMap;
   else if constexpr (Vector<T>) {
@@ -207,6 +210,7 @@ consteval Want want() {
   if (S == Shape::kBytes) return Want{Want::Kind::kBytes};
   if (S == Shape::kJsonText) return Want{Want::Kind::kJson};
   if (S == Shape::kInt32) return Want{Want::Kind::kI32};
+  if constexpr (Optional<T>) return want<typename OptionalOf<T>::type>();
   if constexpr (Described<T>) return Want{Want::Kind::kRecord, json_record_name(static_cast<const T*>(nullptr))};
   if constexpr (Vector<T>) {
     if constexpr (Described<typename VectorOf<T>::type>) {
