@@ -27,7 +27,7 @@ struct RequestBodiesTest : ::testing::Test {
     RouterHooks hooks;
     hooks.api_key_auth = api_key_stage(world.state);
     router = std::make_unique<Router>(world.state, std::move(registry),
-                                      RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
+                                      RouterSettings{"https://app.example", {}, {}}, std::move(hooks));
   }
 
   // The refusal's text after the lead-in, or the status when the body was not refused.
