@@ -97,22 +97,22 @@ TEST(AuthBodies, ReadValues) {
 
   auto assertion = PasskeyAssertion::from_json(ruk::json::parse(R"({"credential":{"id":"x","n":[1, 2.5]}})").value());
   ASSERT_TRUE(assertion.has_value());
-  EXPECT_EQ(assertion->credential_json, R"({"id":"x","n":[1,2.5]})");
-  EXPECT_EQ(PasskeyAssertion::from_json(ruk::json::parse(R"({"credential":null})").value())->credential_json, "null");
+  EXPECT_EQ(assertion->credential, R"({"id":"x","n":[1,2.5]})");
+  EXPECT_EQ(PasskeyAssertion::from_json(ruk::json::parse(R"({"credential":null})").value())->credential, "null");
 
   auto invite = InviteAccept::from_json(
       ruk::json::parse(R"({"organisation_slug":"o","user_id":"u","code":"c","kind":"verify"})").value());
   ASSERT_TRUE(invite.has_value());
-  EXPECT_TRUE(invite->verify);
+  EXPECT_TRUE(invite->verify());
   invite = InviteAccept::from_json(
       ruk::json::parse(R"({"organisation_slug":"o","user_id":"u","code":"c","kind":"invite"})").value());
   ASSERT_TRUE(invite.has_value());
-  EXPECT_FALSE(invite->verify);
+  EXPECT_FALSE(invite->verify());
 
   auto registration = PasskeyRegistration::from_json(
       ruk::json::parse(R"({"passkey_id":"p","credential":"c","name":"Key"})").value());
   ASSERT_TRUE(registration.has_value());
-  EXPECT_EQ(registration->credential_json, R"("c")");
+  EXPECT_EQ(registration->credential, R"("c")");
   EXPECT_EQ(registration->name, "Key");
 
   auto completion = PasswordResetCompletion::from_json(
