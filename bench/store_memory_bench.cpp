@@ -142,7 +142,7 @@ StoredRecord collection_record(const CollectionKey& key, std::string id) {
   r.organisation_id = key.organisation_id;
   r.workspace_id = key.workspace_id;
   r.collection_id = key.collection_id;
-  r.fields_json = R"({"title":"Write the quarterly report","status":"doing","owner":"u1","estimate":3})";
+  r.fields = R"({"title":"Write the quarterly report","status":"doing","owner":"u1","estimate":3})";
   r.schema = "sha256:schema";
   r.created_by = {ActorType::kUser, "u1"};
   r.updated_by = r.created_by;

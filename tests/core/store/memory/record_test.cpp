@@ -5,6 +5,7 @@
 #include <set>
 
 #include "memory_fixture.hpp"
+#include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/memory/memory_record_store.hpp"
 #include "ruk/core/store/memory/state/record_state.hpp"
 #include "ruk/core/store/record_store.hpp"
@@ -21,7 +22,7 @@ StoredRecord record(const std::string& id, std::uint64_t revision = 1, std::set<
   r.organisation_id = key.organisation_id;
   r.workspace_id = key.workspace_id;
   r.collection_id = key.collection_id;
-  r.fields_json = R"({"title":"t"})";
+  r.fields = R"({"title":"t"})";
   r.revision = revision;
   r.indexed = std::move(indexed);
   r.people = std::move(people);
@@ -73,7 +74,7 @@ struct RecordTest : MemoryStoreTest {
   }
 };
 
-std::int64_t size_of(const StoredRecord& r) { return static_cast<std::int64_t>(stored_record_json(r).size()); }
+std::int64_t size_of(const StoredRecord& r) { return static_cast<std::int64_t>(write_body(r)->size()); }
 
 // A refused write must leave the record, its indexes, the usage and the outbox exactly as they were.
 TEST_F(RecordTest, GuardedWritesChangeEverythingOrNothing) {
@@ -124,31 +125,43 @@ TEST_F(RecordTest, UsageCountsTheCallersRecordsAndAdjustsFreely) {
             (std::vector<CollectionKey>{{"o", "other-space", "tasks"}, fresh, kTasks}));
 }
 
-// The size is the compact JSON form's length; every optional part appears only when present.
-TEST_F(RecordTest, CompactJsonFormIsTheRecordsSize) {
+// The size is the stored form's length; every optional part appears only when present, and the
+// form reads back to the same record.
+TEST_F(RecordTest, StoredFormIsTheRecordsSize) {
   StoredRecord r = record("r1", 3, {{"title", "x"}}, {{"u1", "created_by"}});
   r.schema = "h1";
   r.created_by = {ActorType::kUser, "u1"};
   r.created_at = at_ms(1'700'000'000'000);
   r.updated_by = {ActorType::kAgent, "ag"};
   r.updated_at = at_ns(1'700'000'000'123'456'789);
-  EXPECT_EQ(stored_record_json(r),
+  EXPECT_EQ(*write_body(r),
             R"({"id":"r1","organisation_id":"o","workspace_id":"s","collection_id":"tasks","fields":{"title":"t"},)"
             R"("schema":"h1","source":{"provider":"ruk"},"created_by":{"type":"user","id":"u1"},)"
             R"("created_at":"2023-11-14T22:13:20Z","updated_by":{"type":"agent","id":"ag"},)"
             R"("updated_at":"2023-11-14T22:13:20.123456789Z","revision":3,"indexed":[{"field":"title","value":"x"}],)"
             R"("people":[{"user_id":"u1","role":"created_by"}]})");
+  EXPECT_EQ(*read_body<StoredRecord>(*write_body(r)), r);
+
   r.source = GithubItemRef{"src", "conn", "acme/app", 42, "N1", "https://x", std::nullopt, {"octo"}};
   r.origin = RecordOrigin{"run", "ask", 2};
   r.ranks = {{"board", "m"}};
-  r.sync = RecordSync{};
-  const std::string full = stored_record_json(r);
+  r.sync = RecordSync{at_ms(5), PendingRemoteWrite{"w", R"({"a":1})", "{}", std::nullopt, {}, at_ms(6)}, {}, {}};
+  const std::string full = *write_body(r);
   EXPECT_NE(full.find(R"("source":{"provider":"github","source_id":"src","connection":"conn","repo":"acme/app",)"
                       R"("number":42,"node_id":"N1","url":"https://x","logins":["octo"]})"),
             std::string::npos);
   EXPECT_NE(full.find(R"("origin":{"kind":"ask","run_id":"run","ask_id":"ask","index":2},"ranks":{"board":"m"},)"
-                      R"("sync":{},)"),
+                      R"("sync":{"remote_updated_at":"1970-01-01T00:00:00.005Z","pending":{"write_id":"w",)"
+                      R"("fields":{"a":1},"before":{},"by":{"type":"user","id":""},"at":"1970-01-01T00:00:00.006Z"}},)"),
             std::string::npos);
+  EXPECT_EQ(*read_body<StoredRecord>(full), r);
+
+  // Values that are not JSON cannot be written: such a record counts no bytes.
+  StoredRecord broken = record("bad");
+  broken.fields = "{not json";
+  EXPECT_FALSE(write_body(broken));
+  EXPECT_FALSE(create(broken));
+  EXPECT_EQ(usage(), (CollectionUsage{1, 0}));
 }
 
 TEST_F(RecordTest, ReadsByIdsAndByShard) {

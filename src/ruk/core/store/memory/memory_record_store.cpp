@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "ruk/base/tokens.hpp"
+#include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/memory/key_range.hpp"
 #include "ruk/core/store/memory/state/record_state.hpp"
 
@@ -18,8 +19,12 @@ RecordKey key_of(const CollectionKey& c, const std::string& id) {
 }
 auto prefix_of(const CollectionKey& c) { return std::tie(c.organisation_id, c.workspace_id, c.collection_id); }
 
-// A record's size in the usage counters: the length of its compact JSON form.
-std::int64_t size_of(const StoredRecord& record) { return static_cast<std::int64_t>(stored_record_json(record).size()); }
+// A record's size in the usage counters: the length of its stored form; one that cannot be written
+// counts nothing.
+std::int64_t size_of(const StoredRecord& record) {
+  const auto body = write_body(record);
+  return body ? static_cast<std::int64_t>(body->size()) : 0;
+}
 
 template <class T>
 std::vector<T> minus(const std::set<T>& a, const std::set<T>& b) {
