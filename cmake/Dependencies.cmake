@@ -13,3 +13,9 @@ endif()
 if(RUK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The full-text index (Xapian with Snowball stemmers and the compact language detector) and text
+# extraction (ZIP packages, PDF).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XAPIAN REQUIRED IMPORTED_TARGET xapian-core)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
