@@ -12,7 +12,6 @@
 #include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/name_key.hpp"
 #include "ruk/local/local_stores.hpp"
-#include "ruk/local/search_directory.hpp"
 #include "ruk/local/sqlite_repairs.hpp"
 #include "ruk/local/startup_repairs.hpp"
 
@@ -118,25 +117,6 @@ TEST_F(StartupRepairs, OnlyUnreferencedFileBlobsAreDeleted) {
   EXPECT_EQ(delete_orphaned_file_blobs(*stores_.sqlite, *blobs_).value(), 1u);
   EXPECT_EQ(blobs_->list_blob_keys("").value(),
             (std::vector<std::string>{"exports/z", "orgs/o/avatars/a", "orgs/o/files/f/v1", "orgs/o/x/files/y"}));
-}
-
-TEST(SearchDirectory, OlderLayoutsGoOthersStay) {
-  TempDir dir;
-  const auto search = dir.path() / "search";
-  for (auto sub : {"schema-1/orgs/o", "schema-2/orgs/o", "orgs/o", "notes"}) std::filesystem::create_directories(search / sub);
-  std::ofstream(search / "checkpoint") << "1";
-  std::ofstream(search / "schema-2" / "orgs" / "o" / "index") << "kept";
-  auto orgs = prepare_search_directory(dir.path());
-  ASSERT_TRUE(orgs);
-  EXPECT_EQ(*orgs, search / "schema-2" / "orgs");
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(search)) left.push_back(entry.path().filename());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"notes", "schema-2"}));
-  EXPECT_TRUE(std::filesystem::exists(search / "schema-2" / "orgs" / "o" / "index"));
-
-  TempDir fresh;
-  EXPECT_TRUE(prepare_search_directory(fresh.path())) << "a missing directory is created";
 }
 
 }  // namespace

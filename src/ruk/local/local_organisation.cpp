@@ -12,16 +12,19 @@
 #include "ruk/core/jobs/job_worker.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
 #include "ruk/core/relay/event_relay.hpp"
+#include "ruk/core/search/index_rebuild.hpp"
+#include "ruk/core/search/search_indexer.hpp"
 #include "ruk/core/store/memory/memory_bundle.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
+#include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 #include "ruk/core/vault/vault.hpp"
+#include "ruk/index/index_registry.hpp"
 #include "ruk/local/deletion_sweeper.hpp"
 #include "ruk/local/job_kinds.hpp"
 #include "ruk/local/local_router.hpp"
 #include "ruk/local/local_stores.hpp"
 #include "ruk/local/model_client_slot.hpp"
-#include "ruk/local/search_directory.hpp"
 #include "ruk/local/server_config.hpp"
 #include "ruk/local/startup_repairs.hpp"
 #include "ruk/local/text_extraction.hpp"
@@ -110,11 +113,15 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
                                           config->conversations_asks_enabled, config->conversations_mirror_enabled},
       stores.bundle.release_gate_store, options.clock);
 
-  std::optional<std::filesystem::path> search_dir;
+  // Searches go to a search service when one is configured, and to the data directory's own
+  // index whenever there is one.
+  if (auto service = options.env("RUK_SEARCH_SERVICE_URL"); service && !service->empty())
+    state.core.search = std::make_shared<search::RemoteSearchIndex>(*service, options.env("RUK_SEARCH_SERVICE_TOKEN"));
   if (data_dir) {
-    auto prepared = prepare_search_directory(*data_dir);
-    if (!prepared) return fail(StartError{prepared.error(), {}});
-    search_dir = std::move(*prepared);
+    auto registry = index::open_index_registry(*data_dir / "search");
+    if (!registry) return fail(StartError{registry.error().message(), {}});
+    state.core.search_index = *registry;
+    state.core.search = std::make_shared<search::LocalSearchIndex>(*registry);
   }
 
   auto organisation = std::make_shared<LocalOrganisation>();
@@ -132,7 +139,7 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   // Job kinds, then the worker and the relays.
   organisation->model_client_ = std::make_shared<ModelClientSlot>();
   jobs::BuiltinHandlerServices services;
-  if (search_dir)
+  if (state.core.search_index)
     services.extraction = std::make_shared<LocalTextExtraction>(stores.bundle, blobs, options.neighbours.text_extractor);
   jobs::WorkerSettings worker;
   worker.handlers = local_job_handlers(services);
@@ -143,15 +150,25 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   organisation->background_.emplace_back([worker = std::move(worker), stop]() mutable {
     (void)jobs::job_worker_loop(std::move(worker), stop);
   });
-  auto relay_outbox = [&](std::shared_ptr<store::OutboxStore> outbox) {
+  auto relay_outbox = [&](std::shared_ptr<store::OutboxStore> outbox, std::optional<relay::BackfillContext> backfill) {
+    auto settings = relay_over(std::move(outbox), options.neighbours.events);
+    settings.backfill = std::move(backfill);
     organisation->background_.emplace_back(
-        [relay = std::make_shared<relay::EventRelay>(relay_over(std::move(outbox), options.neighbours.events)), stop] {
-          relay->run(stop);
-        });
+        [relay = std::make_shared<relay::EventRelay>(std::move(settings)), stop] { relay->run(stop); });
   };
-  relay_outbox(stores.bundle.outbox_store);
+  // The relay of the organisation's own outbox first rebuilds the indexes the checkpoint asks for.
+  std::optional<relay::BackfillContext> rebuild;
+  if (state.core.search_index) {
+    auto rebuilder = std::make_shared<search::RegistryRebuild>(
+        search::RebuildServices{stores.bundle, queue, nullptr}, state.core.search_index);
+    rebuild = relay::BackfillContext{
+        rebuilder, [organisations = stores.bundle.organisation_store](const store::PageRequest& page) {
+          return organisations->list_organisations(page);
+        }};
+  }
+  relay_outbox(stores.bundle.outbox_store, std::move(rebuild));
   // The areas kept in memory record their events in the memory store's own outbox.
-  if (stores.sqlite) relay_outbox(store::memory::memory_bundle(stores.memory).outbox_store);
+  if (stores.sqlite) relay_outbox(store::memory::memory_bundle(stores.memory).outbox_store, std::nullopt);
 
   // The organisation, its owner and the owner's session.
   const domain::SpaceServices space_services{stores.bundle, options.clock};

@@ -2,6 +2,7 @@
 
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/events/v1/spaces.pb.h"
+#include "ruk/local/text_extraction.hpp"
 
 namespace ruk::local {
 
@@ -37,11 +38,6 @@ class NoSpaceDeletion final : public SpaceDeletion {
   void notify_frontend_grants(const std::vector<store::OutboxEvent>&) override {}
 };
 
-class NoTextExtractor final : public TextExtractor {
- public:
-  std::optional<std::string> extract_text(const std::string&, const std::string&) override { return std::nullopt; }
-};
-
 class NoEventConsumer final : public relay::FileScanHandler {
  public:
   Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent&) override { return {}; }
@@ -50,7 +46,7 @@ class NoEventConsumer final : public relay::FileScanHandler {
 }  // namespace
 
 Neighbours neighbours_not_yet_built() {
-  return {std::make_shared<NoBackfill>(), std::make_shared<NoSpaceDeletion>(), std::make_shared<NoTextExtractor>(),
+  return {std::make_shared<NoBackfill>(), std::make_shared<NoSpaceDeletion>(), std::make_shared<DocumentTextExtractor>(),
           std::make_shared<NoEventConsumer>()};
 }
 

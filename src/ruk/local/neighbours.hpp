@@ -54,8 +54,8 @@ struct Neighbours {
 };
 
 // Stand-ins: nothing to backfill, no deletion work that could lose data (a purge refuses, so a
-// deleted space keeps its records until purging lands), no supported document type, and no
-// consumer of relayed events yet (each is accepted).
+// deleted space keeps its records until purging lands), and no consumer of relayed events yet
+// (each is accepted); documents are read by the extraction library.
 [[nodiscard]] Neighbours neighbours_not_yet_built();
 
 }  // namespace ruk::local

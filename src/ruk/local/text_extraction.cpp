@@ -6,7 +6,7 @@
 #include "ruk/core/store/file_store.hpp"
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/events/v1/spaces.pb.h"
-#include "ruk/local/neighbours.hpp"
+#include "ruk/extract/extract_text.hpp"
 
 namespace ruk::local {
 
@@ -22,6 +22,13 @@ constexpr std::string_view kOfficeTypes[] = {
 };
 
 }  // namespace
+
+std::optional<std::string> DocumentTextExtractor::extract_text(const std::string& content_type,
+                                                                const std::string& bytes) {
+  auto text = extract::extract_text(content_type, bytes);
+  if (!text) return std::nullopt;  // unsupported, unreadable, over a limit or empty: no text, no failure
+  return std::move(*text);
+}
 
 std::uint64_t extraction_read_limit(std::string_view content_type) {
   for (auto type : kOfficeTypes)

@@ -8,6 +8,7 @@
 
 #include "ruk/core/jobs/builtin_handlers.hpp"
 #include "ruk/core/store/stores.hpp"
+#include "ruk/local/neighbours.hpp"
 
 namespace ruk::blob {
 class BlobStore;
@@ -15,7 +16,11 @@ class BlobStore;
 
 namespace ruk::local {
 
-class TextExtractor;
+// The text of documents by the extraction library; a document it cannot read gives none.
+class DocumentTextExtractor final : public TextExtractor {
+ public:
+  std::optional<std::string> extract_text(const std::string& content_type, const std::string& bytes) override;
+};
 
 // The most of a file's content that is read: Office Open XML documents, zipped, get more room.
 [[nodiscard]] std::uint64_t extraction_read_limit(std::string_view content_type);

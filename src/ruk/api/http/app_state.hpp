@@ -32,8 +32,14 @@ class LiveEventBus;
 namespace ruk::identity {
 class IdentityProvider;
 }
+namespace ruk::index {
+class IndexRegistry;
+}
 namespace ruk::jobs {
 struct JobQueue;
+}
+namespace ruk::search {
+class SearchIndexer;
 }
 namespace ruk::vault {
 class AesGcmKey;
@@ -132,6 +138,10 @@ struct CoreState {
   FileStorage files;
   // Live hints to the clients that follow a space or a person; none: nothing is published.
   std::shared_ptr<events::LiveEventBus> live;
+  // The organisations' full-text indexes of the data directory; none without one.
+  std::shared_ptr<index::IndexRegistry> search_index;
+  // Answers searches (the index above, or a search service); none: search is unavailable.
+  std::shared_ptr<search::SearchIndexer> search;
 };
 
 // Copies share every component (reference counts are atomic); the settings are copied.
