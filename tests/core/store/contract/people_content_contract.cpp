@@ -369,9 +369,6 @@ TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
   EXPECT_TRUE(people.get_agent_profile("org", "w2", "a1").value().has_value());
 }
 
-REGISTER_TYPED_TEST_SUITE_P(PeopleContentContract, ProfilesAndSpaceSettings, ParticipantsAndMemberEntries, MessageIndexesAndReactions, NotificationsExpireAndPageById, PushSubscriptionsKeepTheirFirstCreation,
-                            MentionsPageByTheConversationAndMessagePair,
-                            MemberEntriesPageByExactActivity, AuditListsAPersonsEntriesNewestFirst,
-                            DataExportsPageForTheirRequester);
+RUK_STORE_CONTRACT(PeopleContentContract);
 
 }  // namespace ruk::store::testing
