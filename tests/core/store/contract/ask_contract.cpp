@@ -59,6 +59,32 @@ TEST_P(AskContract, PersonListsFollowRecipients) {
   EXPECT_FALSE(s.get_ask("o", "missing").value().has_value());
 }
 
+// The index follows the ask's current recipients: a later put or an applied transition that
+// drops a person takes the ask out of their list, a refused transition changes nothing.
+TEST_P(AskContract, PersonListsFollowTheLatestRecipients) {
+  auto& s = asks();
+  auto a = ask("q", now(), "a");
+  a.workflow = WorkflowAsk{{"b"}, ""};
+  a.acting_for = ActorRef{ActorType::kUser, "c"};
+  ASSERT_TRUE(s.put_ask(a, {}).has_value());
+  auto seen_by = [&](const std::string& user) { return !s.list_person_asks("o", user).value().empty(); };
+  for (const char* user : {"a", "b", "c"}) EXPECT_TRUE(seen_by(user)) << user;
+
+  auto narrowed = ask("q", now(), "d");
+  ASSERT_TRUE(s.put_ask(narrowed, {}).has_value());
+  for (const char* user : {"a", "b", "c"}) EXPECT_FALSE(seen_by(user)) << user;
+  EXPECT_TRUE(seen_by("d"));
+
+  auto moved = narrowed;
+  moved.user_id = "e";
+  EXPECT_FALSE(s.transition_ask(moved, AskStatus::kDraft, {}).value());
+  EXPECT_TRUE(seen_by("d"));
+  EXPECT_FALSE(seen_by("e"));
+  EXPECT_TRUE(s.transition_ask(moved, AskStatus::kOpen, {}).value());
+  EXPECT_FALSE(seen_by("d"));
+  EXPECT_TRUE(seen_by("e"));
+}
+
 TEST_P(AskContract, TransitionIsCompareAndSet) {
   auto& s = asks();
   auto a = ask("q", now());

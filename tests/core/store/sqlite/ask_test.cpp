@@ -1,5 +1,5 @@
-// Asks in the SQLite store: the stored row and body forms, the per-person index that outlives a
-// recipient's removal, and bodies that cannot be written or read.
+// Asks in the SQLite store: the stored row and body forms, and bodies that cannot be written or
+// read.
 #include <gtest/gtest.h>
 
 #include "record_builders.hpp"
@@ -64,21 +64,6 @@ TEST_F(SqliteAskTest, RowColumnsAndBodyForm) {
   ASSERT_TRUE(h->stores.ask_store->transition_ask(sent, AskStatus::kDraft, {}).value());
   EXPECT_EQ(text("SELECT status || '|' || created_at_ns FROM agent_asks"), "open|1700000000120000000");
   EXPECT_EQ(h->stores.ask_store->get_ask("o", "q1").value(), sent);
-}
-
-// A person dropped from an ask by a later put keeps seeing it; the record's own keys win over the
-// free-form details.
-TEST_F(SqliteAskTest, EarlierRecipientsKeepTheirIndexRows) {
-  auto a = ask("q1");
-  a.workflow = WorkflowAsk{{"a", "b"}, ""};
-  ASSERT_TRUE(h->stores.ask_store->put_ask(a, {}).has_value());
-  EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM agent_asks_by_person WHERE user_id = 'a'"), "1");
-  a.user_id = "d";
-  a.workflow.reset();
-  ASSERT_TRUE(h->stores.ask_store->put_ask(a, {}).has_value());
-  for (const char* user : {"a", "b", "c", "d"})
-    EXPECT_EQ(h->stores.ask_store->list_person_asks("o", user).value().size(), 1u) << user;
-  EXPECT_EQ(text("SELECT CAST(count(*) AS TEXT) FROM agent_asks"), "1");
 }
 
 TEST_F(SqliteAskTest, UnwritableDetailsTouchNothing) {

@@ -7,6 +7,7 @@
 #include "ruk/core/store/collection_store.hpp"
 #include "ruk/core/store/connector_store.hpp"
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/memory/memory_ask_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"

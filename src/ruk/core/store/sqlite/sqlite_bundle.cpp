@@ -2,6 +2,7 @@
 #include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
 #include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/sqlite/ask_store.hpp"
 #include "ruk/core/store/sqlite/channel_store.hpp"
 #include "ruk/core/store/sqlite/chat_mirror_store.hpp"
 #include "ruk/core/store/sqlite/conversation_store.hpp"
