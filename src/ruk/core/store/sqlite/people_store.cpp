@@ -164,9 +164,10 @@ StoreResult<TouchCounts> SqlitePeopleStore::touch_workspace_conversation(const C
             old = RUK_TRY(row.i64(0));
             return false;
           }));
-      std::int64_t moved = 0;
-      const bool overflow = old && __builtin_sub_overflow(n, *old, &moved);
-      if (old && !overflow && (moved <= 0 || moved < interval)) {
+      // N - O at full width: when N is later the unsigned difference is exact, however far apart.
+      const bool moves = !old || (n > *old && static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(*old) >=
+                                                  static_cast<std::uint64_t>(interval));
+      if (!moves) {
         counts.skipped += 1;
       } else {
         RUK_CHECK(conn.execute(
