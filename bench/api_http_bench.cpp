@@ -1,8 +1,10 @@
 // The API frame's hot paths: one request through the whole middleware chain to a trivial handler,
-// and the rendering of an error body on both paths.
+// the rendering of an error body on both paths, and choosing the session among a hostile number
+// of cookies.
 #include <benchmark/benchmark.h>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/http/cookies.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/router.hpp"
 
@@ -79,5 +81,30 @@ void BM_ErrorBodyDeclared(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_ErrorBodyDeclared);
+
+// A Cookie header of about 214 KB: 4,000 per-organisation session cookies and an organisation
+// list naming every other one, the shape that made the choice quadratic.
+Headers many_session_cookies() {
+  constexpr int kCookies = 4000;
+  std::string cookie;
+  std::string list;
+  for (int i = 0; i < kCookies; ++i) {
+    const std::string org = "org-" + std::to_string(100'000'000'000'000'000 + i);
+    cookie += "ruk_session_" + org + "=t" + std::to_string(i) + "; ";
+    if (i % 2 == 1) list += (list.empty() ? "" : ".") + org;
+  }
+  cookie += "ruk_org=" + list;
+  return Headers{{"cookie", std::move(cookie)}, {"ruk-organisation", "absent"}};
+}
+
+void BM_SessionCookieChoice4000Cookies(benchmark::State& bench) {
+  const Headers headers = many_session_cookies();
+  for (auto _ : bench) {
+    auto chosen = session_cookie_token(headers, false);
+    benchmark::DoNotOptimize(chosen);
+  }
+  bench.counters["header_bytes"] = static_cast<double>(headers.get("cookie")->size());
+}
+BENCHMARK(BM_SessionCookieChoice4000Cookies)->Unit(benchmark::kMillisecond);
 
 }  // namespace

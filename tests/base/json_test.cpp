@@ -4,6 +4,10 @@
 
 #include <boost/json.hpp>
 
+#include <bit>
+#include <cmath>
+#include <random>
+
 namespace ruk::json {
 namespace {
 
@@ -50,6 +54,50 @@ TEST(JsonParse, NestingLimitIs128) {
   auto r = parse(nested(129));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, JsonError::Kind::kTooDeep);
+}
+
+// Guards against Boost's approximate conversion: a stored double must come back with the same bits.
+TEST(JsonParse, FloatsAreCorrectlyRounded) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"906151.8535102373", 906151.8535102373},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},  // the largest subnormal, not DBL_MIN
+      {"1.7976931348623158e308", 1.7976931348623157e308},
+      {"5e-324", 4.9406564584124654e-324},
+      {"1e-400", 0.0},  // underflow to zero stays accepted
+      {"-1e-400", -0.0},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse(c.text);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().message;
+    ASSERT_TRUE(parsed->is_double()) << c.text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(parsed->get_double()), std::bit_cast<std::uint64_t>(c.value)) << c.text;
+  }
+
+  std::mt19937_64 random(20240101);  // seeded: a failure names the same doubles every run
+  int differing = 0;
+  for (int i = 0; i < 100'000; ++i) {
+    double d = std::bit_cast<double>(random());
+    if (!std::isfinite(d)) continue;
+    const std::string text = write(boost::json::value(d));
+    auto back = parse(text);
+    ASSERT_TRUE(back) << text;
+    if (std::bit_cast<std::uint64_t>(back->as_double()) != std::bit_cast<std::uint64_t>(d)) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Guards against numbers too large for a double being read as infinities (and written as null).
+TEST(JsonParse, RefusesNumbersBeyondTheRangeOfADouble) {
+  for (const char* text : {"1e400", "-1e400", "1.7976931348623159e308", "[1,{\"a\":2e308}]"}) {
+    auto r = parse(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error().kind, JsonError::Kind::kSyntax);
+    EXPECT_NE(r.error().message.find("number out of range at offset"), std::string::npos) << r.error().message;
+  }
 }
 
 TEST(JsonWrite, CanonicalNumbersAndEscapes) {

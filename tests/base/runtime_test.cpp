@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ruk/base/runtime/channel.hpp"
+#include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/base/runtime/task_local.hpp"
 #include "ruk/base/runtime/thread_pool.hpp"
 #include "ruk/base/runtime/timer.hpp"
@@ -103,6 +104,29 @@ TEST(ThreadPool, ShutdownRunsQueuedWorkAndRefusesNew) {
   EXPECT_EQ(ran, 20);
   EXPECT_FALSE(pool.post([] {}));
   EXPECT_THROW(pool.submit([] { return 1; }).get(), std::runtime_error);
+}
+
+// Guards against a task waiting behind a blocked one (a request past its deadline still running):
+// blocked tasks each hold a thread and the next task still starts; idle threads end on their own.
+TEST(ElasticPool, NoTaskWaitsBehindABlockedOneAndIdleThreadsRetire) {
+  ElasticPool pool("test", 20ms);
+  std::latch all_started(8);
+  std::latch release(1);
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(pool.post([&] {
+      all_started.count_down();
+      release.wait();
+    }));
+  }
+  all_started.wait();  // eight blocked tasks run at once
+  EXPECT_EQ(pool.threads(), 8u);
+  release.count_down();
+  while (pool.threads() > 0) std::this_thread::sleep_for(5ms);  // awaits the keep-alive
+  std::atomic<int> ran = 0;
+  ASSERT_TRUE(pool.post([&] { ++ran; }));
+  pool.shutdown();
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(pool.post([] {}));
 }
 
 TEST(TimerQueue, RunsInDeadlineOrderAndHonoursCancel) {

@@ -40,5 +40,30 @@ TEST(UnicodeText, TrimCountAndCase) {
   EXPECT_EQ(lossy_utf8("a\xc3(b"), "a\xEF\xBF\xBD(b");
 }
 
+// Guards against decoders that let overlong forms, surrogates or out-of-range sequences through,
+// or that replace a cut sequence byte by byte: each maximal invalid subpart is one U+FFFD.
+TEST(UnicodeText, LossyDecodingReplacesMaximalSubparts) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string_view bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ok \xc3\xa9\xf0\x9f\x98\x80", "ok \xc3\xa9\xf0\x9f\x98\x80"},
+      {"\xf0\x9f\x98" "a", r + "a"},              // a cut four-byte sequence is one subpart
+      {"\xe2\x82", r},                             // cut at the end
+      {"\xc0\x80", r + r},                         // overlong NUL
+      {"\xe0\x80\x80", r + r + r},                 // overlong three-byte form
+      {"\xed\xa0\x80", r + r + r},                 // a surrogate
+      {"\xf4\x90\x80\x80", r + r + r + r},         // beyond U+10FFFF
+      {"\x80\xbf", r + r},                         // lone continuation bytes
+      {"\xff", r},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.bytes), c.text) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(count_code_points(c.bytes), count_code_points(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace ruk

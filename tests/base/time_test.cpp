@@ -79,6 +79,32 @@ TEST(Rfc3339, ParsesOffsetsAndRefusesMalformedText) {
   }
 }
 
+// Guards against second 60 being taken at any minute: it exists only as 23:59:60 UTC, which a
+// numeric offset moves to another local time; it reads as the first instant of the next day.
+TEST(Rfc3339, LeapSecondOnlyAtTheLastMinuteOfTheUtcDay) {
+  struct Case {
+    const char* text;
+    const char* same_as;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"2016-12-31T23:59:60Z", "2017-01-01T00:00:00Z"},
+      {"2016-12-31T23:59:60.5Z", "2017-01-01T00:00:00.5Z"},
+      {"2017-01-01T00:59:60+01:00", "2017-01-01T00:00:00Z"},
+      {"2016-12-31T18:29:60-05:30", "2017-01-01T00:00:00Z"},
+      {"2024-01-01T12:34:60Z", nullptr},
+      {"2016-12-31T23:59:60+01:00", nullptr},
+      {"2016-12-31T23:58:60Z", nullptr},
+      {"2016-12-31T23:59:61Z", nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.same_as == nullptr) {
+      EXPECT_FALSE(parse_rfc3339(c.text).has_value()) << c.text;
+    } else {
+      EXPECT_EQ(parse_rfc3339(c.text), at(c.same_as)) << c.text;
+    }
+  }
+}
+
 TEST(ManualClock, MovesOnlyWhenTold) {
   ManualClock clock(Instant::from_unix_seconds(10));
   EXPECT_EQ(clock.now(), Instant::from_unix_seconds(10));

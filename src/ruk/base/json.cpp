@@ -15,6 +15,20 @@ namespace {
 
 namespace bj = boost::json;
 
+// The double nearest to a JSON number's text, or none when its magnitude is beyond the largest
+// finite double. `approximate` is Boost's reading of the same text, close enough to tell an
+// overflow from an underflow, which stays accepted as a zero of the number's sign.
+std::optional<double> correctly_rounded(std::string_view text, double approximate) {
+  double d = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (ec == std::errc{} && end == text.data() + text.size()) return d;
+  if (ec == std::errc::result_out_of_range && std::fabs(approximate) < 1.0) {
+    return text.starts_with('-') ? -0.0 : 0.0;
+  }
+  if (ec == std::errc::result_out_of_range) return std::nullopt;
+  return approximate;  // not expected: Boost has already checked the grammar
+}
+
 // Builds the DOM through Boost's value_stack while remembering the keys of each open object.
 class StrictHandler {
  public:
@@ -25,6 +39,7 @@ class StrictHandler {
 
   bj::value_stack stack;
   std::optional<std::string> duplicate_key;
+  bool number_out_of_range = false;
 
   bool on_document_begin(bj::error_code&) {
     stack.reset();
@@ -74,17 +89,31 @@ class StrictHandler {
     stack.push_key(s);
     return true;
   }
-  bool on_number_part(bj::string_view, bj::error_code&) { return true; }
+  bool on_number_part(bj::string_view s, bj::error_code&) {
+    number_.append(s.data(), s.size());
+    return true;
+  }
   bool on_int64(std::int64_t i, bj::string_view, bj::error_code&) {
+    number_.clear();
     stack.push_int64(i);
     return true;
   }
   bool on_uint64(std::uint64_t u, bj::string_view, bj::error_code&) {
+    number_.clear();
     stack.push_uint64(u);
     return true;
   }
-  bool on_double(double d, bj::string_view, bj::error_code&) {
-    stack.push_double(d);
+  // Boost's own conversion is not correctly rounded, so the number's text is read again.
+  bool on_double(double approximate, bj::string_view s, bj::error_code& ec) {
+    number_.append(s.data(), s.size());
+    const std::optional<double> d = correctly_rounded(number_, approximate);
+    number_.clear();
+    if (!d) {
+      number_out_of_range = true;
+      ec = bj::error::exponent_overflow;
+      return false;
+    }
+    stack.push_double(*d);
     return true;
   }
   bool on_bool(bool b, bj::error_code&) {
@@ -105,6 +134,7 @@ class StrictHandler {
   };
   std::vector<Frame> frames_;
   std::string key_;
+  std::string number_;
 };
 
 bj::parse_options strict_options() {
@@ -123,6 +153,9 @@ Result<bj::value, JsonError> parse(std::string_view text) {
   if (handler.duplicate_key) {
     std::string key = *handler.duplicate_key;
     return fail(JsonError{JsonError::Kind::kDuplicateKey, fmt::format("duplicate field `{}`", key), key});
+  }
+  if (handler.number_out_of_range) {
+    return fail(JsonError{JsonError::Kind::kSyntax, fmt::format("number out of range at offset {}", consumed), {}});
   }
   if (ec == bj::error::too_deep) {
     return fail(JsonError{JsonError::Kind::kTooDeep,

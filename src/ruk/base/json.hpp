@@ -1,5 +1,6 @@
 // The one strict JSON reader and canonical writer, on Boost.JSON.
-// The reader refuses duplicate keys (Boost's DOM silently keeps the last) and nests to depth 128;
+// The reader refuses duplicate keys (Boost's DOM silently keeps the last) and numbers beyond the
+// range of a double, reads every float correctly rounded, and nests to depth 128;
 // the writer keeps key order and writes numbers canonically (floats always with a fraction part).
 // Stateless; safe to call from any thread.
 #pragma once

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <type_traits>
 
 namespace ruk {
 namespace {
@@ -76,6 +77,18 @@ std::chrono::nanoseconds saturating_nanos(std::chrono::seconds d) {
 }
 std::chrono::nanoseconds saturating_nanos(std::chrono::milliseconds d) {
   return std::chrono::nanoseconds(saturating_mul(d.count(), kNanosPerMilli));
+}
+
+std::chrono::steady_clock::time_point saturating_after(std::chrono::steady_clock::time_point t,
+                                                       std::chrono::nanoseconds d) {
+  using TimePoint = std::chrono::steady_clock::time_point;
+  using Duration = TimePoint::duration;
+  static_assert(std::is_same_v<Duration, std::chrono::nanoseconds>);
+  Duration::rep out = 0;
+  if (__builtin_add_overflow(t.time_since_epoch().count(), d.count(), &out)) {
+    return d.count() < 0 ? TimePoint::min() : TimePoint::max();
+  }
+  return TimePoint(Duration(out));
 }
 
 Instant now() {
@@ -182,6 +195,12 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
     return std::nullopt;
   }
   if (pos != text.size()) return std::nullopt;
+  if (second == 60) {
+    // A leap second is inserted only after 23:59:59 UTC; the offset says where that falls locally.
+    constexpr std::int64_t kLastMinuteOfDay = 23 * 3600 + 59 * 60;
+    const std::int64_t utc_minute = ((hour * 3600 + minute * 60 - offset_seconds) % 86'400 + 86'400) % 86'400;
+    if (utc_minute != kLastMinuteOfDay) return std::nullopt;
+  }
 
   const std::int64_t days = std::chrono::sys_days{ymd}.time_since_epoch().count();
   const std::int64_t seconds = days * 86'400 + hour * 3600 + minute * 60 + second - offset_seconds;

@@ -48,6 +48,11 @@ class Instant {
 [[nodiscard]] std::chrono::nanoseconds saturating_nanos(std::chrono::seconds d);
 [[nodiscard]] std::chrono::nanoseconds saturating_nanos(std::chrono::milliseconds d);
 
+// t + d on the monotonic clock, saturating at the clock's ends instead of overflowing, for
+// deadlines built from outside durations (a time to live, a delay).
+[[nodiscard]] std::chrono::steady_clock::time_point saturating_after(std::chrono::steady_clock::time_point t,
+                                                                     std::chrono::nanoseconds d);
+
 // The current instant from the system clock.
 [[nodiscard]] Instant now();
 // The current instant truncated to the whole millisecond.
@@ -69,6 +74,7 @@ enum class FractionDigits {
 [[nodiscard]] std::string format_rfc3339(Instant t, FractionDigits digits = FractionDigits::kAuto);
 
 // Reads RFC 3339 text with "Z" or a numeric offset and 0 to 9 fraction digits.
+// Second 60 is a leap second only at 23:59 UTC and reads as the next day's first instant.
 // Answers nothing for malformed text or a time outside the representable range.
 [[nodiscard]] std::optional<Instant> parse_rfc3339(std::string_view text);
 

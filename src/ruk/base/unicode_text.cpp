@@ -8,7 +8,9 @@
 namespace ruk {
 namespace {
 
-// The code point at byte offset i, advancing i; an invalid byte is -1 and advances one byte.
+// The code point at byte offset i, advancing i; an invalid sequence is -1 and advances past its
+// maximal subpart (the longest start of a valid sequence, at least one byte), as the Unicode
+// standard recommends and browsers do.
 UChar32 next_raw(std::string_view text, std::size_t& i) {
   auto index = static_cast<int32_t>(i);
   UChar32 c = 0;
@@ -103,9 +105,9 @@ std::string lossy_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t start = i;
+    // An invalid sequence advances past its maximal subpart, which becomes one U+FFFD.
     if (next_raw(bytes, i) < 0) {
       out += "\xEF\xBF\xBD";
-      i = start + 1;
     } else {
       out.append(bytes.substr(start, i - start));
     }

@@ -70,6 +70,21 @@ TEST(Cookies, ChoosingTheSessionCookie) {
   EXPECT_EQ(session_cookie_token(secure, true)->token, "tls");
 }
 
+// Guards the reader's bound: however many session cookies arrive, the listed organisations come
+// first in list order, then the others in read order, and no more than the device limit.
+TEST(Cookies, SessionCookiesAreOrderedAndBoundedByTheDeviceLimit) {
+  std::string cookie;
+  for (int i = 0; i < 4000; ++i) cookie += "ruk_session_o" + std::to_string(i) + "=t" + std::to_string(i) + "; ";
+  cookie += "ruk_org=o3999.x.o7.o3999";
+  const SessionCookies read = read_session_cookies(Headers{{"cookie", cookie}}, false);
+  ASSERT_EQ(read.per_organisation.size(), kDeviceOrganisationLimit);
+  EXPECT_EQ(read.per_organisation[0], (std::pair<std::string, std::string>{"o3999", "t3999"}));
+  EXPECT_EQ(read.per_organisation[1].first, "o7");
+  EXPECT_EQ(read.per_organisation[2].first, "o0");
+  EXPECT_EQ(read.per_organisation.back().first, "o8");
+  EXPECT_EQ(read.organisation_list, (std::vector<std::string>{"o3999", "x", "o7", "o3999"}));
+}
+
 TEST(Cookies, OutsideSignInShapes) {
   auto start = authorize_url_response("https://idp.example/authorize?x=1", true, kAppSignInCookie, "flow-1");
   EXPECT_EQ(testing::body_text(start), R"({"authorize_url":"https://idp.example/authorize?x=1"})");

@@ -96,7 +96,7 @@ TEST(JsonBody, ThroughTheRouterNeverReachesTheHandler) {
     reached = true;
     return Response::empty(204);
   })});
-  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, {});
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, {});
   auto response = router.handle(make_request("POST", "/v1/things",
                                              {{"authorization", "Bearer t"}, {"content-type", "application/json"}}, "{oops"));
   EXPECT_EQ(response.status, 400);

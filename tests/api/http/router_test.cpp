@@ -125,7 +125,7 @@ TEST(Router, StagesRunInTheirFixedOrder) {
     seen.push_back("handler:" + std::string(r.headers.get("ruk-organisation").value_or("")));
     return Response::empty(204);
   })});
-  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, std::move(hooks));
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, std::move(hooks));
 
   EXPECT_EQ(router.handle(make_request("POST", "/v1/organisations/o1/workspaces", {{"authorization", "Bearer t"}})).status, 204);
   EXPECT_EQ(seen, (std::vector<std::string>{"scim", "app-token", "api-key", "via-space", "handler:o1"}));
@@ -150,14 +150,19 @@ TEST(Router, PathParametersArePercentDecoded) {
     seen = std::string(*r.path_param("name"));
     return Response::empty(204);
   })});
-  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}, nullptr}, {});
+  Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, {});
   EXPECT_EQ(router.handle(make_request("GET", "/v1/files/a%20b%2Fc")).status, 204);
   EXPECT_EQ(seen, "a b/c");
-  auto bad = router.handle(make_request("GET", "/v1/files/%FF"));
-  EXPECT_EQ(bad.status, 400);
-  auto error = body_json(bad).at("error");
-  EXPECT_EQ(error.at("code"), "bad_request");
-  EXPECT_TRUE(std::string(error.at("message").as_string()).starts_with("Invalid URL: "));
+  EXPECT_EQ(router.handle(make_request("GET", "/v1/files/caf\xC3\xA9")).status, 204);
+  EXPECT_EQ(seen, "caf\xC3\xA9");
+  // Not UTF-8, escaped or raw: both roads are refused alike.
+  for (const char* path : {"/v1/files/%FF", "/v1/files/\xFF", "/v1/files/a\xC3", "/v1/files/%C3\xA9x\xE0\x80\x80"}) {
+    auto bad = router.handle(make_request("GET", path));
+    EXPECT_EQ(bad.status, 400) << path;
+    auto error = body_json(bad).at("error");
+    EXPECT_EQ(error.at("code"), "bad_request");
+    EXPECT_TRUE(std::string(error.at("message").as_string()).starts_with("Invalid URL: "));
+  }
 }
 
 TEST(Router, FakePlatformIsNestedWithItsOwnFallback) {

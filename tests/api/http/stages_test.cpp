@@ -2,6 +2,7 @@
 // negotiation, cross-origin rules, rejection rewriting, time-outs and request ids.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include <zlib.h>
@@ -248,6 +249,11 @@ TEST(Rejections, PlainErrorsBecomeErrorBody) {
       {plain(404, "{}", "application/json"), 404, ""},
       {plain(404, "x", ""), 404, R"({"error":{"code":"not_found","message":"x"}})"},
       {plain(200, "ok"), 200, ""},
+      // An overlong form is never copied into the JSON answer as it stands.
+      {plain(400, "bad \xE0\x80\x80 id"), 400,
+       "{\"error\":{\"code\":\"bad_request\",\"message\":\"bad \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD id\"}}"},
+      {plain(400, "\xC2\xA0" "cut \xF0\x9F\x98"), 400,
+       "{\"error\":{\"code\":\"bad_request\",\"message\":\"cut \xEF\xBF\xBD\"}}"},
   };
   for (auto& c : cases) {
     const std::string original = c.inner.body.bytes();
@@ -272,15 +278,27 @@ TEST(Rejections, PlainErrorsBecomeErrorBody) {
   EXPECT_EQ(body_text(*std::make_unique<Response>(run_stage(stage, make_request("GET", "/"), [&](Request&) { return download; }))), "x");
 }
 
+// The time-out stage over an inner handler. Handlers left running past their deadline use the
+// stack, so their threads are joined before it goes (as the router does).
+struct TimedStack {
+  TimedStack(TimeoutRules rules, std::function<Response(Request&)> inner)
+      : stages{enforce_request_timeout_stage(handling, rules),
+               [inner = std::move(inner)](Request& r, const Next&) { return inner(r); }} {}
+  ~TimedStack() { handling->shutdown(); }
+  Response operator()(Request& request) const { return Next(stages, 0)(request); }
+  Response operator()(Request&& request) const { return (*this)(request); }
+
+  std::shared_ptr<ElasticPool> handling = std::make_shared<ElasticPool>("test-handling");
+  std::vector<Stage> stages;
+};
+
 TEST(Timeout, SlowHandlerIsCutOffAndUploadsAreNot) {
-  auto deadlines = std::make_shared<DeadlineWatcher>();
   TimeoutRules rules{std::chrono::milliseconds(50), std::chrono::milliseconds(80)};
-  auto stage = enforce_request_timeout_stage(deadlines, rules);
-  auto waits_for_cancel = [](Request& r) {
+  TimedStack waits_for_cancel(rules, [](Request& r) {
     sleep_for(std::chrono::seconds(10), r.cancel_token());
     return Response::empty(200);
-  };
-  auto response = run_stage(stage, make_request("GET", "/v1/slow"), waits_for_cancel);
+  });
+  auto response = waits_for_cancel(make_request("GET", "/v1/slow"));
   EXPECT_EQ(response.status, 408);
   EXPECT_EQ(body_text(response), R"({"error":{"code":"request_timeout","message":"the request took too long"}})");
 
@@ -297,15 +315,53 @@ TEST(Timeout, SlowHandlerIsCutOffAndUploadsAreNot) {
   auto caller = make_request("GET", "/v1/events");
   std::stop_source caller_handle = caller.cancellation;
   std::stop_token stream_token;
-  auto fast = run_stage(stage, std::move(caller), [&](Request& r) {
+  TimedStack streams(rules, [&](Request& r) {
     stream_token = r.cancel_token();
     return Response::empty(200);
   });
+  auto fast = streams(std::move(caller));
   EXPECT_EQ(fast.status, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
   EXPECT_FALSE(stream_token.stop_requested());
   caller_handle.request_stop();
   EXPECT_TRUE(stream_token.stop_requested());
+}
+
+// Guards against a time-out answered only when the handler returns: a handler that cannot stop
+// before its safe point still gets its 408 at the deadline and is asked to stop there; it runs
+// with the body and with what was in force for the request (its span).
+TEST(Timeout, AnsweredAtTheDeadlineWhileTheHandlerRunsOn) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<bool> stop_seen;
+  std::optional<std::string> span_path;
+  TimedStack held(TimeoutRules{std::chrono::milliseconds(30), {}}, [&](Request& r) {
+    if (const RequestSpan* s = CurrentRequestSpan::get()) span_path = s->path;
+    EXPECT_EQ(r.body.bytes(), "payload");
+    released.wait();  // a store transaction that cannot be cut short
+    stop_seen.set_value(r.cancel_token().stop_requested());
+    return Response::empty(200);
+  });
+  Request request = make_request("POST", "/v1/slow");
+  request.body = Body(std::string("payload"));
+  Response response = [&] {
+    CurrentRequestSpan::Scope span(RequestSpan{"POST", "/v1/slow", "req-1"});
+    return held(std::move(request));
+  }();
+  EXPECT_EQ(response.status, 408);  // while the handler is still held
+  release.set_value();
+  EXPECT_TRUE(stop_seen.get_future().get());
+  held.handling->shutdown();
+  EXPECT_EQ(span_path, "/v1/slow");
+
+  // Answered in time: the response, and the request as the inner stages left it.
+  TimedStack quick(TimeoutRules{std::chrono::seconds(30), {}}, [](Request& r) {
+    r.headers.set("ruk-organisation", "o1");
+    return Response::empty(204);
+  });
+  Request seen = make_request("GET", "/v1/quick");
+  EXPECT_EQ(quick(seen).status, 204);
+  EXPECT_EQ(seen.headers.get("ruk-organisation"), "o1");
 }
 
 TEST(RequestId, KeptMadeAndEchoed) {

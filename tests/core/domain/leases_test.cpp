@@ -91,5 +91,21 @@ TEST(Leases, StoreFailuresAreToleratedUntilTheDeadline) {
   store->failing = false;
 }
 
+// Guards against the keeper's deadline overflowing the clock for a time to live too large to hold
+// (undefined behaviour; the sanitizers stop the test): it saturates, and the work runs as usual.
+TEST(Leases, HugeTimeToLiveSaturates) {
+  auto store = std::make_shared<testing::FaultyLeaseStore>();
+  for (const std::chrono::nanoseconds ttl : {std::chrono::nanoseconds::max(), std::chrono::nanoseconds::max() / 2}) {
+    auto result = run_under_lease_once<int>(store, "share_link:big", ttl, [](std::stop_token) { return 3; });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 3);
+  }
+  const auto now = std::chrono::steady_clock::now();
+  EXPECT_EQ(saturating_after(now, std::chrono::nanoseconds::max()), std::chrono::steady_clock::time_point::max());
+  const auto earliest = std::chrono::steady_clock::time_point::min();
+  EXPECT_EQ(saturating_after(earliest + 1s, -2s), earliest);
+  EXPECT_EQ(saturating_after(now, 5s), now + 5s);
+}
+
 }  // namespace
 }  // namespace ruk::domain

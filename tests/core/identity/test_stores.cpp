@@ -32,6 +32,7 @@ StoreResult<bool> TestSessionStore::reauthenticate_session(const std::string& to
   return real_->reauthenticate_session(token_hash, at);
 }
 StoreResult<std::optional<store::SessionRecord>> TestSessionStore::get_session(const std::string& token_hash) {
+  ++get_calls;
   {
     std::lock_guard lock(mutex_);
     if (auto e = get_faults.take()) return fail(*e);

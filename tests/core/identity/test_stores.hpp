@@ -3,6 +3,7 @@
 // change a user behind the caller's back, and that keep what the tests need to inspect.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +52,7 @@ class TestSessionStore final : public store::SessionStore {
   std::optional<store::SessionRecord> raw(const std::string& token_hash);
   FaultSwitch get_faults;
   FaultSwitch update_faults;
+  std::atomic<int> get_calls{0};
 
  private:
   std::mutex mutex_;

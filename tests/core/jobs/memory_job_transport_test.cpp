@@ -73,6 +73,46 @@ TEST(MemoryJobTransport, PendingIdIsQueuedOnceUntilAcknowledged) {
   EXPECT_EQ(unused.in_flight, 0u);
 }
 
+// Guards against losing a job stored anew under the id of one that finished but was not yet
+// acknowledged: the announcement waits for that acknowledgement instead of being dropped.
+TEST(MemoryJobTransport, AckClearsOnlyItsOwnDelivery) {
+  MemoryJobTransport t(fast());
+  ASSERT_TRUE(t.publish_job(message("j1")));
+  auto first = fetch(t);
+  ASSERT_TRUE(t.publish_job(message("j1")));  // announced again while the first run settles
+  ASSERT_TRUE(t.publish_job(message("j1")));
+  EXPECT_TRUE(fetch(t).empty()) << "never two deliveries of one job at once";
+  ASSERT_TRUE(first[0]->ack());
+  auto second = fetch(t);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0]->delivery_count(), 1u);
+  EXPECT_GT(second[0]->sequence(), first[0]->sequence());
+  ASSERT_TRUE(first[0]->ack());  // the old delivery's second ack touches nothing
+  ASSERT_TRUE(second[0]->ack());
+  EXPECT_TRUE(fetch(t).empty());
+
+  // A delivery handed back carries the job itself: an announcement deferred meanwhile is dropped.
+  ASSERT_TRUE(t.publish_job(message("j2")));
+  auto handed_back = fetch(t);
+  ASSERT_TRUE(t.publish_job(message("j2")));
+  ASSERT_TRUE(handed_back[0]->retry_later(0ns));
+  auto retried = fetch(t);
+  ASSERT_EQ(retried.size(), 1u);
+  ASSERT_TRUE(retried[0]->ack());
+  EXPECT_TRUE(fetch(t).empty());
+
+  // The delivery of a republished copy does not clear the pending id of the announced entry.
+  ASSERT_TRUE(t.publish_job(message("j3")));
+  ASSERT_TRUE(t.republish_job(message("j3")));
+  auto both = fetch(t);
+  ASSERT_EQ(both.size(), 2u);
+  ASSERT_TRUE(both[1]->ack());
+  ASSERT_TRUE(t.publish_job(message("j3")));  // deferred behind the announced entry, still in flight
+  EXPECT_TRUE(fetch(t).empty());
+  ASSERT_TRUE(both[0]->ack());
+  EXPECT_EQ(fetch(t).size(), 1u);
+}
+
 TEST(MemoryJobTransport, QueuesAreFifoPerKindAndPriority) {
   MemoryJobTransport t(fast());
   for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(t.publish_job(message(id)));

@@ -48,6 +48,24 @@ TEST_F(RunOneJobTest, SuccessStoresTheResultAndAnnouncesEachStatus) {
   EXPECT_EQ(handler->finished()[0].status, JobStatus::kSucceeded);
 }
 
+// Guards the commits of one short job's life (each one a synced transaction): storing it, clearing
+// its unpublished marking, its start claimed and confirmed in one write that also carries the
+// first heartbeat, and its final state.
+TEST_F(RunOneJobTest, AShortJobsLifeTakesFourWrites) {
+  settings.finishing_interval = std::chrono::hours(1);  // no second heartbeat, however slow the run
+  add_handler(std::string(kKind), fast_policy(), [](JobContext&, boost::json::value) -> RunOutcome {
+    return std::nullopt;
+  });
+  const std::size_t before = store->writes();
+  const std::string id = enqueue(kKind);
+  EXPECT_EQ(store->writes() - before, 2u);
+  run_next();
+  EXPECT_EQ(stored(id).status, JobStatus::kSucceeded);
+  EXPECT_EQ(store->writes() - before, 4u);
+  EXPECT_TRUE(stored(id).heartbeat_at);
+  EXPECT_EQ(stored(id).run_token, stored(id).attempt_token);
+}
+
 TEST_F(RunOneJobTest, RetriesWithTheFailureThenDeadLettersWhenAttemptsRunOut) {
   std::atomic<int> runs{0};
   add_handler(std::string(kKind), fast_policy(), [&](JobContext&, boost::json::value) -> RunOutcome {

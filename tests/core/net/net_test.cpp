@@ -44,6 +44,21 @@ TEST(ClientAddress, ForwardedTokens) {
   EXPECT_EQ(forwarded_address("1.2.3.4:99999"), std::nullopt);
 }
 
+// Guards against an embedded NUL cutting the text short before the C parser sees it, so that
+// "1.2.3.4\0evil" read as 1.2.3.4; from a forwarded header it must not name the client.
+TEST(ClientAddress, EmbeddedNulIsNoAddress) {
+  using namespace std::string_view_literals;
+  for (std::string_view text : {"1.2.3.4\0evil"sv, "1.2.3.4\0"sv, "::1\0x"sv, "\0"sv}) {
+    EXPECT_EQ(parse_ip(text), std::nullopt) << testing::PrintToString(std::string(text));
+    EXPECT_EQ(forwarded_address(text), std::nullopt);
+  }
+  EXPECT_EQ(parse_socket_address_ip("1.2.3.4\0:80"sv), std::nullopt);
+  EXPECT_EQ(forwarded_address("[::1\0]:80"sv), std::nullopt);
+  const std::vector<std::string_view> forwarded{"203.0.113.7, 198.51.100.2\0evil"sv};
+  EXPECT_EQ(client_ip(forwarded, ip("10.0.0.5"), TrustedProxyHops{1}), "203.0.113.7");
+  EXPECT_EQ(client_ip(forwarded, ip("10.0.0.5"), TrustedProxyHops{0}), "10.0.0.5");
+}
+
 TEST(RefusedAddress, Table) {
   struct Case {
     const char* address;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
@@ -65,12 +66,14 @@ class FailableOutbox final : public store::OutboxStore {
 class RecordingHandler final : public FileScanHandler {
  public:
   std::vector<std::string> seen;
-  std::map<std::string, int> failures_left;  // id -> how many more times to refuse it
-  Result<void, std::string> handle_scan_result(const store::OutboxEvent& row) override {
+  std::map<std::string, int> failures_left;  // id -> how many more times to fail it (-1: always)
+  std::set<std::string> refused;             // ids whose failures are permanent refusals
+  Result<void, HandlerError> handle_scan_result(const store::OutboxEvent& row) override {
     seen.push_back(row.id);
     if (auto it = failures_left.find(row.id); it != failures_left.end() && it->second != 0) {
       --it->second;
-      return fail(std::string("scanner unavailable"));
+      if (refused.contains(row.id)) return fail(HandlerError::permanent("undecodable event"));
+      return fail(HandlerError::transient("scanner unavailable"));
     }
     return {};
   }
@@ -218,7 +221,9 @@ TEST_F(EventRelayTest, RowsNewerThanThePassCutOffWaitForTheNextPass) {
   EXPECT_EQ(handler->seen.back(), row_id(2));
 }
 
-TEST_F(EventRelayTest, FailingRowRetriesNextPassWithoutHoldingOtherShards) {
+// A failure ends the whole pass: the row, the rows after it and the higher shards wait for the
+// next pass, which hands them over in (shard, id) order.
+TEST_F(EventRelayTest, FailureEndsThePassAndTheNextPassResumesInOrder) {
   const Instant t = clock->now().minus(1s);
   outbox->add(2, row_id(1), t);
   outbox->add(2, row_id(2), t);
@@ -227,47 +232,82 @@ TEST_F(EventRelayTest, FailingRowRetriesNextPassWithoutHoldingOtherShards) {
   EventRelay relay(settings());
 
   PassReport first = relay.relay_pass();
-  EXPECT_EQ(first.failed_shards, 1u);
-  EXPECT_EQ(handler->seen, (std::vector<std::string>{row_id(1), row_id(3)}));
-  EXPECT_FALSE(outbox->published(row_id(2))) << "rows after the failure in its shard wait";
+  EXPECT_TRUE(first.ended_by_failure);
+  EXPECT_EQ(handler->seen, (std::vector<std::string>{row_id(1)}));
 
-  relay.relay_pass();
-  EXPECT_EQ(handler->seen, (std::vector<std::string>{row_id(1), row_id(3), row_id(1), row_id(2)}));
-  EXPECT_TRUE(outbox->published(row_id(1)));
-  EXPECT_TRUE(outbox->published(row_id(2)));
+  EXPECT_FALSE(relay.relay_pass().ended_by_failure);
+  EXPECT_EQ(handler->seen, (std::vector<std::string>{row_id(1), row_id(1), row_id(2), row_id(3)}));
+  for (int id : {1, 2, 3}) EXPECT_TRUE(outbox->published(row_id(id)));
 }
 
-// Guards against one poison event stopping its shard for ever.
-TEST_F(EventRelayTest, RowThatAlwaysFailsIsSetAsideAfterBoundedPasses) {
+// Guards against a healthy event being set aside for the life of the process because a transient
+// failure outlasted a few passes: it is retried, in its place, for as long as the failure lasts.
+TEST_F(EventRelayTest, TransientFailuresAreNeverSetAside) {
   const Instant t = clock->now().minus(1s);
   outbox->add(4, row_id(1), t);
   outbox->add(4, row_id(2), t);
-  handler->failures_left[row_id(1)] = -1;  // always
+  handler->failures_left[row_id(1)] = 20;
   RelaySettings s = settings();
   s.max_row_failures = 3;
   EventRelay relay(s);
-  for (int pass = 0; pass < 2; ++pass) relay.relay_pass();
+  for (int pass = 0; pass < 20; ++pass) {
+    const PassReport report = relay.relay_pass();
+    EXPECT_TRUE(report.ended_by_failure);
+    EXPECT_EQ(report.set_aside, 0u);
+  }
+  EXPECT_FALSE(outbox->published(row_id(2))) << "the rows after it wait in order";
+  relay.relay_pass();
+  EXPECT_TRUE(outbox->published(row_id(1)));
+  EXPECT_TRUE(outbox->published(row_id(2)));
+
+  // The store failing works the same way.
+  outbox->add(0, row_id(3), t);
+  outbox->failing_shard = 0;
+  for (int pass = 0; pass < 5; ++pass) EXPECT_TRUE(relay.relay_pass().ended_by_failure);
+  outbox->failing_shard.reset();
+  relay.relay_pass();
+  EXPECT_TRUE(outbox->published(row_id(3)));
+}
+
+// Guards against one poison event stopping the relay for ever: a row the handler refuses as
+// permanent is set aside after bounded passes, and logged.
+TEST_F(EventRelayTest, RowRefusedAsPermanentIsSetAsideAfterBoundedPasses) {
+  const Instant t = clock->now().minus(1s);
+  outbox->add(4, row_id(1), t);
+  outbox->add(4, row_id(2), t);
+  outbox->add(9, row_id(3), t);
+  handler->failures_left[row_id(1)] = -1;  // always
+  handler->refused.insert(row_id(1));
+  RelaySettings s = settings();
+  s.max_row_failures = 3;
+  EventRelay relay(s);
+  for (int pass = 0; pass < 2; ++pass) EXPECT_TRUE(relay.relay_pass().ended_by_failure);
   EXPECT_FALSE(outbox->published(row_id(2)));
   const PassReport third = relay.relay_pass();
   EXPECT_EQ(third.set_aside, 1u);
+  EXPECT_FALSE(third.ended_by_failure);
   EXPECT_TRUE(outbox->published(row_id(2)));
+  EXPECT_TRUE(outbox->published(row_id(3)));
   EXPECT_FALSE(outbox->published(row_id(1))) << "set aside, not lost: the next start tries it again";
   const std::size_t seen = handler->seen.size();
   relay.relay_pass();
   EXPECT_EQ(handler->seen.size(), seen) << "a set-aside row is not handed over again";
 }
 
-TEST_F(EventRelayTest, ListingFailureOfOneShardSkipsOnlyThatShard) {
-  const Instant t = clock->now().minus(1s);
-  outbox->add(3, row_id(1), t);
-  outbox->add(4, row_id(2), t);
-  outbox->failing_shard = 3;
-  EventRelay relay(settings());
-  EXPECT_EQ(relay.relay_pass().failed_shards, 1u);
-  EXPECT_TRUE(outbox->published(row_id(2)));
-  outbox->failing_shard.reset();
-  relay.relay_pass();
-  EXPECT_TRUE(outbox->published(row_id(1)));
+// Guards against the checkpoint landing in the working directory when the index has no directory.
+TEST_F(EventRelayTest, CheckpointDirectoryMustBeAbsolute) {
+  const bool stray_before = std::filesystem::exists("checkpoint");
+  for (const std::filesystem::path& dir : {std::filesystem::path(), std::filesystem::path("index"),
+                                          std::filesystem::path("./")}) {
+    EXPECT_FALSE(write_index_checkpoint(dir, 1)) << dir;
+    EXPECT_FALSE(read_index_checkpoint(dir)) << dir;
+    index = std::make_shared<FakeIndex>(dir);
+    EXPECT_EQ(EventRelay(settings(true)).backfill(), BackfillOutcome::kGivenUp) << dir;
+    EXPECT_TRUE(index->backfilled.empty());
+  }
+  EXPECT_EQ(std::filesystem::exists("checkpoint"), stray_before);
+  EXPECT_FALSE(std::filesystem::exists("checkpoint.tmp"));
+  EXPECT_FALSE(std::filesystem::exists("index"));
 }
 
 TEST_F(EventRelayTest, ShutdownDuringThePauseEndsTheTaskAtOnce) {

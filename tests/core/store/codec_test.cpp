@@ -491,5 +491,27 @@ TEST(ActivityKey, EncodesExactPositionAndDecodesLeniently) {
   EXPECT_EQ(decode_activity_key(std::string("99999999999999999:a")).time_ns, INT64_MAX);
 }
 
+// Guards against the overflow (and lost position) of instants before 1677: both ends of the range
+// and their neighbours come back exact; beyond the range a key saturates.
+TEST(ActivityKey, ExactAtBothEndsOfTheRange) {
+  struct Case {
+    std::int64_t ns;
+    const char* key;
+  };
+  const Case cases[] = {
+      {INT64_MIN, "-9223372036855.224192:x"},
+      {INT64_MIN + 1, "-9223372036855.224193:x"},
+      {INT64_MIN + 775'808, "-9223372036854:x"},
+      {INT64_MAX, "9223372036854.775807:x"},
+      {INT64_MAX - 775'807, "9223372036854:x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(encode_activity_key(c.ns, "x"), c.key);
+    EXPECT_EQ(decode_activity_key(std::string(c.key)).time_ns, c.ns) << c.key;
+  }
+  EXPECT_EQ(decode_activity_key(std::string("-9223372036855.224191:x")).time_ns, INT64_MIN);
+  EXPECT_EQ(decode_activity_key(std::string("9223372036854.775808:x")).time_ns, INT64_MAX);
+}
+
 }  // namespace
 }  // namespace ruk::store

@@ -15,6 +15,7 @@
 
 #include "ruk/api/http/rate_limiter.hpp"
 #include "ruk/base/result.hpp"
+#include "ruk/core/net/client_address.hpp"
 #include "ruk/core/store/stores.hpp"
 
 namespace ruk::domain {
@@ -57,6 +58,8 @@ struct ServerConfig {
   std::uint32_t api_requests_per_minute = 600;
   std::uint32_t share_link_attempts_per_minute = 60;
   std::uint32_t webhook_deliveries_per_minute = 60;
+  // Which x-forwarded-for entries name the client; the Local organisation trusts one hop.
+  net::TrustedProxies trusted_proxies = net::TrustedProxyHops{1};
   bool secure_cookies = false;
   std::string oidc_issuer;
   std::optional<std::string> oidc_organisation_claim;

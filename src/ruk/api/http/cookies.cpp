@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -72,31 +74,50 @@ SessionCookies read_session_cookies(const Headers& headers, bool secure) {
   const std::string list_name = cookie_name(secure, kOrganisationListCookie);
   const std::string per_org_prefix = plain_name + "_";
   SessionCookies out;
+  // One pass over the cookies, then one over the list: a browser (or a caller) that sends
+  // thousands of cookies costs linear time, never a search per cookie.
   std::vector<std::pair<std::string, std::string>> read_order;
+  std::unordered_set<std::string_view> seen;
+  std::optional<std::string_view> list;
   for_each_cookie(headers, [&](std::string_view name, std::string_view value) {
     if (name == plain_name) {
       out.plain = std::string(value);
     } else if (name == list_name) {
-      out.organisation_list.clear();
-      std::size_t start = 0;
-      while (start <= value.size()) {
-        auto dot = value.find('.', start);
-        auto piece = value.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!piece.empty()) out.organisation_list.emplace_back(piece);
-        start = dot == std::string_view::npos ? value.size() + 1 : dot + 1;
-      }
+      list = value;
     } else if (name.size() > per_org_prefix.size() && name.starts_with(per_org_prefix)) {
-      std::string org(name.substr(per_org_prefix.size()));
-      bool seen = std::any_of(read_order.begin(), read_order.end(), [&](const auto& p) { return p.first == org; });
-      if (!seen) read_order.emplace_back(std::move(org), std::string(value));
+      const std::string_view org = name.substr(per_org_prefix.size());
+      if (seen.insert(org).second) read_order.emplace_back(org, value);
     }
   });
-  auto rank = [&](const std::string& org) {
-    auto it = std::find(out.organisation_list.begin(), out.organisation_list.end(), org);
-    return it == out.organisation_list.end() ? out.organisation_list.size() : static_cast<std::size_t>(it - out.organisation_list.begin());
+  if (list) {
+    std::size_t start = 0;
+    while (start <= list->size()) {
+      auto dot = list->find('.', start);
+      auto piece = list->substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+      if (!piece.empty()) out.organisation_list.emplace_back(piece);
+      start = dot == std::string_view::npos ? list->size() + 1 : dot + 1;
+    }
+  }
+  // Cookies of listed organisations in the list's order (an organisation listed twice counts at
+  // its first place), then the others in read order, up to the device limit.
+  std::unordered_map<std::string_view, std::size_t> rank;
+  for (const std::string& org : out.organisation_list) rank.emplace(org, rank.size());
+  std::vector<std::optional<std::size_t>> listed(rank.size());
+  std::vector<std::size_t> unlisted;
+  for (std::size_t i = 0; i < read_order.size(); ++i) {
+    if (auto it = rank.find(read_order[i].first); it != rank.end()) {
+      listed[it->second] = i;
+    } else {
+      unlisted.push_back(i);
+    }
+  }
+  auto take = [&](std::size_t i) {
+    if (out.per_organisation.size() < kDeviceOrganisationLimit) out.per_organisation.push_back(std::move(read_order[i]));
   };
-  std::stable_sort(read_order.begin(), read_order.end(), [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
-  out.per_organisation = std::move(read_order);
+  for (const auto& i : listed) {
+    if (i) take(*i);
+  }
+  for (std::size_t i : unlisted) take(i);
   return out;
 }
 

@@ -2,6 +2,7 @@
 // reading a cookie, and choosing the session cookie when a browser holds several. Stateless.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,10 +46,14 @@ inline constexpr std::int64_t kShareGrantMaxAge = 3600;
 // The first cookie of that exact name over all Cookie headers; empty values count as absent.
 [[nodiscard]] std::optional<std::string> request_cookie(const Headers& headers, std::string_view name);
 
+// A device is signed in to at most this many organisations; sign-in signs out the oldest beyond it.
+inline constexpr std::size_t kDeviceOrganisationLimit = 10;
+
 struct SessionCookies {
   std::optional<std::string> plain;              // last one wins
   std::vector<std::string> organisation_list;    // last list cookie wins; empty pieces dropped
-  // (organisation id, token), first per organisation, ordered by the organisation list then read order.
+  // (organisation id, token), first per organisation, ordered by the organisation list then read
+  // order; at most kDeviceOrganisationLimit of them, so no caller works through more.
   std::vector<std::pair<std::string, std::string>> per_organisation;
 };
 

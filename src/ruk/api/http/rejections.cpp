@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ruk/base/unicode_text.hpp"
+
 namespace ruk::api {
 
 std::string_view rejection_code_for_status(std::uint16_t status) {
@@ -71,31 +73,10 @@ bool is_plain_error(const Response& response) {
   return ct->starts_with("text/plain");
 }
 
+// Invalid UTF-8 becomes U+FFFD; Unicode white space at either end is dropped.
 std::string lossy_trimmed(std::string_view bytes) {
-  // Invalid UTF-8 becomes U+FFFD; Unicode white space at either end is dropped.
-  std::string out;
-  std::size_t i = 0;
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  while (i < bytes.size()) {
-    unsigned char c = at(i);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= bytes.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (at(i + k) & 0xC0) == 0x80;
-    if (ok && len == 2) ok = c >= 0xC2;
-    if (ok) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  auto is_ws = [](unsigned char ch) { return ch == ' ' || (ch >= 0x09 && ch <= 0x0D); };
-  std::size_t b = 0;
-  std::size_t e = out.size();
-  while (b < e && is_ws(static_cast<unsigned char>(out[b]))) ++b;
-  while (e > b && is_ws(static_cast<unsigned char>(out[e - 1]))) --e;
-  return out.substr(b, e - b);
+  const std::string text = lossy_utf8(bytes);
+  return std::string(trim_unicode_whitespace(text));
 }
 
 }  // namespace

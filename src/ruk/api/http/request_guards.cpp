@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "ruk/api/http/api_error.hpp"
+#include "ruk/api/http/request_id.hpp"
 #include "ruk/api/http/route_table.hpp"
+#include "ruk/base/time.hpp"
+#include "ruk/core/events/actor_context.hpp"
 
 namespace ruk::api {
 
@@ -87,19 +92,61 @@ std::optional<std::chrono::milliseconds> request_timeout_for(std::string_view me
   return rules.standard;
 }
 
-Stage enforce_request_timeout_stage(std::shared_ptr<DeadlineWatcher> deadlines, TimeoutRules rules) {
-  return [deadlines = std::move(deadlines), rules](Request& request, const Next& next) {
+namespace {
+
+// One timed request: the rest of the stack runs on a pool thread with its own request, and the
+// caller takes the response from here if it comes before the deadline.
+struct TimedCall {
+  explicit TimedCall(Request r) : request(std::move(r)) {}
+  Request request;
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<Response> response;
+};
+
+// The request for the handling thread: the head copied (outer stages still read it if the caller
+// answers first), the body moved, the same stop source.
+Request handling_request(Request& request) {
+  return Request{request.method,  request.target,       request.headers, std::move(request.body),
+                 request.peer_address, request.cancellation, request.ext};
+}
+
+}  // namespace
+
+Stage enforce_request_timeout_stage(std::shared_ptr<ElasticPool> handling, TimeoutRules rules) {
+  return [handling = std::move(handling), rules](Request& request, const Next& next) {
     auto limit = request_timeout_for(request.method, request.route_template(), rules);
     if (!limit) return next(request);
-    const auto deadline = std::chrono::steady_clock::now() + *limit;
-    // The deadline stops the request's own source: what waits on the request stops with it.
-    // Once the head is out the deadline is dropped, so a streaming body runs on.
-    auto watched = deadlines->watch(deadline, request.cancellation);
-    Response response = next(request);
-    const auto done = std::chrono::steady_clock::now();
-    deadlines->unwatch(watched);
-    if (done <= deadline) return response;
-    // Whatever the handler managed after the deadline is dropped with its response.
+    const auto deadline = saturating_after(std::chrono::steady_clock::now(), *limit);
+    auto call = std::make_shared<TimedCall>(handling_request(request));
+    // What is in force for the request on this thread goes with it.
+    auto span = CurrentRequestSpan::current();
+    auto actor = events::ActorContextSlot::current();
+    auto flow_run = events::FlowRunContextSlot::current();
+    const bool started = handling->post([call, next, span = std::move(span), actor = std::move(actor),
+                                         flow_run = std::move(flow_run)]() mutable {
+      CurrentRequestSpan::Scope span_scope(std::move(span));
+      events::ActorContextScope actor_scope(std::move(actor));
+      events::FlowRunContextScope flow_run_scope(std::move(flow_run));
+      Response response = next(call->request);
+      {
+        std::lock_guard lock(call->mutex);
+        call->response = std::move(response);
+      }
+      call->ready.notify_all();
+    });
+    if (!started) return error_body_response(service_unavailable_error());  // the router is closing
+
+    std::unique_lock lock(call->mutex);
+    // When the response and the deadline come at the same wake-up, the response wins.
+    if (call->ready.wait_until(lock, deadline, [&] { return call->response.has_value(); })) {
+      request = std::move(call->request);  // the handling thread is done with it
+      return std::move(*call->response);
+    }
+    lock.unlock();
+    // The handling is dropped: asked to stop, it ends at its next safe point, and whatever it
+    // answers then is discarded with the call.
+    request.cancellation.request_stop();
     return error_body_response(new_api_error(408, "request_timeout", "the request took too long"));
   };
 }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ruk/api/http/deadline_watcher.hpp"
 #include "ruk/api/http/pipeline.hpp"
+#include "ruk/base/runtime/elastic_pool.hpp"
 
 namespace ruk::api {
 
@@ -40,9 +40,12 @@ struct TimeoutRules {
                                                                            std::optional<std::string_view> route_template,
                                                                            const TimeoutRules& rules);
 
-// Answers 408 when the response head is not ready in time. The request's stop token is cancelled
-// at the deadline, so handlers that wait do so through it and stop there.
-[[nodiscard]] Stage enforce_request_timeout_stage(std::shared_ptr<DeadlineWatcher> deadlines, TimeoutRules rules = {});
+// Answers 408 at the deadline when the response head is not ready by then. The rest of the stack
+// runs on a thread of `handling`, so the answer never waits for the handler; at the deadline the
+// request's stop token fires and the handler, which checks it between store transactions, stops
+// there with its writes whole. Whoever owns `handling` shuts it down (joining handlers still
+// running) before what the handlers use goes away.
+[[nodiscard]] Stage enforce_request_timeout_stage(std::shared_ptr<ElasticPool> handling, TimeoutRules rules = {});
 
 // The request path's segment standing where the template has "{name}".
 [[nodiscard]] std::optional<std::string_view> path_param_value(std::string_view route_template, std::string_view path,

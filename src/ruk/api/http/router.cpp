@@ -16,7 +16,11 @@ void RouteRegistry::add(RouteGroup group) {
 }
 
 std::optional<std::string> percent_decode_path_segment(std::string_view segment) {
-  if (segment.find('%') == std::string_view::npos) return std::string(segment);
+  if (segment.find('%') == std::string_view::npos) {
+    // A raw segment is held to the same rule as an escaped one.
+    if (!is_valid_utf8(segment)) return std::nullopt;
+    return std::string(segment);
+  }
   auto hex = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -56,7 +60,10 @@ std::vector<std::string> all_templates(const std::vector<Route>& routes) {
 
 Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, RouterSettings settings,
                RouterHooks hooks)
-    : state_(std::move(state)), legacy_({}), hooks_(std::move(hooks)), deadlines_(std::move(settings.deadlines)) {
+    : state_(std::move(state)),
+      legacy_({}),
+      hooks_(std::move(hooks)),
+      handling_(std::make_shared<ElasticPool>("ruk-request")) {
   auto routes = std::move(registry).take();
   legacy_ = LegacyRouteTable(all_templates(routes));
   for (auto& route : routes) {
@@ -66,7 +73,6 @@ Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, Ro
       std::abort();
     }
   }
-  if (!deadlines_) deadlines_ = std::make_shared<DeadlineWatcher>();
 
   // The stages, outermost first. Each wraps everything listed after it.
   stages_ = {
@@ -75,7 +81,7 @@ Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, Ro
       cors_stage(settings.web_view_origins),                                   // cross-origin rules
       or_pass_through(std::move(hooks_.scim_error_rewrite)),                   // SCIM error documents
       map_framework_rejections_stage(),                                        // plain errors to ErrorBody
-      enforce_request_timeout_stage(deadlines_, settings.timeouts),               // 408
+      enforce_request_timeout_stage(handling_, settings.timeouts),                // 408
       check_request_origin_stage({settings.app_origin, settings.web_view_origins}),  // 403 invalid_origin
       or_pass_through(std::move(hooks_.app_token_auth)),                       // app tokens
       or_pass_through(std::move(hooks_.api_key_auth)),                         // API keys and scopes
@@ -85,6 +91,8 @@ Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, Ro
       [this](Request& request, const Next&) { return dispatch(request); },    // handler or fallback
   };
 }
+
+Router::~Router() { handling_->shutdown(); }
 
 Response Router::handle(Request request) const {
   auto old_path = rewrite_legacy_request(legacy_, request);

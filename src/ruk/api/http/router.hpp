@@ -49,8 +49,6 @@ struct RouterSettings {
   std::string app_origin{};
   std::vector<std::string> web_view_origins{};
   TimeoutRules timeouts{};
-  // Watches the request deadlines; the router makes its own when none is given.
-  std::shared_ptr<DeadlineWatcher> deadlines{};
 };
 
 class Router final : public HttpService {
@@ -58,6 +56,8 @@ class Router final : public HttpService {
   // Ends the program on a route conflict: two routes with one method and template are a
   // programming error that no request could work around.
   Router(std::shared_ptr<const AppState> state, RouteRegistry routes, RouterSettings settings, RouterHooks hooks);
+  // Waits for handlers still running after their request timed out: they use this router.
+  ~Router() override;
   // The last stage refers back to this router: it stays where it was built.
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
@@ -73,7 +73,8 @@ class Router final : public HttpService {
   RouteTable table_;
   LegacyRouteTable legacy_;
   RouterHooks hooks_;
-  std::shared_ptr<DeadlineWatcher> deadlines_;
+  // Threads that run timed requests, so that the answer at the deadline never waits for them.
+  std::shared_ptr<ElasticPool> handling_;
   std::vector<Stage> stages_;
 };
 

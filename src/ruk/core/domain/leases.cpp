@@ -3,6 +3,7 @@
 #include "ruk/base/ids.hpp"
 #include "ruk/base/log.hpp"
 #include "ruk/base/runtime/timer.hpp"
+#include "ruk/base/time.hpp"
 
 namespace ruk::domain {
 
@@ -65,9 +66,10 @@ std::optional<LeaseLost> LeaseKeeper::failure() const {
 
 void LeaseKeeper::run(std::stop_token stop, std::shared_ptr<store::LeaseStore> store, std::string name,
                       std::string holder, std::chrono::nanoseconds ttl) {
+  // A time to live too long for the clock saturates: such a lease is renewed never, not at once.
   const auto period = ttl / 3;
   auto tick = std::chrono::steady_clock::now();
-  auto deadline = tick + ttl;  // the first tick comes at once, right after the grant
+  auto deadline = saturating_after(tick, ttl);  // the first tick comes at once, right after the grant
   auto lose = [&](std::string text) {
     spdlog::warn("{}", text);
     {
@@ -77,11 +79,11 @@ void LeaseKeeper::run(std::stop_token stop, std::shared_ptr<store::LeaseStore> s
     work_stop_.request_stop();
   };
   for (;;) {
-    tick += period;
+    tick = saturating_after(tick, period);
     if (!sleep_for(tick - std::chrono::steady_clock::now(), stop)) return;
     auto renewed = store->acquire_lease(name, holder, ttl);
     if (renewed && *renewed) {
-      deadline = tick + ttl;
+      deadline = saturating_after(tick, ttl);
       continue;
     }
     if (renewed) return lose("lost the " + name + " lease");

@@ -199,7 +199,9 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
 Result<SessionCaller, api::ApiError> lookup_session_caller(const IdentityContext& ctx, store::SessionRecord session) {
   auto user = with_lookup_retry(ctx, [&] { return ctx.stores->user_store->get_user(session.organisation_id, session.user_id); });
   if (!user) return fail(api_error_from_store_error(user.error()));
-  if (!*user) return fail(unauthenticated_error());
+  // Whatever deactivated the person (and whether or not it ended their sessions), a session no
+  // longer speaks for them; an invited person's session does.
+  if (!*user || (*user)->status == store::UserStatus::kDeactivated) return fail(unauthenticated_error());
   auto organisation =
       with_lookup_retry(ctx, [&] { return ctx.stores->organisation_store->get_organisation(session.organisation_id); });
   if (!organisation) return fail(api_error_from_store_error(organisation.error()));

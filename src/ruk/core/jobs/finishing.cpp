@@ -151,14 +151,16 @@ JobHeartbeat::JobHeartbeat(const WorkerSettings& settings, JobDelivery& delivery
                            std::stop_source run_handle, std::shared_ptr<StopCell> stop_cell)
     : thread_([&settings, &delivery, record = std::move(record), run_handle = std::move(run_handle),
                stop_cell = std::move(stop_cell)](std::stop_token stop) mutable {
-        while (!stop.stop_requested()) {
+        // The claim that started the run stored its first beat a moment ago: the first round
+        // only extends the delivery and looks for a cancellation, and saves begin one interval on.
+        for (bool first = true; !stop.stop_requested(); first = false) {
           (void)delivery.extend_visibility();
           JobRecord copy;
           record->update([&](JobRecord& r) {
-            r.heartbeat_at = settings.clock->now();
+            if (!first) r.heartbeat_at = settings.clock->now();
             copy = r;
           });
-          (void)settings.store->save_job(copy, settings.retention);
+          if (!first) (void)settings.store->save_job(copy, settings.retention);
           if (auto stored = settings.store->get_job(copy.id); stored && *stored && (*stored)->cancel_requested) {
             request_stop(run_handle, *stop_cell, StopReason::kCancelled);
           }

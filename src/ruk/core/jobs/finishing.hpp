@@ -42,8 +42,8 @@ void reschedule_or_dead_letter(const WorkerSettings& settings, JobDelivery& deli
 void release_job(const WorkerSettings& settings, JobDelivery& delivery, JobRecord& record);
 
 // The heartbeat of one run: at once and then every finishing interval it extends the delivery's
-// visibility, stamps and saves the record and stops the run when the stored job asks to be
-// cancelled. `stop_and_join` must return before the run's final write, so a late heartbeat can
+// visibility and stops the run when the stored job asks to be cancelled; from the second round on
+// it also stamps and saves the record (the claim stored the first beat). `stop_and_join` must return before the run's final write, so a late heartbeat can
 // never overwrite a final status.
 class JobHeartbeat {
  public:

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
+#include "ruk/base/time.hpp"
 #include "ruk/core/jobs/broadcast_channel.hpp"
 
 namespace ruk::jobs {
@@ -20,9 +20,17 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using SteadyTime = SteadyClock::time_point;
 
+// A job id from its first announcement until the delivery of its own entry is acknowledged.
+struct Pending {
+  std::uint64_t seq = 0;  // the entry that holds the id
+  // An announcement that came while that entry was in flight: the job may have finished and been
+  // stored anew under the same id, so it is queued when the entry is acknowledged.
+  std::optional<std::pair<std::uint64_t, JobMessage>> deferred;
+};
+
 struct Queue {
   std::deque<std::pair<std::uint64_t, JobMessage>> entries;
-  std::unordered_set<std::string> pending_ids;
+  std::unordered_map<std::string, Pending> pending;
 };
 
 using QueueKey = std::pair<std::string, JobPriority>;
@@ -40,12 +48,9 @@ struct LiveEvent {
 
 TransportError down_error() { return TransportError{std::string(kTransportDown)}; }
 
-// now + d without overflowing the clock for very long delays.
-SteadyTime saturating_after(SteadyTime now, std::chrono::nanoseconds d) {
-  if (d <= std::chrono::nanoseconds::zero()) return now;
-  const auto room = SteadyTime::max() - now;
-  if (d >= room) return SteadyTime::max();
-  return now + std::chrono::duration_cast<SteadyClock::duration>(d);
+// now + d without overflowing the clock for very long delays; a negative delay is none.
+SteadyTime deadline_after(SteadyTime now, std::chrono::nanoseconds d) {
+  return saturating_after(now, std::max(d, std::chrono::nanoseconds::zero()));
 }
 
 // A "job.status" event whose status is final and whose error, if any, is a failure record.
@@ -113,6 +118,12 @@ struct MemoryJobTransport::State {
 
   Queue& queue_for(const JobMessage& m) { return queues[QueueKey{m.job_type, m.priority}]; }
 
+  // Under `mutex`: an entry back in its queue stands for the job again, so an announcement
+  // deferred while it was in flight is dropped.
+  void drop_deferred(Queue& queue, std::uint64_t seq, const std::string& id) {
+    if (auto it = queue.pending.find(id); it != queue.pending.end() && it->second.seq == seq) it->second.deferred.reset();
+  }
+
   // Under `mutex`: moves expired in-flight messages and due retries back to their queues' tails.
   void requeue_due(SteadyTime now) {
     std::vector<std::uint64_t> expired;
@@ -121,7 +132,9 @@ struct MemoryJobTransport::State {
     }
     for (std::uint64_t seq : expired) {
       auto node = in_flight.extract(seq);
-      queues[node.mapped().key].entries.emplace_back(seq, std::move(node.mapped().message));
+      Queue& queue = queues[node.mapped().key];
+      drop_deferred(queue, seq, node.mapped().message.id);
+      queue.entries.emplace_back(seq, std::move(node.mapped().message));
     }
     while (!delayed.empty() && delayed.begin()->first <= now) {
       auto node = delayed.extract(delayed.begin());
@@ -137,7 +150,11 @@ struct MemoryJobTransport::State {
       const std::uint64_t seq = ++job_seq;
       Queue& queue = queue_for(message);
       if (skip_pending) {
-        if (!queue.pending_ids.insert(message.id).second) return {};
+        auto [it, added] = queue.pending.try_emplace(message.id, Pending{seq, std::nullopt});
+        if (!added) {
+          if (in_flight.contains(it->second.seq)) it->second.deferred.emplace(seq, message);
+          return {};
+        }
       }
       queue.entries.emplace_back(seq, message);
     }
@@ -158,14 +175,29 @@ class MemoryDelivery final : public JobDelivery {
   std::uint32_t delivery_count() const override { return count_; }
   std::uint64_t sequence() const override { return seq_; }
 
+  // Clears only what this delivery holds: an entry announced again meanwhile keeps the id pending.
   Result<void, TransportError> ack() override {
     {
       std::lock_guard lock(state_->mutex);
       if (state_->in_flight.erase(seq_) == 0) return {};
     }
-    std::lock_guard lock(state_->mutex);
-    state_->queue_for(message_).pending_ids.erase(message_.id);
-    if (state_->settings.limits) state_->delivery_counts.erase(message_.id);
+    bool requeued = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      Queue& queue = state_->queue_for(message_);
+      auto it = queue.pending.find(message_.id);
+      if (it == queue.pending.end() || it->second.seq != seq_) return {};
+      if (it->second.deferred) {
+        it->second.seq = it->second.deferred->first;
+        queue.entries.push_back(std::move(*it->second.deferred));
+        it->second.deferred.reset();
+        requeued = true;
+      } else {
+        queue.pending.erase(it);
+      }
+      if (state_->settings.limits) state_->delivery_counts.erase(message_.id);
+    }
+    if (requeued) state_->signal();
     return {};
   }
 
@@ -174,11 +206,12 @@ class MemoryDelivery final : public JobDelivery {
       std::lock_guard lock(state_->mutex);
       auto node = state_->in_flight.extract(seq_);
       if (node.empty()) return {};
+      state_->drop_deferred(state_->queue_for(message_), seq_, message_.id);
       const SteadyTime now = SteadyClock::now();
       if (delay <= std::chrono::nanoseconds::zero()) {
         state_->queue_for(message_).entries.emplace_back(seq_, std::move(node.mapped().message));
       } else {
-        state_->delayed.emplace(saturating_after(now, delay), std::pair{seq_, std::move(node.mapped().message)});
+        state_->delayed.emplace(deadline_after(now, delay), std::pair{seq_, std::move(node.mapped().message)});
       }
     }
     // A blocked fetch recomputes how long to sleep, so a short delay is served on time.
@@ -189,7 +222,7 @@ class MemoryDelivery final : public JobDelivery {
   Result<void, TransportError> extend_visibility() override {
     std::lock_guard lock(state_->mutex);
     if (auto it = state_->in_flight.find(seq_); it != state_->in_flight.end()) {
-      it->second.deadline = saturating_after(SteadyClock::now(), state_->settings.visibility_timeout);
+      it->second.deadline = deadline_after(SteadyClock::now(), state_->settings.visibility_timeout);
     }
     return {};
   }
@@ -299,7 +332,7 @@ QueueStats MemoryJobTransport::queue_stats(std::string_view kind, JobPriority pr
 Result<std::vector<std::unique_ptr<JobDelivery>>, TransportError> MemoryJobTransport::fetch_deliveries(
     std::string_view kind, JobPriority priority, std::size_t max, std::chrono::nanoseconds block,
     std::stop_token stop) {
-  const SteadyTime deadline = saturating_after(SteadyClock::now(), block);
+  const SteadyTime deadline = deadline_after(SteadyClock::now(), block);
   const QueueKey key{std::string(kind), priority};
   std::vector<std::unique_ptr<JobDelivery>> out;
   while (true) {
@@ -318,10 +351,10 @@ Result<std::vector<std::unique_ptr<JobDelivery>>, TransportError> MemoryJobTrans
         queue.entries.pop_front();
         const std::uint32_t count = ++state_->delivery_counts[message.id];
         state_->in_flight.insert_or_assign(
-            seq, InFlight{key, message, saturating_after(now, state_->settings.visibility_timeout)});
+            seq, InFlight{key, message, deadline_after(now, state_->settings.visibility_timeout)});
         out.push_back(std::make_unique<MemoryDelivery>(state_, std::move(message), seq, count));
       }
-      wake_at = std::min(deadline, saturating_after(now, state_->settings.fetch_poll));
+      wake_at = std::min(deadline, deadline_after(now, state_->settings.fetch_poll));
       if (!state_->delayed.empty()) wake_at = std::min(wake_at, state_->delayed.begin()->first);
     }
     if (!out.empty() || now >= deadline || stop.stop_requested()) return out;

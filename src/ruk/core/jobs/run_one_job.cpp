@@ -151,25 +151,31 @@ std::optional<JobRecord> admit_and_claim(const WorkerSettings& settings, const J
   record.not_before.reset();
   const std::string token = attempt_token_prefix(delivery.sequence(), record.attempts) + new_uuid_v4_string();
   record.attempt_token = token;
+  // Claimed and confirmed in one write: the run token comes with the attempt token, so no reader
+  // ever sees a claimed start that is not yet confirmed, and the run takes one commit less.
+  record.run_token = token;
 
   // Claim the start.
   auto written = resuming ? store.update_owned_job(record, *remembered_attempt_token, remembered_run_token,
                                                    settings.retention)
                           : store.start_job_attempt(record, old_attempts, settings.retention);
-  if (!written || !*written) {
-    const bool write_failed = !written;
-    auto stored = read_with_retries(settings, delivery, [&] { return store.get_job_attempt_token(message.id); });
-    if (!(stored && *stored == token)) {
-      if (write_failed || !stored) {
-        (void)delivery.retry_later(default_retry_delay(delivery.delivery_count()));
-      } else {
-        (void)delivery.ack();  // another delivery changed the record first
-      }
-      return std::nullopt;
+  if (written && *written) {
+    publish_job_status(*settings.transport, record);
+    return record;
+  }
+  const bool write_failed = !written;
+  auto stored = read_with_retries(settings, delivery, [&] { return store.get_job_attempt_token(message.id); });
+  if (!(stored && *stored == token)) {
+    if (write_failed || !stored) {
+      (void)delivery.retry_later(default_retry_delay(delivery.delivery_count()));
+    } else {
+      (void)delivery.ack();  // another delivery changed the record first
     }
+    return std::nullopt;
   }
 
-  // Confirm the start: the run token becomes the attempt token.
+  // The write went through although it reported an error: confirm the start as its own step,
+  // which holds only while the attempt is still this one.
   auto bound = store.bind_job_run(record, settings.retention);
   if (!bound || !*bound) {
     auto run_token = read_with_retries(settings, delivery, [&] { return store.get_job_run_token(message.id); });
@@ -185,10 +191,8 @@ std::optional<JobRecord> admit_and_claim(const WorkerSettings& settings, const J
       return std::nullopt;
     }
   }
-  record.run_token = token;
   publish_job_status(*settings.transport, record);
   return record;
-
 }
 
 struct Attempt {

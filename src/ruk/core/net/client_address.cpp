@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "ruk/base/unicode_text.hpp"
+
 namespace ruk::net {
 
 namespace {
-
-std::string lossy(std::string_view bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= bytes.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
-    if (ok) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
@@ -38,7 +22,7 @@ std::vector<std::optional<IpAddress>> address_chain(std::span<const std::string_
                                                     const std::optional<IpAddress>& peer) {
   std::vector<std::optional<IpAddress>> chain;
   for (auto raw : values) {
-    std::string value = lossy(raw);
+    std::string value = lossy_utf8(raw);
     std::string_view rest = value;
     while (true) {
       auto comma = rest.find(',');

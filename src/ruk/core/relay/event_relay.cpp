@@ -22,9 +22,17 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+Result<void, std::string> require_absolute(const std::filesystem::path& dir) {
+  if (dir.empty() || !dir.is_absolute()) {
+    return fail("the search index directory isn't an absolute path: \"" + dir.string() + "\"");
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::optional<std::uint64_t>, std::string> read_index_checkpoint(const std::filesystem::path& dir) {
+  RUK_CHECK(require_absolute(dir));
   const std::filesystem::path file = dir / kCheckpointFile;
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) {
@@ -47,6 +55,7 @@ Result<std::optional<std::uint64_t>, std::string> read_index_checkpoint(const st
 }
 
 Result<void, std::string> write_index_checkpoint(const std::filesystem::path& dir, std::uint64_t value) {
+  RUK_CHECK(require_absolute(dir));
   const std::filesystem::path target = dir / kCheckpointFile;
   const std::filesystem::path temporary = dir / (std::string(kCheckpointFile) + ".tmp");
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -104,23 +113,23 @@ BackfillOutcome EventRelay::backfill() {
 }
 
 bool EventRelay::relay_row(const store::OutboxEvent& row, PassReport& report) {
-  std::string error;
-  if (auto handled = settings_.handler->handle_scan_result(row); !handled) {
-    error = std::move(handled.error());
-  } else if (auto marked = settings_.outbox->mark_outbox_published(row.id, settings_.published_retention); !marked) {
-    error = marked.error().message();
-  } else {
+  auto handled = settings_.handler->handle_scan_result(row);
+  if (!handled && handled.error().kind == HandlerError::Kind::kPermanent) {
+    const std::uint32_t failed = ++failures_[row.id];
+    if (failed < settings_.max_row_failures) return false;
+    spdlog::error("outbox event {} (shard {}) set aside after {} refusals: {}", row.id, row.shard, failed,
+                  handled.error().message);
     failures_.erase(row.id);
-    ++report.relayed;
+    set_aside_.insert(row.id);
+    ++report.set_aside;
     return true;
   }
-  const std::uint32_t failed = ++failures_[row.id];
-  if (failed < settings_.max_row_failures) return false;
-  // A row that never goes through must not hold its shard for ever: it waits for the next start.
-  spdlog::error("outbox event {} (shard {}) set aside after {} failed passes: {}", row.id, row.shard, failed, error);
+  // A transient failure, of the handler or of the store, lasts as long as it lasts: the row is
+  // tried again on the next pass, in its place, however many passes that takes.
+  if (!handled) return false;
+  if (!settings_.outbox->mark_outbox_published(row.id, settings_.published_retention)) return false;
   failures_.erase(row.id);
-  set_aside_.insert(row.id);
-  ++report.set_aside;
+  ++report.relayed;
   return true;
 }
 
@@ -129,24 +138,22 @@ PassReport EventRelay::relay_pass() {
   const Instant cutoff = settings_.clock->now();
   for (std::int32_t shard = 0; shard < settings_.shards; ++shard) {
     std::optional<std::string> after;
-    bool shard_ok = true;
-    while (shard_ok) {
+    while (true) {
       auto page = settings_.outbox->list_unpublished_outbox(shard, after, cutoff, settings_.batch);
       if (!page) {
-        shard_ok = false;
-        break;
+        report.ended_by_failure = true;
+        return report;
       }
       for (const store::OutboxEvent& row : page->events) {
         if (set_aside_.contains(row.id)) continue;
         if (!relay_row(row, report)) {
-          shard_ok = false;
-          break;
+          report.ended_by_failure = true;
+          return report;
         }
       }
-      if (!shard_ok || !page->next_after) break;
+      if (!page->next_after) break;
       after = page->next_after;
     }
-    if (!shard_ok) ++report.failed_shards;
   }
   return report;
 }

@@ -1,7 +1,8 @@
 // The event relay: hands the events that store operations recorded in the outbox to the event
 // handler, shard by shard and in id order within a shard, and marks each published; before its
-// first pass it backfills the search index once per data directory. A row that keeps failing is
-// set aside after a bounded number of passes, and a failing shard never holds the others.
+// first pass it backfills the search index once per data directory. A failure ends the pass and
+// the row is tried again on the next; only a row the handler refuses as permanently unusable is
+// set aside, after a bounded number of passes, so it cannot hold the relay for ever.
 // One relay runs on one thread; `run` blocks until the shutdown token fires during a pause.
 #pragma once
 
@@ -24,11 +25,23 @@
 
 namespace ruk::relay {
 
+// Why the handler did not take a row. A transient failure (a busy store, a consumer not ready)
+// is retried for as long as it lasts; a permanent one (an undecodable or refused event) would
+// fail the same way every time.
+struct HandlerError {
+  enum class Kind : std::uint8_t { kTransient, kPermanent };
+  Kind kind = Kind::kTransient;
+  std::string message;
+
+  [[nodiscard]] static HandlerError transient(std::string message) { return {Kind::kTransient, std::move(message)}; }
+  [[nodiscard]] static HandlerError permanent(std::string message) { return {Kind::kPermanent, std::move(message)}; }
+};
+
 // Receives every relayed outbox row; a row counts as relayed only once this succeeded.
 class FileScanHandler {
  public:
   virtual ~FileScanHandler() = default;
-  virtual Result<void, std::string> handle_scan_result(const store::OutboxEvent& row) = 0;
+  virtual Result<void, HandlerError> handle_scan_result(const store::OutboxEvent& row) = 0;
 };
 
 // What the backfill needs of the organisation's search index.
@@ -56,7 +69,8 @@ struct RelaySettings {
   std::chrono::nanoseconds pause = std::chrono::milliseconds{100};
   std::int32_t shards = 16;
   std::uint64_t batch = 500;
-  // Failed passes after which a row is logged and set aside for the rest of this process's life.
+  // Passes in which the handler refused a row as permanent, after which the row is logged and
+  // set aside for the rest of this process's life. Transient failures are never counted.
   std::uint32_t max_row_failures = 5;
   std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
 };
@@ -70,7 +84,7 @@ enum class BackfillOutcome : std::uint8_t {
 
 struct PassReport {
   std::uint64_t relayed = 0;
-  std::uint64_t failed_shards = 0;
+  bool ended_by_failure = false;  // the rest of the pass waits for the next one
   std::uint64_t set_aside = 0;
 };
 
@@ -85,7 +99,7 @@ class EventRelay {
   PassReport relay_pass();
 
  private:
-  // Answers whether the shard's rows of this pass went through (false: stop at this row).
+  // Answers whether the pass goes on after this row (false: it ends here).
   bool relay_row(const store::OutboxEvent& row, PassReport& report);
 
   RelaySettings settings_;
@@ -97,10 +111,12 @@ class EventRelay {
 inline constexpr std::string_view kCheckpointFile = "checkpoint";
 
 // Writes the value in decimal through a temporary file that replaces the checkpoint (0600).
+// The directory must be absolute: an empty or relative one would land in the working directory.
 [[nodiscard]] Result<void, std::string> write_index_checkpoint(const std::filesystem::path& dir, std::uint64_t value);
 
 // Reads "checkpoint": none when it does not exist; an error when unreadable or not a number
-// ("the checkpoint isn't a number"). Surrounding white space and a leading "+" are accepted.
+// ("the checkpoint isn't a number"), or when the directory is empty or relative.
+// Surrounding white space and a leading "+" are accepted.
 [[nodiscard]] Result<std::optional<std::uint64_t>, std::string> read_index_checkpoint(const std::filesystem::path& dir);
 
 }  // namespace ruk::relay

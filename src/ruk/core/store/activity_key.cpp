@@ -19,7 +19,9 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 std::string encode_activity_key(std::int64_t time_ns, std::string_view id) {
   const std::int64_t millis = floor_div(time_ns, kNanosPerMilli);
-  const std::int64_t rest = time_ns - millis * kNanosPerMilli;  // 0..999'999
+  // The remainder alone: millis * 1e6 does not fit for instants before 1677-09-21T00:12:43.145Z.
+  std::int64_t rest = time_ns % kNanosPerMilli;
+  if (rest < 0) rest += kNanosPerMilli;  // 0..999'999
   std::string key = std::to_string(millis);
   if (rest != 0) {
     std::string digits = std::to_string(rest);
@@ -63,13 +65,16 @@ ActivityBoundary decode_activity_key(const std::optional<std::string>& key) {
   std::int64_t rest = 0;
   if (!fraction.empty()) std::from_chars(fraction.data(), fraction.data() + fraction.size(), rest);
 
-  std::int64_t ns = 0;
+  // Below the epoch the fraction is borrowed from the next millisecond: the first millisecond of
+  // the range only fits that way. Beyond the range the key saturates.
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  if (__builtin_mul_overflow(millis, kNanosPerMilli, &ns)) {
+  const bool borrow = millis < 0 && rest > 0;
+  const std::int64_t whole = borrow ? millis + 1 : millis;
+  const std::int64_t part = borrow ? rest - kNanosPerMilli : rest;
+  std::int64_t ns = 0;
+  if (__builtin_mul_overflow(whole, kNanosPerMilli, &ns) || __builtin_add_overflow(ns, part, &ns)) {
     ns = millis < 0 ? kMin : kMax;
-  } else if (__builtin_add_overflow(ns, rest, &ns)) {
-    ns = kMax;
   }
   return ActivityBoundary{ns, std::string(text.substr(colon + 1))};
 }

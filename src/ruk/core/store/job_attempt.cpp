@@ -11,6 +11,7 @@ void take_attempt_lease(JobRecord& stored, const JobRecord& job) {
   stored.started_at = job.started_at;
   stored.heartbeat_at = job.heartbeat_at;
   stored.attempt_token = job.attempt_token;
+  if (job.run_token && job.run_token == job.attempt_token) stored.run_token = job.run_token;
 }
 
 void take_attempt_start(JobRecord& stored, const JobRecord& job) {

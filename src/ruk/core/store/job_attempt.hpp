@@ -13,7 +13,8 @@ namespace ruk::store {
 [[nodiscard]] bool job_owned_by(const JobRecord& stored, const std::string& attempt_token,
                                 const std::optional<std::string>& run_token);
 
-// Copies the lease of a renewed attempt: its start, heartbeat and attempt token.
+// Copies the lease of a renewed attempt: its start, heartbeat and attempt token, and its run
+// token when the attempt comes already confirmed (run token equal to its attempt token).
 void take_attempt_lease(JobRecord& stored, const JobRecord& job);
 
 // Copies what starting an attempt changes: status, attempt counts, time limit, not-before and lease.

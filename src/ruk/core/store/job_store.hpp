@@ -46,10 +46,12 @@ class JobStore {
       const std::string& job_type, const std::optional<std::string>& organisation_id, const std::string& key) = 0;
   // Replaces the job, keeping the stored cancel_requested.
   [[nodiscard]] virtual StoreResult<void> save_job(const JobRecord& job, Ttl retention) = 0;
-  // Compare-and-set on the attempt count.
+  // Compare-and-set on the attempt count. A job whose run token equals its attempt token starts
+  // confirmed: both tokens are stored in this one write.
   [[nodiscard]] virtual StoreResult<bool> start_job_attempt(const JobRecord& job, std::int64_t expected_attempts,
                                                             Ttl retention) = 0;
-  // When the caller still owns the attempt and run, takes started_at, heartbeat_at, attempt_token.
+  // When the caller still owns the attempt and run, takes started_at, heartbeat_at, attempt_token
+  // (and the run token, for an attempt that comes confirmed).
   [[nodiscard]] virtual StoreResult<bool> update_owned_job(const JobRecord& job, const std::string& attempt_token,
                                                            const std::optional<std::string>& run_token,
                                                            Ttl retention) = 0;

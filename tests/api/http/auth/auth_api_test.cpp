@@ -10,6 +10,7 @@
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/cookies.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sealing.hpp"
@@ -172,6 +173,28 @@ TEST_F(AuthApiTest, BrowserSessionHandedToTheApp) {
             (std::vector<std::string>{"ruk_session_org-1=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0",
                                       "ruk_org=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0"}));
   EXPECT_EQ(send("POST", "/v1/auth/native/grants", {}, body).status, 401);
+}
+
+// Guards against a deactivated person's session still acting for them (a grant answered 201)
+// when whatever deactivated them left the session in place; an invited person passes.
+TEST_F(AuthApiTest, DeactivatedPersonsSessionIsRefused) {
+  const std::string token = sign_in();
+  const std::string body = R"({"code_challenge":")" + identity::pkce_challenge(std::string(50, 'z')) + "\"}";
+  const Headers bearer{{"authorization", "Bearer " + token}};
+  struct Case {
+    store::UserStatus status;
+    std::uint16_t grant;
+  };
+  for (const Case& c : {Case{store::UserStatus::kDeactivated, 401}, Case{store::UserStatus::kInvited, 201},
+                        Case{store::UserStatus::kActive, 201}}) {
+    env_.user.status = c.status;
+    env_.save_user();
+    auto grant = send("POST", "/v1/auth/native/grants", bearer, body);
+    EXPECT_EQ(grant.status, c.grant) << static_cast<int>(c.status);
+    if (c.grant == 401) {
+      EXPECT_EQ(body_json(grant).at("error").at("code"), "unauthenticated");
+    }
+  }
 }
 
 TEST_F(AuthApiTest, DeviceSessionsListAndActivate) {
@@ -533,6 +556,19 @@ TEST_F(AuthApiTest, AnEleventhOrganisationSignsOutTheLastInTheOrder) {
   EXPECT_EQ(cookies[0], "ruk_session_o9=; HttpOnly; SameSite=Lax; Path=/; Max-Age=0");
   EXPECT_TRUE(cookies[1].starts_with("ruk_session_org-1="));
   EXPECT_EQ(cookies[2], "ruk_org=org-1.o0.o1.o2.o3.o4.o5.o6.o7.o8; HttpOnly; SameSite=Lax; Path=/; Max-Age=2592000");
+}
+
+// Guards against a listing that looks up (and touches) a session per cookie: a browser sending
+// many session cookies costs at most the device limit of lookups, each token looked up once.
+TEST_F(AuthApiTest, DeviceListingLooksUpAtMostTheDeviceLimitOfSessionsOnce) {
+  const std::string token = sign_in();
+  std::string cookie_header = "ruk_org=org-1; ruk_session=" + token + "; ruk_session_org-1=" + token;
+  for (int i = 0; i < 30; ++i) cookie_header += "; ruk_session_junk" + std::to_string(i) + "=nothing" + std::to_string(i);
+  env_.stores().sessions->get_calls = 0;
+  auto listed = send("GET", "/v1/auth/sessions", Headers{{"cookie", cookie_header}});
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(body_json(listed).at("items").as_array().size(), 1u);
+  EXPECT_EQ(env_.stores().sessions->get_calls, static_cast<int>(kDeviceOrganisationLimit));
 }
 
 TEST_F(AuthApiTest, LegacySessionCookieMovesToItsOrganisation) {

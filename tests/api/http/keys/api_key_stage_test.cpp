@@ -20,6 +20,7 @@ struct ApiKeyStageTest : ::testing::Test {
   testing::KeysWorld world;
   std::int64_t now_seconds = 120;
   std::optional<events::EventActorContext> seen_context;
+  std::optional<std::string> seen_api_key_id;
   std::unique_ptr<Router> router;
 
   ApiKeyStageTest() {
@@ -27,6 +28,7 @@ struct ApiKeyStageTest : ::testing::Test {
       auto p = principal_from_request(r, s);
       if (!p) return fail(p.error());
       seen_context = events::current_actor_context();
+      if (p->service_identity) seen_api_key_id = p->service_identity->api_key_id;
       return Response::json(200, "{\"id\":\"" + p->user.id + "\"}");
     };
     RouteRegistry registry;
@@ -41,7 +43,7 @@ struct ApiKeyStageTest : ::testing::Test {
     RouterHooks hooks;
     hooks.api_key_auth = api_key_stage(world.state, [this] { return now_seconds; });
     router = std::make_unique<Router>(world.state, std::move(registry),
-                                      RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
+                                      RouterSettings{"https://app.example", {}, {}}, std::move(hooks));
   }
 
   Response call(const std::string& method, const std::string& path, const std::string& key,
@@ -63,9 +65,37 @@ TEST_F(ApiKeyStageTest, AValidKeyActsAsItsIdentityWithItsEventContext) {
   EXPECT_EQ(seen_context->actor_user_id, si.id);
   const std::string key_id(ruk::keys::check_api_key_text(key).id);
   EXPECT_EQ(seen_context->api_key_id, key_id);
+  EXPECT_EQ(seen_api_key_id, key_id) << "a context built from the principal keeps the key";
   const auto stored = **world.key_stores->find_key_by_hash(key_id);
   EXPECT_EQ(stored.last_used_ip, "198.51.100.0/24");
   EXPECT_TRUE(stored.last_used_at.has_value());
+}
+
+// Guards against the key's recorded address trusting any x-forwarded-for: the configured proxy
+// rule decides, as it does for sign-in.
+TEST_F(ApiKeyStageTest, RecordedAddressFollowsTheTrustedProxySetting) {
+  struct Case {
+    net::TrustedProxies trusted;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {net::TrustedProxyNetworks{}, "198.51.100.0/24"},  // no proxy trusted: the peer counts
+      {net::TrustedProxyHops{0}, "198.51.100.0/24"},
+      {net::TrustedProxyHops{1}, "203.0.113.0/24"},
+  };
+  const auto si = world.identity();
+  for (const Case& c : cases) {
+    auto config = std::make_shared<ServerConfig>(world.state->config());
+    config->trusted_proxies = c.trusted;
+    world.state->core.config = config;
+    const std::string key = world.key_for(si, {ApiScope::files_read});
+    Request r = make_request("GET", "/v1/organisations/o1/spaces/s1/entries",
+                             {{"authorization", "Bearer " + key}, {"x-forwarded-for", "203.0.113.9"}});
+    r.peer_address = "198.51.100.7:5000";
+    ASSERT_EQ(router->handle(std::move(r)).status, 200);
+    const std::string key_id(ruk::keys::check_api_key_text(key).id);
+    EXPECT_EQ((*world.key_stores->find_key_by_hash(key_id))->last_used_ip, c.recorded) << c.recorded;
+  }
 }
 
 TEST_F(ApiKeyStageTest, RefusalsInTheirOrder) {
@@ -161,7 +191,7 @@ TEST(ApiKeyStageLocal, EveryKeyIsRefusedAsNotValid) {
   registry.add({api::testing::route("GET", "/v1/api-key", api::testing::echo_path_handler())});
   RouterHooks hooks;
   hooks.api_key_auth = api_key_stage(world.state);
-  Router router(world.state, std::move(registry), RouterSettings{"https://app.example", {}, {}, nullptr},
+  Router router(world.state, std::move(registry), RouterSettings{"https://app.example", {}, {}},
                 std::move(hooks));
   const std::string key = ruk::keys::mint_api_key_text().text;
   auto r = router.handle(make_request("GET", "/v1/api-key", {{"authorization", "Bearer " + key}}));

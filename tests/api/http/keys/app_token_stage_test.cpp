@@ -49,7 +49,7 @@ struct AppTokenStageTest : ::testing::Test {
     hooks.app_token_auth =
         app_token_stage(world.state, {[this] { return now_seconds; }, {}, [frozen] { return frozen; }});
     router = std::make_unique<Router>(world.state, std::move(registry),
-                                      RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
+                                      RouterSettings{"https://app.example", {}, {}}, std::move(hooks));
   }
 
   std::string token(std::string access = "write", std::int64_t expires = 1'700'000'100) {

@@ -30,7 +30,7 @@ struct ModelCredentialRoutesTest : ::testing::Test {
     RouterHooks hooks;
     hooks.api_key_auth = api_key_stage(world.state);
     return std::make_unique<Router>(world.state, std::move(registry),
-                                    RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
+                                    RouterSettings{"https://app.example", {}, {}}, std::move(hooks));
   }
   ModelCredentialRoutesTest() { router = build(false); }
 

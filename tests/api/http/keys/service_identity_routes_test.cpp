@@ -30,7 +30,7 @@ struct ServiceIdentityRoutesTest : ::testing::Test {
     RouterHooks hooks;
     hooks.api_key_auth = api_key_stage(world.state);
     return std::make_unique<Router>(world.state, std::move(registry),
-                                    RouterSettings{"https://app.example", {}, {}, nullptr}, std::move(hooks));
+                                    RouterSettings{"https://app.example", {}, {}}, std::move(hooks));
   }
   ServiceIdentityRoutesTest() { router = build(false); }
 

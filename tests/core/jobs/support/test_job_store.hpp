@@ -1,5 +1,5 @@
 // The worker tests' job store: a wrapper around a real job store that can make its writes or
-// reads fail and counts saves. Safe from any thread.
+// reads fail and counts saves and writes (each a transaction of its own). Safe from any thread.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +33,7 @@ class TestJobStore final : public store::JobStore {
     read_error_ = std::move(error);
   }
   [[nodiscard]] std::size_t saves() const { return saves_.load(); }
+  [[nodiscard]] std::size_t writes() const { return writes_.load(); }
 
   // Test set-up: stores a record as it is (a stored cancellation request survives).
   void put(const JobRecord& job) { ASSERT_TRUE(inner_->save_job(job, std::chrono::hours{24})); }
@@ -117,6 +118,7 @@ class TestJobStore final : public store::JobStore {
 
  private:
   StoreResult<void> write_gate() {
+    ++writes_;
     std::lock_guard lock(mutex_);
     if (write_error_) return fail(*write_error_);
     return {};
@@ -132,6 +134,7 @@ class TestJobStore final : public store::JobStore {
   std::optional<store::StoreError> write_error_;
   std::optional<store::StoreError> read_error_;
   std::atomic<std::size_t> saves_{0};
+  std::atomic<std::size_t> writes_{0};
 };
 
 }  // namespace ruk::jobs::testing

@@ -78,6 +78,14 @@ TEST_P(JobContract, WorkerWritesAreCompareAndSet) {
   beat.attempt_token = "t9";
   EXPECT_FALSE(jobs.bind_job_run(beat, kWeek).value());
   EXPECT_FALSE(jobs.update_owned_job(beat, "t1", std::nullopt, kWeek).value());  // run token is now set
+
+  // A start that comes confirmed stores its run token in the same write.
+  JobRecord confirmed = jobs.get_job("j1").value().value();
+  confirmed.attempts = 2;
+  confirmed.attempt_token = confirmed.run_token = "t2";
+  EXPECT_TRUE(jobs.start_job_attempt(confirmed, 1, kWeek).value());
+  EXPECT_EQ(jobs.get_job_attempt_token("j1").value(), "t2");
+  EXPECT_EQ(jobs.get_job_run_token("j1").value(), "t2");
 }
 
 // A job is stored over an existing id only once that job has finished: an open one is answered

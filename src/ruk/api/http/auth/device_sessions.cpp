@@ -1,5 +1,7 @@
 // The organisations signed in on a device: GET /v1/auth/sessions and
 // POST /v1/auth/sessions/{organisation_id}/activate. The device's cookies are the credentials.
+#include <map>
+
 #include <boost/json.hpp>
 
 #include "ruk/api/http/auth/route_parts.hpp"
@@ -39,10 +41,17 @@ std::string order_cookie(bool secure, const std::vector<std::string>& organisati
 Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, const Request& request) {
   const bool secure = ctx.settings.secure_cookies;
   const SessionCookies device = read_session_cookies(request.headers, secure);
+  // Each distinct token is looked up, and its session touched, once per listing.
+  std::map<std::string, Result<SessionCaller, ApiError>, std::less<>> resolved;
+  auto resolve = [&](const std::string& token) {
+    auto it = resolved.find(token);
+    if (it == resolved.end()) it = resolved.emplace(token, identity::session_from_token(ctx, token)).first;
+    return it->second;
+  };
   std::vector<std::string> cookies;
   std::vector<SessionCaller> listed;
   for (const auto& [org, token] : device.per_organisation) {
-    auto caller = identity::session_from_token(ctx, token);
+    auto caller = resolve(token);
     if (!caller) {
       if (caller.error().status >= 500) return fail(std::move(caller.error()));
       cookies.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
@@ -56,7 +65,7 @@ Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, cons
   }
   if (device.plain) {
     cookies.push_back(clear_cookie_value(secure, cookie_name(secure, kSessionCookie)));
-    auto caller = identity::session_from_token(ctx, *device.plain);
+    auto caller = resolve(*device.plain);
     if (!caller && caller.error().status >= 500) return fail(std::move(caller.error()));
     if (caller) {
       const std::string org = caller->session.organisation_id;

@@ -29,11 +29,14 @@ Response route_refusal(const core::KeyRouteRefusal& r) {
 
 }  // namespace
 
-std::optional<std::string> request_client_address(const Request& request) {
+std::optional<std::string> request_client_address(const Request& request, const net::TrustedProxies& trusted) {
   const std::vector<std::string_view> forwarded = request.headers.get_all("x-forwarded-for");
   std::optional<net::IpAddress> peer;
-  if (request.peer_address) peer = net::parse_socket_address_ip(*request.peer_address);
-  std::string ip = net::client_ip(forwarded, peer, net::TrustedProxyHops{1});
+  if (request.peer_address) {
+    peer = net::parse_socket_address_ip(*request.peer_address);
+    if (!peer) peer = net::parse_ip(*request.peer_address);
+  }
+  std::string ip = net::client_ip(forwarded, peer, trusted);
   if (ip == "unknown") return std::nullopt;
   return ip;
 }
@@ -54,7 +57,7 @@ Stage api_key_stage(std::shared_ptr<const AppState> state, UnixSeconds now_secon
     }
     if (rule->kind == Kind::public_route) return next(request);
 
-    const std::optional<std::string> client = request_client_address(request);
+    const std::optional<std::string> client = request_client_address(request, state->config().trusted_proxies);
     if (!state->core.stores.service_identity_store) return error_body_response(internal_error());
     store::ServiceIdentityStore& identities = *state->core.stores.service_identity_store;
     const Instant now = ruk::now_millis();
@@ -72,6 +75,7 @@ Stage api_key_stage(std::shared_ptr<const AppState> state, UnixSeconds now_secon
                      std::string(core::key_rejection_message(core::KeyRejection::identity_disabled)));
     }
     principal->service_identity->key_details = key->id;
+    principal->service_identity->api_key_id = key->id;  // so a context built from the principal keeps it
     const std::optional<std::string> share_link = principal->service_identity->share_link_id;
 
     if (core::key_use_due(*key, now)) core::record_key_use(identities, *key, share_link, now, client);

@@ -13,6 +13,7 @@
 
 #include "ruk/api/http/message.hpp"
 #include "ruk/api/http/pipeline.hpp"
+#include "ruk/core/net/client_address.hpp"
 
 namespace ruk::api {
 class AppState;
@@ -25,7 +26,8 @@ using UnixSeconds = std::function<std::int64_t()>;
 
 [[nodiscard]] Stage api_key_stage(std::shared_ptr<const AppState> state, UnixSeconds now_seconds = {});
 
-// The client address of a request (x-forwarded-for behind one trusted hop, else the peer).
-[[nodiscard]] std::optional<std::string> request_client_address(const Request& request);
+// The client address of a request behind the configured trusted proxies; none when unknown.
+[[nodiscard]] std::optional<std::string> request_client_address(const Request& request,
+                                                                const net::TrustedProxies& trusted);
 
 }  // namespace ruk::api::keys
