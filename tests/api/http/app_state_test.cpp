@@ -29,8 +29,7 @@ TEST(AppState, CopiesShareTheStopSignalAndComponents) {
   EXPECT_EQ(copy.api_rate_limiter, original->api_rate_limiter);
   original->shutdown.request_stop();
   EXPECT_TRUE(copy.shutdown.stop_requested());
-  EXPECT_EQ(copy.settings.durations[3], std::chrono::seconds(1800));
-  EXPECT_EQ(copy.settings.sizes[6], 67'108'864u);
+  EXPECT_EQ(copy.sandbox.session_lifetime, std::chrono::seconds(14'400));
 }
 
 TEST(FakePlatform, Settings) {

@@ -187,8 +187,10 @@ TEST_F(SessionsTest, LookupRetriesOnlyTransientFailures) {
 }
 
 TEST_F(SessionsTest, LocalSessionLastsThirtyDaysAndIsNeverRefreshed) {
-  auto token = issue_local_session(env_.ctx(), env_.user, env_.organisation);
-  ASSERT_TRUE(token.has_value());
+  auto session = issue_local_session(env_.ctx(), env_.user, env_.organisation);
+  ASSERT_TRUE(session.has_value());
+  ASSERT_TRUE(session->authorization.starts_with("Bearer "));
+  const auto token = std::optional<std::string>(session->authorization.substr(7));
   auto record = stored(IssuedSession{"org-1", *token, 0});
   EXPECT_EQ(record.expires_at, env_.clock().now().plus(std::chrono::hours(24 * 30)));
   EXPECT_EQ(record.auth_method, "local");

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,10 +17,17 @@
 #include "ruk/api/http/rate_limiter.hpp"
 #include "ruk/base/result.hpp"
 #include "ruk/core/net/client_address.hpp"
+#include "ruk/core/sandbox/run_environments.hpp"
 #include "ruk/core/store/stores.hpp"
 
+namespace ruk::blob {
+class BlobStore;
+}
 namespace ruk::domain {
 class ReleaseGate;
+}
+namespace ruk::events {
+class LiveEventBus;
 }
 namespace ruk::identity {
 class IdentityProvider;
@@ -67,6 +75,43 @@ struct ServerConfig {
   bool conversations_channels_enabled = false;
   bool conversations_asks_enabled = false;
   bool conversations_mirror_enabled = false;
+
+  // The server runs as the Local organisation of a desktop app.
+  bool local_organisation = false;
+  // The origin under which the desktop shell serves its own web view; it passes the origin check.
+  std::string web_view_origin;
+  // How often a session is looked at again (its issuer tokens refreshed).
+  std::chrono::seconds session_check_interval{300};
+  std::vector<std::string> sign_in_scopes;
+  // The public client identifiers of the external sign-in integrations.
+  std::string google_client_id;
+  std::string microsoft_client_id;
+  std::string slack_api_base;
+  // The model a new conversation uses, and every model offered, the default first.
+  std::string default_model;
+  std::vector<std::string> models;
+  sandbox::SandboxSizes sandbox_sizes;
+  std::vector<sandbox::RunEnvironment> run_environments;
+  std::string os_name;
+  std::string arch_name;
+};
+
+// The file contents of the organisation and the limits of writing them.
+struct FileStorage {
+  std::shared_ptr<blob::BlobStore> blobs;
+  std::uint64_t max_file_bytes = 104'857'600;
+  std::chrono::days trash_retention{30};
+  std::uint32_t uploads_per_caller = 4;
+};
+
+// The limits of code execution and sandboxes.
+struct SandboxSettings {
+  bool code_execution_enabled = false;
+  std::chrono::seconds code_execution_report_window{1800};
+  std::chrono::seconds session_lifetime{14'400};
+  std::uint32_t max_concurrent_runs = 50;
+  std::uint32_t max_concurrent_sessions = 20;
+  std::uint32_t max_concurrent_apps = 20;
 };
 
 // What domain code and the organisation's background work need as well.
@@ -84,25 +129,15 @@ struct CoreState {
   std::shared_ptr<jobs::JobQueue> jobs;
   // Seals the short self-contained tokens the server hands out, under the installation key.
   std::shared_ptr<const vault::AesGcmKey> token_cipher;
-};
-
-// Fixed settings of the API layer, in the order and with the values the Local organisation gives.
-struct FixedSettings {
-  std::array<std::chrono::seconds, 9> durations{std::chrono::seconds(120),  std::chrono::seconds(900),
-                                                std::chrono::seconds(10),   std::chrono::seconds(1800),
-                                                std::chrono::seconds(900),  std::chrono::seconds(900),
-                                                std::chrono::seconds(14400), std::chrono::seconds(120),
-                                                std::chrono::seconds(600)};
-  std::array<std::uint64_t, 7> sizes{536'870'912, 100, 268'435'456, 1'048'576, 10'485'760, 30'000, 67'108'864};
-  std::array<std::uint32_t, 3> limits{50, 20, 20};
-  bool flag = false;
+  FileStorage files;
+  // Live hints to the clients that follow a space or a person; none: nothing is published.
+  std::shared_ptr<events::LiveEventBus> live;
 };
 
 // Copies share every component (reference counts are atomic); the settings are copied.
 class AppState {
  public:
   CoreState core;
-  std::shared_ptr<jobs::JobQueue> jobs;
   // Cancelled when the organisation closes; long-running request work ends with it. Every copy
   // shares the one stop state.
   std::stop_source shutdown;
@@ -111,7 +146,7 @@ class AppState {
   std::shared_ptr<RateLimiter> webhook_rate_limiter = std::make_shared<RateLimiter>();
   // The rollout gate of the conversations-with-people features, its cache shared by every copy.
   std::shared_ptr<domain::ReleaseGate> release_gate;
-  FixedSettings settings;
+  SandboxSettings sandbox;
 
   [[nodiscard]] const ServerConfig& config() const { return *core.config; }
 };

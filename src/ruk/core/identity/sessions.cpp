@@ -108,8 +108,8 @@ Result<IssuedSession, api::ApiError> issue_session(const IdentityContext& ctx, c
   return IssuedSession{organisation.id, token, lifetime_minutes(now, expires_at)};
 }
 
-Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
-                                                       const store::OrganisationRecord& organisation) {
+Result<LocalSession, api::ApiError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
+                                                        const store::OrganisationRecord& organisation) {
   constexpr std::chrono::seconds kLocalSessionLifetime{2'592'000};
   const std::string token = random_url_token();
   const Instant now = ctx.now();
@@ -122,10 +122,11 @@ Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ct
   record.created_at = now;
   record.expires_at = now.plus(kLocalSessionLifetime);
   record.checked_at = now;
-  record.reauthenticated_at = now;
   auto created = ctx.stores->session_store->create_session(record);
   if (!created) return fail(api_error_from_store_error(created.error()));
-  return token;
+  auto others = ctx.stores->session_store->delete_user_sessions(organisation.id, owner.id, record.token_hash);
+  if (!others) return fail(api_error_from_store_error(others.error()));
+  return LocalSession{"Bearer " + token, now};
 }
 
 Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& ctx, std::string_view token) {

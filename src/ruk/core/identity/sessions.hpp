@@ -52,11 +52,18 @@ struct SessionCaller {
                                                                  const boost::json::object& id_claims,
                                                                  Instant authenticated_at);
 
-// The owner's session that the desktop shell issues for itself at start-up: 30 days, no issuer
-// tokens, method "local". Answers the token, which the shell sends as its bearer token.
-[[nodiscard]] Result<std::string, api::ApiError> issue_local_session(const IdentityContext& ctx,
-                                                                     const store::UserRecord& owner,
-                                                                     const store::OrganisationRecord& organisation);
+// The owner's session that the desktop shell holds for itself: the `Authorization` value
+// ("Bearer " and the token) and the instant it was issued.
+struct LocalSession {
+  std::string authorization;
+  Instant issued_at;
+};
+
+// Issues the owner's native session (30 days, no issuer tokens, method "local") and removes the
+// owner's other sessions in the organisation, so exactly one stays. Only the token's hash is stored.
+[[nodiscard]] Result<LocalSession, api::ApiError> issue_local_session(const IdentityContext& ctx,
+                                                                      const store::UserRecord& owner,
+                                                                      const store::OrganisationRecord& organisation);
 
 // The session behind a token, touched once per check interval (refreshing its issuer tokens),
 // with its person and organisation; 401 "unauthenticated" for an unknown, expired or ended one.

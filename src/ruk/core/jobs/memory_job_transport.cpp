@@ -86,6 +86,7 @@ struct MemoryJobTransport::State {
   std::unordered_map<std::uint64_t, InFlight> in_flight;
   std::unordered_map<std::string, std::uint32_t> delivery_counts;
   std::set<std::string, std::less<>> kinds;
+  std::set<std::string, std::less<>> held_back;  // registered kinds that cannot run at the moment
   std::map<std::string, std::string, std::less<>> values;
   std::deque<std::pair<JobMessage, JobFailure>> dead_letters;
   std::uint64_t event_seq = 0;
@@ -438,7 +439,15 @@ Result<void, TransportError> MemoryJobTransport::advertise_kind(std::string_view
 
 Result<bool, TransportError> MemoryJobTransport::kind_has_consumer(std::string_view kind) {
   std::lock_guard lock(state_->mutex);
-  return state_->kinds.contains(kind);
+  return state_->kinds.contains(kind) && !state_->held_back.contains(kind);
+}
+
+void MemoryJobTransport::hold_back_kind(std::string_view kind, bool held_back) {
+  std::lock_guard lock(state_->mutex);
+  if (held_back)
+    state_->held_back.emplace(kind);
+  else if (auto found = state_->held_back.find(kind); found != state_->held_back.end())
+    state_->held_back.erase(found);
 }
 
 Result<void, TransportError> MemoryJobTransport::store_value(std::string_view key, std::string_view value) {

@@ -57,6 +57,10 @@ class MemoryJobTransport final : public JobTransport {
   Result<std::optional<std::string>, TransportError> load_value(std::string_view key) override;
   bool is_open() const override;
 
+  // A held-back kind stays registered but is reported as having no consumer, so that features
+  // needing it say they are unavailable (agent turns while no model client is installed).
+  void hold_back_kind(std::string_view kind, bool held_back);
+
   // Refuses further work ("transport is down") and ends every open stream. Idempotent.
   void shut_down();
 

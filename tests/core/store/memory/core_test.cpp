@@ -118,6 +118,21 @@ TEST_F(CoreTest, MarkPublishedMarksEveryCopy) {
   EXPECT_TRUE(stores.outbox_store->list_unpublished_outbox(3, std::nullopt, at_ms(2000), 10)->events.empty());
 }
 
+// The outbox does not grow for ever: a published entry goes once its retention has passed, and
+// nothing unpublished is ever dropped.
+TEST_F(CoreTest, PublishedEntriesAreDroppedAfterTheirRetention) {
+  std::vector<OutboxEvent> events{event("a"), event("b"), event("c")};
+  ASSERT_TRUE(stores.outbox_store->append_outbox(events));
+  ASSERT_TRUE(stores.outbox_store->mark_outbox_published("a", std::chrono::seconds(60)));
+  utc->advance(std::chrono::seconds(61));
+  ASSERT_TRUE(stores.outbox_store->mark_outbox_published("b", std::chrono::seconds(60)));
+  std::vector<std::string> kept;
+  store->locked([&](LockedStore& lock) {
+    for (const auto& entry : lock.outbox().events) kept.push_back(entry.event.id);
+  });
+  EXPECT_EQ(kept, (std::vector<std::string>{"b", "c"}));
+}
+
 // Marks are per consumer.
 TEST_F(CoreTest, ProcessedMarksArePerConsumer) {
   ASSERT_TRUE(stores.processed_event_store->mark_event_processed("B", "1", Ttl{}));

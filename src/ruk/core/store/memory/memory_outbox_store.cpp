@@ -14,10 +14,17 @@ StoreResult<void> MemoryOutboxStore::append_outbox(std::span<const OutboxEvent> 
   return {};
 }
 
-StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& event_id, Ttl /*retention*/) {
+StoreResult<void> MemoryOutboxStore::mark_outbox_published(const std::string& event_id, Ttl retention) {
+  const Instant now = store_->now_utc();
   store_->locked([&](LockedStore& lock) {
-    for (auto& entry : lock.outbox().events)
-      if (entry.event.id == event_id) entry.published = true;
+    auto& events = lock.outbox().events;
+    for (auto& entry : events) {
+      if (entry.event.id != event_id || entry.published) continue;
+      entry.published = true;
+      entry.forget_after = expiry_after(now, retention);
+    }
+    // Only entries already published go, once their retention has passed; nothing unpublished is lost.
+    std::erase_if(events, [&](const OutboxEntry& entry) { return entry.published && entry.forget_after < now; });
   });
   return {};
 }

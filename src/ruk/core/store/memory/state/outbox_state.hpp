@@ -16,10 +16,11 @@ namespace ruk::store::memory {
 struct OutboxEntry {
   OutboxEvent event;
   bool published = false;
+  Instant forget_after = Instant::max();  // once published: when the entry may be dropped
 };
 
 struct OutboxState {
-  std::vector<OutboxEntry> events;                                 // append order; never shrinks
+  std::vector<OutboxEntry> events;  // append order; published entries are dropped after their retention
   std::map<std::string, std::string> pending_emails;               // e-mail id -> sealed text
   std::set<std::pair<std::string, std::string>> processed_events;  // (consumer, event id)
 };

@@ -1,0 +1,182 @@
+// The Local organisation's start and its bridge: the time from nothing to the first answer, on an
+// empty and on a populated data directory, and one read request's round trip through the bridge.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include "ruk/api/http/router.hpp"
+#include "ruk/core/blob/blob_store.hpp"
+#include "ruk/core/store/file_store.hpp"
+#include "ruk/local/local_organisation.hpp"
+#include "ruk/shell/local_bridge.hpp"
+#include "ruk/shell/local_state.hpp"
+#include "ruk/shell/secret_store.hpp"
+
+namespace {
+
+using namespace ruk;
+
+class NoSecrets final : public shell::SecretStore {
+ public:
+  Result<std::optional<std::string>, std::string> get_secret(std::string_view) override {
+    return std::optional<std::string>();
+  }
+  Result<void, std::string> set_secret(std::string_view, std::string_view) override { return {}; }
+  Result<void, std::string> delete_secret(std::string_view) override { return {}; }
+};
+
+// Counts a request's answer to its end.
+class AwaitedSink final : public shell::ResponseSink {
+ public:
+  Result<void, std::string> send_message(std::string json) override {
+    if (json.starts_with(R"({"event":"head")")) return {};
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_all();
+    return {};
+  }
+  Result<void, std::string> send_chunk(std::string) override { return {}; }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return done_; });
+    done_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+};
+
+std::filesystem::path fresh_dir() {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("ruk-bench-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::shared_ptr<shell::LocalState> shell_state(const std::filesystem::path& dir) {
+  local::LocalStartOptions options;
+  options.env = [](std::string_view name) -> std::optional<std::string> {
+    if (name == "USER") return std::string("bench");
+    return std::nullopt;
+  };
+  return std::make_shared<shell::LocalState>(shell::local_paths(dir / "local", dir), std::make_shared<NoSecrets>(),
+                                             std::move(options));
+}
+
+// One request through a fresh state: the start, then the first answer.
+void first_answer(const std::filesystem::path& dir) {
+  auto state = shell_state(dir);
+  shell::LocalBridge bridge(*state);
+  auto sink = std::make_shared<AwaitedSink>();
+  auto id = bridge.request({"GET", "/v1/nothing", {}, false}, sink);
+  if (!id) std::abort();
+  sink->wait();
+}
+
+// A data directory that an earlier run filled: file versions with their blobs, and finished jobs.
+void populate(const std::filesystem::path& dir) {
+  auto org = local::open_local_organisation([&] {
+    local::LocalStartOptions options;
+    options.data_dir = dir / "local";
+    options.env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    return options;
+  }());
+  if (!org) std::abort();
+  const auto& stores = (*org)->services()->core.stores;
+  auto& blobs = *(*org)->services()->core.files.blobs;
+  const std::string org_id = (*org)->owner().organisation_id;
+  for (int i = 0; i < 2000; ++i) {
+    store::FileVersionRecord version;
+    version.organisation_id = org_id;
+    version.file_id = "f" + std::to_string(i);
+    version.version = 1;
+    version.id = "v1";
+    version.object_key = "orgs/" + org_id + "/files/" + version.file_id + "/v1";
+    auto body = blob::stream_of_chunks({std::string(1024, 'x')});
+    (void)blobs.put_blob(version.object_key, *body, std::nullopt);
+    (void)stores.file_store->apply_file_change(std::vector<store::FileChange>{store::file_change::PutVersion{version}},
+                                                {});
+  }
+}
+
+void BM_ColdStartEmpty(benchmark::State& bench) {
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    const auto dir = fresh_dir();
+    bench.ResumeTiming();
+    first_answer(dir);
+    bench.PauseTiming();
+    std::filesystem::remove_all(dir);
+    bench.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ColdStartEmpty)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ColdStartPopulated(benchmark::State& bench) {
+  const auto dir = fresh_dir();
+  populate(dir);
+  for (auto _ : bench) first_answer(dir);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ColdStartPopulated)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A read route that authenticates the owner's session and answers from the handler.
+void BM_BridgeRoundTrip(benchmark::State& bench) {
+  const auto dir = fresh_dir();
+  {
+    auto state = shell_state(dir);
+    auto started = state->ensure_local_started();
+    if (!started) std::abort();
+    const std::string path = "/v1/organisations/" + (*started)->owner().organisation_id + "/ai-settings";
+    shell::LocalBridge bridge(*state);
+    auto sink = std::make_shared<AwaitedSink>();
+    std::vector<double> micros;
+    for (auto _ : bench) {
+      const auto start = std::chrono::steady_clock::now();
+      (void)bridge.request({"GET", path, {}, false}, sink);
+      sink->wait();
+      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty()) {
+      bench.counters["p50_us"] = micros[micros.size() / 2];
+      bench.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BridgeRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The same read request straight into the router, for the share of the round trip the bridge adds.
+void BM_RouterDirect(benchmark::State& bench) {
+  const auto dir = fresh_dir();
+  {
+    auto state = shell_state(dir);
+    auto started = state->ensure_local_started();
+    if (!started) std::abort();
+    auto& organisation = **started;
+    const std::string path = "/v1/organisations/" + organisation.owner().organisation_id + "/ai-settings";
+    const std::string authorization = organisation.cached_session().authorization;
+    for (auto _ : bench) {
+      api::Request request;
+      request.target = path;
+      request.headers.add("authorization", authorization);
+      request.headers.add("origin", "ruk://localhost");
+      auto response = organisation.router().handle(std::move(request));
+      benchmark::DoNotOptimize(response.status);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RouterDirect)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

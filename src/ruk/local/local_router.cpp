@@ -1,0 +1,73 @@
+#include "ruk/local/local_router.hpp"
+
+#include <thread>
+
+#include "ruk/api/http/api_router.hpp"
+#include "ruk/api/http/auth/auth_routes.hpp"
+#include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/cors.hpp"
+#include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/core/identity/curl_http_fetcher.hpp"
+#include "ruk/core/identity/local_identity_provider.hpp"
+#include "ruk/core/identity/oidc_client.hpp"
+#include "ruk/core/store/memory/monotonic_clock.hpp"
+#include "ruk/core/store/records/ai_settings_record.hpp"
+#include "ruk/local/server_config.hpp"
+
+namespace ruk::local {
+
+store::AiProvider provider_for_model(std::string_view model_id) {
+  if (model_id.ends_with("-eu")) model_id.remove_suffix(3);
+  if (model_id.starts_with("gemini")) return store::AiProvider::google;
+  if (model_id.starts_with("mistral") || model_id.starts_with("codestral")) return store::AiProvider::mistral;
+  if (model_id.starts_with("gpt") || model_id.starts_with("o1") || model_id.starts_with("o3") ||
+      model_id.starts_with("o4"))
+    return store::AiProvider::openai;
+  if (model_id.starts_with("deepseek")) return store::AiProvider::deepseek;
+  return store::AiProvider::anthropic;
+}
+
+std::shared_ptr<identity::IdentityContext> local_identity_context(const api::AppState& state,
+                                                                  std::shared_ptr<const Clock> clock) {
+  const auto& config = state.config();
+  auto ctx = std::make_shared<identity::IdentityContext>();
+  ctx->settings.mode = identity::AuthMode::kLocal;
+  ctx->settings.issuer = config.oidc_issuer;
+  ctx->settings.scopes = config.sign_in_scopes;
+  ctx->settings.secure_cookies = false;
+  ctx->settings.session_check_interval = config.session_check_interval;
+  ctx->settings.public_address = config.web_view_origin;
+  ctx->stores = std::make_shared<const store::Stores>(state.core.stores);
+  ctx->provider = std::make_shared<identity::LocalIdentityProvider>();
+  // The issuer address can never resolve: the Local organisation signs nobody in through one.
+  ctx->oidc = std::make_shared<identity::OidcClient>(
+      identity::OidcClientConfig{config.oidc_issuer, "ruk-desktop", config.web_view_origin + "/api/v1/auth/callback",
+                                 {}, std::nullopt, std::nullopt},
+      std::make_shared<identity::CurlHttpFetcher>(), clock, std::make_shared<store::memory::MonotonicClock>());
+  ctx->sealing_key = state.core.token_cipher;
+  ctx->clock = std::move(clock);
+  ctx->sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  return ctx;
+}
+
+LocalServer build_local_server(api::AppState state, std::shared_ptr<const identity::IdentityContext> identity) {
+  api::ApiRouterParts parts;
+  api::auth::install_identity(state, parts.routes, std::move(identity));
+  auto finished = std::make_shared<const api::AppState>(std::move(state));
+
+  auto keys = std::make_shared<api::keys::KeysRouteSettings>();
+  keys->local_organisation = true;
+  keys->ai.models = finished->config().models;
+  keys->ai.provider_for_model = provider_for_model;
+  keys->step_up = api::auth::require_step_up;
+  keys->import_spaces = [](const std::string&) -> store::StoreResult<std::set<std::string>> { return {}; };
+  keys->actor_work = api::keys::job_queue_actor_work;
+  api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
+
+  // The shell's own scheme in each of the forms a web view gives its pages.
+  parts.web_view_origins = api::web_view_origins(kShellScheme);
+  auto router = api::build_api_router(finished, std::move(parts));
+  return {std::move(finished), std::move(router)};
+}
+
+}  // namespace ruk::local
