@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/memory/state/ask_state.hpp"
 
 namespace ruk::store::memory {
@@ -17,14 +18,23 @@ void sort_asks(std::vector<AskRecord>& asks) {
   });
 }
 
+// The ask as the SQLite store would give it back: written and read through the body codec, so an
+// ask that cannot be written is refused here too and JSON values come back in the same canonical
+// text.
+StoreResult<AskRecord> as_stored(const AskRecord& ask) {
+  const std::string body = RUK_TRY(write_body(ask));
+  return read_body<AskRecord>(body);
+}
+
 }  // namespace
 
 MemoryAskStore::MemoryAskStore(const std::shared_ptr<MemoryStore>& store)
     : state_(store->area<AskState>()) {}
 
 StoreResult<void> MemoryAskStore::put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) {
+  AskRecord stored = RUK_TRY(as_stored(ask));
   state_.locked([&](AskState& s, LockedStore& lock) {
-    s.asks.insert_or_assign(std::pair(ask.organisation_id, ask.id), ask);
+    s.asks.insert_or_assign(std::pair(stored.organisation_id, stored.id), std::move(stored));
     lock.append_outbox(events);
   });
   return {};
@@ -41,10 +51,11 @@ StoreResult<std::optional<AskRecord>> MemoryAskStore::get_ask(const std::string&
 
 StoreResult<bool> MemoryAskStore::transition_ask(const AskRecord& ask, AskStatus expected_status,
                                                  std::span<const OutboxEvent> events) {
+  AskRecord stored = RUK_TRY(as_stored(ask));
   return state_.locked([&](AskState& s, LockedStore& lock) {
-    auto found = s.asks.find(std::pair(ask.organisation_id, ask.id));
+    auto found = s.asks.find(std::pair(stored.organisation_id, stored.id));
     if (found == s.asks.end() || found->second.status != expected_status) return false;
-    found->second = ask;
+    found->second = std::move(stored);
     lock.append_outbox(events);
     return true;
   });

@@ -3,7 +3,7 @@
 // same transaction, so a person no longer addressed stops seeing it; they go with the ask.
 #include "ruk/core/store/sqlite/ask_store.hpp"
 
-#include "ruk/core/store/sqlite/ask_bodies.hpp"
+#include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/store_time.hpp"
