@@ -293,7 +293,7 @@ WorkspaceRecord workspace_full() {
   w.is_default = true;
   w.auto_join = true;
   w.status = WorkspaceStatus::kArchived;
-  w.revision = 18'446'744'073'709'551'615u;
+  w.revision = 9'223'372'036'854'775'807;
   w.archived_at = kT1;
   w.time_zone = "Europe/Budapest";
   w.deletion = WorkspaceDeletion{kT2, "u2", kT3, true};
@@ -730,7 +730,7 @@ std::vector<Golden> goldens() {
              R"("time_zone":null,"deletion":null})"),
       golden("space full", workspace_full(),
              R"({"organisation_id":"o","id":"w","name":"Space","description":"about","colour":"#fff",)"
-             R"("is_default":true,"auto_join":true,"status":"archived","revision":18446744073709551615,)"
+             R"("is_default":true,"auto_join":true,"status":"archived","revision":9223372036854775807,)"
              R"("created_by":"u","created_at":"2024-05-01T12:00:00Z","updated_at":"2024-05-01T12:00:00Z",)"
              R"("archived_at":"2024-05-01T12:00:00.123456789Z","time_zone":"Europe/Budapest",)"
              R"("deletion":{"deleted_at":"2024-05-01T12:00:00.250Z","deleted_by":"u2",)"
@@ -1077,8 +1077,9 @@ std::vector<Refusal> refusals() {
        "invalid value for field `width`: integer out of range"},
       {"i32 above range", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":1,"restored_from":2147483648})",
        "invalid value for field `restored_from`: integer out of range"},
-      {"u64 below zero", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":-1})",
-       "invalid value for field `size_bytes`: integer out of range"},
+      {"unsigned below zero", refusal_of<FileVersionRecord>(),
+       kVersion + R"(,"size_bytes":1,"dimensions":{"width":-1,"height":1}})",
+       "invalid value for field `width`: integer out of range"},
       {"integer of another type", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":1.5})",
        "invalid type for field `size_bytes`: expected an integer"},
       {"i64 above range", refusal_of<ConversationRecord>(),
