@@ -1077,6 +1077,10 @@ std::vector<Refusal> refusals() {
        "invalid value for field `width`: integer out of range"},
       {"i32 above range", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":1,"restored_from":2147483648})",
        "invalid value for field `restored_from`: integer out of range"},
+      {"defaulted boolean null", refusal_of<NotificationRecord>(),
+       R"({"organisation_id":"o","user_id":"u","id":"n","kind":"ask","workspace_id":"w","reply":null,)"
+       R"("created_at":"2024-05-01T12:00:00Z","expires_at":"2024-05-01T12:00:00Z"})",
+       "invalid type for field `reply`: expected a value, found null"},
       {"unsigned below zero", refusal_of<FileVersionRecord>(),
        kVersion + R"(,"size_bytes":1,"dimensions":{"width":-1,"height":1}})",
        "invalid value for field `width`: integer out of range"},

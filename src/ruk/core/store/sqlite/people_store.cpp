@@ -66,11 +66,8 @@ StoreResult<std::vector<std::string>> SqlitePeopleStore::add_missing_participant
     std::vector<std::string> added;
     for (const auto& p : participants) {
       const std::string key = participant_key(p);
-      auto present = RUK_TRY(query_text(conn,
-                                        "SELECT participant_key FROM conversation_participants WHERE organisation_id = ?1 "
-                                        "AND conversation_id = ?2 AND participant_key = ?3",
-                                        {sv(p.organisation_id), sv(p.conversation_id), sv(key)}));
-      if (present) continue;
+      // The stored record is read as get_participant reads it: an unreadable one fails the call.
+      if (RUK_TRY(read_participant(conn, p.organisation_id, p.conversation_id, key))) continue;
       RUK_CHECK(write_participant_row(conn, p));
       added.push_back(key);
     }
