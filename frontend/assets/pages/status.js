@@ -23,8 +23,9 @@ function renderOrganisation(facts) {
   const state = el("dd", { id: "organisation-state" }, dot("", "Starting…"));
   facts.append(el("dt", { text: "Local organisation" }), state);
   if (!inApp) { state.replaceChildren(dot("bad", "Not available outside the app")); return; }
+  // Any answer at all means the organisation runs and serves the API.
   request("GET", "/v1/auth/info").then(
-    (response) => state.replaceChildren(dot(response.ok ? "ok" : "bad", response.ok ? "Running" : `Answered ${response.status}`)),
+    () => state.replaceChildren(dot("ok", "Running")),
     (error) => state.replaceChildren(dot("bad", String(error))),
   );
 }
