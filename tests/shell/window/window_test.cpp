@@ -10,6 +10,7 @@
 
 #include <boost/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -17,6 +18,7 @@
 #include "ruk/shell/app_commands.hpp"
 #include "ruk/shell/app_context.hpp"
 #include "ruk/shell/assets/frontend_assets.hpp"
+#include "ruk/shell/gtk/desktop_services.hpp"
 #include "ruk/shell/gtk/main_window.hpp"
 #include "shell/shell_test_support.hpp"
 
@@ -188,6 +190,59 @@ TEST_F(WindowTest, RefusesWhatThePageDidNotEarn) {
   )JS");
   ASSERT_TRUE(unknown) << unknown.error();
   EXPECT_EQ(*unknown, "command update not allowed");
+}
+
+// No notification service on the test's session bus: the notification is dropped, quietly.
+TEST(Notifications, WithoutAServiceAreDropped) {
+  LibnotifyNotifier notifier("Ruk");
+  EXPECT_FALSE(notifier.show_now("Done", "The export is ready."));
+  notifier.show("Done", "");  // and the asynchronous path neither fails nor blocks
+}
+
+// A second launch while the app runs (from elsewhere, with a deep link) leaves the first copy
+// running and ends itself.
+TEST(SingleInstance, ASecondLaunchHandsOverAndEnds) {
+  const char* ruk = std::getenv("RUK_EXECUTABLE");
+  ASSERT_NE(ruk, nullptr);
+  store::testing::TempDir home;
+  const std::string data = (home.path() / "data").string(), config = (home.path() / "config").string();
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "HOME", home.path().c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_DATA_HOME", data.c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", config.c_str(), TRUE);
+
+  bool appeared = false;
+  const guint watch = g_bus_watch_name(G_BUS_TYPE_SESSION, "app.quenor.ruk", G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       [](GDBusConnection*, const gchar*, const gchar*, gpointer flag) {
+                                         *static_cast<bool*>(flag) = true;
+                                       },
+                                       nullptr, &appeared, nullptr);
+  gchar* first_argv[] = {const_cast<gchar*>(ruk), nullptr};
+  GPid first = 0;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async(nullptr, first_argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &first, &error))
+      << (error ? error->message : "");
+  bool first_ended = false;
+  g_child_watch_add(first, [](GPid, gint, gpointer flag) { *static_cast<bool*>(flag) = true; }, &first_ended);
+  ASSERT_TRUE(spin_until([&] { return appeared || first_ended; }));
+  ASSERT_FALSE(first_ended) << "the first copy ended";
+
+  gchar* second_argv[] = {const_cast<gchar*>(ruk), const_cast<gchar*>("app.quenor.ruk://open/status"), nullptr};
+  gint status = -1;
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  ASSERT_TRUE(g_spawn_sync(home.path().c_str(), second_argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
+                           &status, &error));
+  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << err;
+  g_free(out);
+  g_free(err);
+  EXPECT_FALSE(first_ended) << "the first copy is still running";
+
+  kill(first, SIGTERM);
+  EXPECT_TRUE(spin_until([&] { return first_ended; }));
+  g_spawn_close_pid(first);
+  g_bus_unwatch_name(watch);
+  g_strfreev(env);
 }
 
 }  // namespace

@@ -184,7 +184,12 @@ void run_native_app(int argc, char** argv, const assets::AssetTableData& assets)
                      }
                    }),
                    app);
-  const int status = g_application_run(G_APPLICATION(application), argc, argv);
+  // Only deep links reach the application; nothing else of the command line is read.
+  std::vector<char*> arguments = {argv[0]};
+  for (int i = 1; i < argc; ++i)
+    if (is_deep_link(argv[i])) arguments.push_back(argv[i]);
+  arguments.push_back(nullptr);
+  const int status = g_application_run(G_APPLICATION(application), static_cast<int>(arguments.size() - 1), arguments.data());
   // Quitting ends the process: requests in flight and background work are abandoned where they
   // stand, and the next start repairs what they left.
   std::fflush(stdout);
