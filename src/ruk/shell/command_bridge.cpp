@@ -83,9 +83,9 @@ void CommandBridge::handle(std::string_view message, const MessageOrigin& origin
   if (plugin) {
     for (const auto& candidate : plugins_) {
       if (candidate->name() != *plugin) continue;
-      auto answer = std::make_shared<CommandReply>(reply);
+      // A plugin that does not have the command drops its copy of the reply unanswered.
       if (!candidate->handle(PluginCall{command, std::move(args), std::move(channels), permission.scopes, reply}))
-        (*answer)(fail("command " + label + " not found"));
+        reply(fail("command " + label + " not found"));
       return;
     }
     return reply(fail("command " + label + " not found"));
