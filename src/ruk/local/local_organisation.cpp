@@ -154,7 +154,9 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   if (stores.sqlite) relay_outbox(store::memory::memory_bundle(stores.memory).outbox_store);
 
   // The organisation, its owner and the owner's session.
-  const domain::SpaceServices space_services{stores.bundle, options.clock};
+  domain::SpaceServices space_services;
+  space_services.stores = stores.bundle;
+  space_services.clock = options.clock;
   auto owner = RUK_TRY(ensure_local_owner(space_services, options.env));
   auto identity = local_identity_context(state, options.clock);
   auto session = identity::issue_local_session(*identity, owner.user, owner.organisation);
