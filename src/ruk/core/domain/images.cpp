@@ -89,7 +89,7 @@ SpaceResult<store::UserRecord> set_user_avatar_ref(const SpaceServices& services
       return changed;
     }
     const store::StoreError& error = written.error();
-    if (!(error.is_conflict() && error.text() == "user changed")) return fail_and_reclaim(user_change_store_error(error));
+    if (!error.is_conflict(store::StoreConflict::kUserChanged)) return fail_and_reclaim(user_change_store_error(error));
   }
   return fail_and_reclaim(
       SpaceError::refused(409, "user_changed", "the user was changed at the same time; reload and try again"));

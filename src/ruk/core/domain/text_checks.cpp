@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ruk/base/email_address.hpp"
 #include "ruk/base/unicode_text.hpp"
 
 namespace ruk::domain {
@@ -91,16 +92,9 @@ SpaceResult<std::optional<std::string>> check_brand_color(std::string_view text)
 }
 
 SpaceResult<ValidEmail> validate_email(std::string_view text) {
-  const auto invalid = [] { return SpaceError::invalid("email", "invalid_email", "email is not a valid address"); };
-  const std::string_view t = trim_unicode_whitespace(text);
-  if (t.size() > 254) return fail(invalid());
-  const auto at = t.find('@');
-  if (at == std::string_view::npos || at == 0 || std::count(t.begin(), t.end(), '@') != 1) return fail(invalid());
-  if (at + 1 >= t.size() || t[at + 1] == '.' || t.find('.', at + 1) == std::string_view::npos) return fail(invalid());
-  if (has_unicode_whitespace(t) || has_control_characters(t) || t.find('/') != std::string_view::npos) {
-    return fail(invalid());
-  }
-  return ValidEmail{std::string(t), unicode_lower(t)};
+  auto address = parse_email_address(text);
+  if (!address) return fail(SpaceError::invalid("email", "invalid_email", "email is not a valid address"));
+  return ValidEmail{std::move(address->address), std::move(address->lower)};
 }
 
 }  // namespace ruk::domain

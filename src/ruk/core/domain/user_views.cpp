@@ -77,10 +77,10 @@ store::OutboxEvent user_updated_event(std::optional<std::string_view> actor, con
 }
 
 SpaceError user_change_store_error(const store::StoreError& error) {
-  if (error.is_conflict() && error.text() == "last owner") {
+  if (error.is_conflict(store::StoreConflict::kLastOwner)) {
     return SpaceError::refused(409, "last_owner", "the organisation must keep at least one active owner");
   }
-  if (error.is_conflict() && error.text() == "user changed") {
+  if (error.is_conflict(store::StoreConflict::kUserChanged)) {
     return SpaceError::refused(409, "user_changed", "the user was changed at the same time; reload and try again");
   }
   return SpaceError::from_store(error);

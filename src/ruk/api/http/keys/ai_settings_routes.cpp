@@ -3,10 +3,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
-#include "ruk/api/http/guards.hpp"
-#include "ruk/api/http/json_body.hpp"
-#include "ruk/api/http/keys/keys_routes.hpp"
-#include "ruk/api/http/request_principal.hpp"
+#include "ruk/api/http/keys/keys_call.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
 #include "ruk/base/json.hpp"
@@ -69,44 +66,45 @@ Response settings_response(const core::AiSettings& view) {
   return Response::json(200, ruk::json::write(w.finish()));
 }
 
-std::string path_organisation(const Request& r) { return std::string(r.path_param("organisation_id").value_or("")); }
+constexpr Gate kMember{Gate::Caller::kMember, kLocalRefusal, false};
+constexpr Gate kAdminWithStepUp{Gate::Caller::kAdmin, kLocalRefusal, true};
+
+core::AiSettingsSource settings_source(const KeysRouteSettings& settings, const AppState& state) {
+  return core::AiSettingsSource{*state.core.stores.ai_settings_store, settings.ai, false, *settings.clock};
+}
+
+Result<Response, ApiError> get_ai_settings(const KeysRouteSettings& settings, const AppState& state, Request& request) {
+  auto call = RUK_TRY(open_call(settings, state, request, kMember));
+  auto view = core::load_ai_settings_view(settings_source(settings, state), call.organisation_id);
+  if (!view) return fail(api_error_from_store_error(view.error()));
+  return settings_response(**view);
+}
+
+Result<Response, ApiError> update_ai_settings(const KeysRouteSettings& settings, const AppState& state,
+                                              Request& request) {
+  auto call = RUK_TRY(open_call<UpdateAiSettingsBody>(settings, state, request, kAdminWithStepUp));
+  auto view = core::update_ai_settings(settings_source(settings, state), call.principal.user.id, call.organisation_id,
+                                       call.body.value);
+  if (!view) {
+    if (auto* v = std::get_if<core::ValidationFailure>(&view.error())) return fail(api_error_of(*v));
+    return fail(api_error_from_store_error(std::get<store::StoreError>(view.error())));
+  }
+  return settings_response(*view);
+}
 
 }  // namespace
 
 RouteGroup ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings) {
-  Handler get = [settings](const AppState& state, Request& request) -> Result<Response, ApiError> {
-    Principal principal = RUK_TRY(principal_from_request(request, state));
-    const std::string org = path_organisation(request);
-    RUK_CHECK(require_path_organisation(principal, org));
-    if (settings->local_organisation) return fail(new_api_error(422, "unsupported", std::string(kLocalRefusal)));
-    core::AiSettingsSource source{*state.core.stores.ai_settings_store, settings->ai, false};
-    auto view = core::load_ai_settings_view(source, org);
-    if (!view) return fail(api_error_from_store_error(view.error()));
-    return settings_response(**view);
-  };
-  Handler put = [settings](const AppState& state, Request& request) -> Result<Response, ApiError> {
-    Principal principal = RUK_TRY(principal_from_request(request, state));
-    const std::string org = path_organisation(request);
-    UpdateAiSettingsBody body = RUK_TRY(json_body<UpdateAiSettingsBody>(request));
-    RUK_CHECK(require_organisation_admin(principal, org));
-    if (settings->local_organisation) return fail(new_api_error(422, "unsupported", std::string(kLocalRefusal)));
-    RUK_CHECK(settings->step_up(state, principal));
-    core::AiSettingsSource source{*state.core.stores.ai_settings_store, settings->ai, false};
-    auto view = core::update_ai_settings(source, principal.user.id, org, body.value);
-    if (!view) {
-      if (auto* v = std::get_if<core::ValidationFailure>(&view.error())) return fail(api_error_of(*v));
-      return fail(api_error_from_store_error(std::get<store::StoreError>(view.error())));
-    }
-    return settings_response(*view);
-  };
   const std::vector<std::uint16_t> errors = {401, 403, 404, 422};
   return RouteGroup{
-      Route{RouteMeta{"GET", std::string(kPath), "getAiSettings", "The organisation's AI settings.", {"ai-settings"},
-                      errors, std::nullopt},
-            std::move(get)},
-      Route{RouteMeta{"PUT", std::string(kPath), "updateAiSettings", "Changes the organisation's AI settings.",
-                      {"ai-settings"}, errors, std::nullopt},
-            std::move(put)},
+      keys_route(settings,
+                 RouteMeta{"GET", std::string(kPath), "getAiSettings", "The organisation's AI settings.",
+                           {"ai-settings"}, errors, std::nullopt},
+                 get_ai_settings),
+      keys_route(settings,
+                 RouteMeta{"PUT", std::string(kPath), "updateAiSettings", "Changes the organisation's AI settings.",
+                           {"ai-settings"}, errors, std::nullopt},
+                 update_ai_settings),
   };
 }
 
