@@ -152,8 +152,5 @@ SpaceResult<void> SpaceNeighbours::revert_grant_changes(const std::string&, cons
   if (changes.empty()) return {};
   return fail(not_plugged_in("reverting access grants"));
 }
-SpaceResult<void> SpaceNeighbours::delete_service_identity(const std::string&, const std::string&) {
-  return fail(not_plugged_in("deleting service identities"));
-}
 
 }  // namespace ruk::domain

@@ -275,7 +275,7 @@ class SpaceNeighbours {
                                                                       const std::string& organisation_id,
                                                                       const EmailRequest& request);
 
-  // --- SCIM and service identities ---
+  // --- SCIM ---
   [[nodiscard]] virtual SpaceResult<std::optional<ScimState>> get_provisioning_state(const std::string& organisation_id,
                                                                                      const std::string& user_id);
   [[nodiscard]] virtual SpaceResult<bool> find_scim_user(const std::string& organisation_id, const std::string& user_id);
@@ -289,9 +289,6 @@ class SpaceNeighbours {
   [[nodiscard]] virtual SpaceResult<void> revert_grant_changes(const std::string& acting_user_id,
                                                                const std::string& organisation_id,
                                                                std::span<const GrantChange> changes);
-  // Removes a service identity from its spaces, handles its keys and deletes it, with its events.
-  [[nodiscard]] virtual SpaceResult<void> delete_service_identity(const std::string& organisation_id,
-                                                                  const std::string& identity_id);
 };
 
 }  // namespace ruk::domain
