@@ -20,8 +20,8 @@ struct OidcProviderInput {
   std::string display_name;
   std::string issuer_url;
   std::string client_id;
-  std::optional<std::string> client_secret;
-  std::optional<std::vector<std::string>> scopes;
+  std::optional<std::string> client_secret = {};
+  std::optional<std::vector<std::string>> scopes = {};
 };
 struct SamlProviderInput {
   std::string display_name;
@@ -31,7 +31,7 @@ struct EntraProviderInput {
   std::string display_name;
   std::string tenant_id;
   std::string client_id;
-  std::optional<std::string> client_secret;
+  std::optional<std::string> client_secret = {};
 };
 // The body of the create and change requests, tagged by its kind.
 using IdentityProviderInput = std::variant<OidcProviderInput, SamlProviderInput, EntraProviderInput>;

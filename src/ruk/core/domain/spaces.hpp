@@ -19,8 +19,8 @@ inline constexpr std::size_t kSpacesPerOrganisation = 500;
 // The request of a new space.
 struct NewSpace {
   std::string name;
-  std::optional<std::string> description;  // absent: empty
-  std::optional<std::string> colour;       // absent: "green"
+  std::optional<std::string> description = {};  // absent: empty
+  std::optional<std::string> colour = {};       // absent: "green"
   bool auto_join = false;                  // people who join the organisation later join it too
   bool add_creator = false;                // the caller becomes its first member, as admin
 };

@@ -17,9 +17,9 @@ namespace ruk::domain {
 // The fields of updateUser; an absent field is not changed. deactivateUser passes only
 // `status` deactivated.
 struct UserChange {
-  std::optional<std::string> display_name;
-  std::optional<store::Role> role;
-  std::optional<store::UserStatus> status;
+  std::optional<std::string> display_name = {};
+  std::optional<store::Role> role = {};
+  std::optional<store::UserStatus> status = {};
 };
 
 // updateUser and deactivateUser: an administrator of the organisation, then change_user.

@@ -23,7 +23,7 @@ struct CreateUser {
   std::string email;
   std::string display_name;
   store::Role role = store::Role::kMember;
-  std::optional<std::string> locale;
+  std::optional<std::string> locale = {};
 };
 
 // For createUser, after the endpoint's administrator and step-up checks. The person, their events
