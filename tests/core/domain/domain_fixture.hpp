@@ -97,8 +97,12 @@ class DomainTest : public store::testing::StoreContract {
   void add_member(const store::WorkspaceRecord& space, const std::string& user_id, store::WorkspaceRole role,
                   store::JoinedVia via = store::JoinedVia::kAdded);
   store::WorkspaceRecord read_space(const std::string& organisation_id, const std::string& id);
+
+ public:
   // A caller acting as the person, whose step-up passes.
   static Caller caller_of(const store::UserRecord& user);
+
+ protected:
   // The event types in the outbox, in order of shard then id.
   std::vector<std::string> event_types();
 

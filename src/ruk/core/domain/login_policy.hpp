@@ -68,7 +68,7 @@ struct UpdateLoginConfig {
   bool sso_enforced = false;
   bool jit_provisioning = false;
   std::uint32_t session_ttl_minutes = 720;
-  std::vector<std::string> allowed_domains;
+  std::vector<std::string> allowed_domains = {};
 };
 
 // Replaces the methods and rules, keeping the identity providers, under the lease. Changing the
