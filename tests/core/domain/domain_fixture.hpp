@@ -17,6 +17,7 @@
 #include "contract/contract_base.hpp"
 #include "ruk/core/domain/caller.hpp"
 #include "ruk/core/domain/space_services.hpp"
+#include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/user_record.hpp"
 #include "ruk/core/store/records/workspace_member_record.hpp"
@@ -81,6 +82,65 @@ class RecordingNeighbours : public SpaceNeighbours {
   std::vector<std::string> cancelled_runs_;
   std::vector<std::pair<ImageKind, std::string>> reclaimed_;
   std::vector<EmailRequest> emails_;
+};
+
+// Stores through to the real store; a test can change the policy behind the lease right before
+// each swap, and make the logo's write fail.
+class WrappedOrganisations final : public store::OrganisationStore {
+ public:
+  explicit WrappedOrganisations(std::shared_ptr<store::OrganisationStore> inner) : inner_(std::move(inner)) {}
+  int meddle = 0;  // how many swaps find the policy changed
+  bool fail_logo = false;
+
+  store::StoreResult<void> create_organisation(const store::OrganisationRecord& r,
+                                               std::span<const store::OutboxEvent> e) override {
+    return inner_->create_organisation(r, e);
+  }
+  store::StoreResult<void> create_organisation_with_owner(const store::OrganisationRecord& r,
+                                                          const store::UserRecord& o,
+                                                          std::span<const store::OutboxEvent> e) override {
+    return inner_->create_organisation_with_owner(r, o, e);
+  }
+  store::StoreResult<std::optional<store::OrganisationRecord>> get_organisation(const std::string& id) override {
+    return inner_->get_organisation(id);
+  }
+  store::StoreResult<std::optional<store::OrganisationRecord>> get_organisation_by_slug(const std::string& s) override {
+    return inner_->get_organisation_by_slug(s);
+  }
+  store::StoreResult<std::optional<store::OrganisationRecord>> find_organisation_by_issuer(
+      const std::string& i) override {
+    return inner_->find_organisation_by_issuer(i);
+  }
+  store::StoreResult<store::Page<store::OrganisationRecord>> list_organisations(const store::PageRequest& p) override {
+    return inner_->list_organisations(p);
+  }
+  store::StoreResult<void> update_organisation(const store::OrganisationRecord& r,
+                                               std::span<const store::OutboxEvent> e) override {
+    return inner_->update_organisation(r, e);
+  }
+  store::StoreResult<bool> swap_login_config(const std::string& id, const store::LoginConfigRecord& expected,
+                                             const store::LoginConfigRecord& replacement, Instant at,
+                                             std::span<const store::OutboxEvent> e) override {
+    if (meddle > 0) {
+      --meddle;
+      auto current = expected;
+      current.session_ttl_minutes += 1;
+      (void)inner_->swap_login_config(id, expected, current, at, {});
+    }
+    return inner_->swap_login_config(id, expected, replacement, at, e);
+  }
+  store::StoreResult<void> set_organisation_logo(const std::string& id, const std::optional<store::ImageName>& logo,
+                                                 Instant at, std::span<const store::OutboxEvent> e) override {
+    if (fail_logo) return fail(store::StoreError::transient("busy"));
+    return inner_->set_organisation_logo(id, logo, at, e);
+  }
+  store::StoreResult<void> set_app_approval(const std::string& id, store::AppApproval a, Instant at,
+                                            std::span<const store::OutboxEvent> e) override {
+    return inner_->set_app_approval(id, a, at, e);
+  }
+
+ private:
+  std::shared_ptr<store::OrganisationStore> inner_;
 };
 
 class DomainTest : public store::testing::StoreContract {

@@ -112,68 +112,11 @@ TEST(IdentityProviderInput, ChecksEachKind) {
   EXPECT_EQ(refusal(check_idp_input(settings, as_owner, oidc("https://i.example", {}, std::nullopt), stored)), "required");
 }
 
-// Stores through to the real store, and lets a test change the policy behind the lease right
-// before each swap.
-class MeddlingOrganisations final : public store::OrganisationStore {
- public:
-  explicit MeddlingOrganisations(std::shared_ptr<store::OrganisationStore> inner) : inner_(std::move(inner)) {}
-  int meddle = 0;  // how many swaps find the policy changed
-
-  store::StoreResult<void> create_organisation(const store::OrganisationRecord& r,
-                                               std::span<const store::OutboxEvent> e) override {
-    return inner_->create_organisation(r, e);
-  }
-  store::StoreResult<void> create_organisation_with_owner(const store::OrganisationRecord& r,
-                                                          const store::UserRecord& o,
-                                                          std::span<const store::OutboxEvent> e) override {
-    return inner_->create_organisation_with_owner(r, o, e);
-  }
-  store::StoreResult<std::optional<store::OrganisationRecord>> get_organisation(const std::string& id) override {
-    return inner_->get_organisation(id);
-  }
-  store::StoreResult<std::optional<store::OrganisationRecord>> get_organisation_by_slug(const std::string& s) override {
-    return inner_->get_organisation_by_slug(s);
-  }
-  store::StoreResult<std::optional<store::OrganisationRecord>> find_organisation_by_issuer(
-      const std::string& i) override {
-    return inner_->find_organisation_by_issuer(i);
-  }
-  store::StoreResult<store::Page<store::OrganisationRecord>> list_organisations(const store::PageRequest& p) override {
-    return inner_->list_organisations(p);
-  }
-  store::StoreResult<void> update_organisation(const store::OrganisationRecord& r,
-                                               std::span<const store::OutboxEvent> e) override {
-    return inner_->update_organisation(r, e);
-  }
-  store::StoreResult<bool> swap_login_config(const std::string& id, const store::LoginConfigRecord& expected,
-                                             const store::LoginConfigRecord& replacement, Instant at,
-                                             std::span<const store::OutboxEvent> e) override {
-    if (meddle > 0) {
-      --meddle;
-      auto current = expected;
-      current.session_ttl_minutes += 1;
-      (void)inner_->swap_login_config(id, expected, current, at, {});
-    }
-    return inner_->swap_login_config(id, expected, replacement, at, e);
-  }
-  store::StoreResult<void> set_organisation_logo(const std::string& id, const std::optional<store::ImageName>& logo,
-                                                 Instant at, std::span<const store::OutboxEvent> e) override {
-    return inner_->set_organisation_logo(id, logo, at, e);
-  }
-  store::StoreResult<void> set_app_approval(const std::string& id, store::AppApproval a, Instant at,
-                                            std::span<const store::OutboxEvent> e) override {
-    return inner_->set_app_approval(id, a, at, e);
-  }
-
- private:
-  std::shared_ptr<store::OrganisationStore> inner_;
-};
-
 class SignInPolicy : public DomainTest {
  protected:
   void SetUp() override {
     DomainTest::SetUp();
-    meddling_ = std::make_shared<MeddlingOrganisations>(services_.stores.organisation_store);
+    meddling_ = std::make_shared<WrappedOrganisations>(services_.stores.organisation_store);
     services_.stores.organisation_store = meddling_;
     provider_ = std::make_shared<identity::testing::ScriptedProvider>();
     provider_->caps.org_idps = true;
@@ -194,7 +137,7 @@ class SignInPolicy : public DomainTest {
   static IdentityProviderInput okta(std::string name = "Okta") {
     return OidcProviderInput{std::move(name), "https://okta.example", "client", std::string("secret"), std::nullopt};
   }
-  std::shared_ptr<MeddlingOrganisations> meddling_;
+  std::shared_ptr<WrappedOrganisations> meddling_;
   std::shared_ptr<identity::testing::ScriptedProvider> provider_;
   store::UserRecord owner_;
   store::UserRecord admin_;
