@@ -4,6 +4,7 @@
 #include "ruk/core/domain/presence.hpp"
 #include "ruk/core/domain/space_deletion.hpp"
 #include "ruk/core/domain/space_purge.hpp"
+#include "ruk/core/domain/store_neighbours.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 
 namespace ruk::local {
@@ -44,6 +45,7 @@ domain::SpaceServices local_space_services(const api::AppState& state, std::shar
   domain::SpaceServices services;
   services.stores = state.core.stores;
   services.clock = std::move(clock);
+  services.neighbours = std::make_shared<domain::StoreSpaceNeighbours>(state.core.stores);
   services.identity = std::make_shared<identity::LocalIdentityProvider>();
   services.jobs = state.core.jobs;
   services.live = state.core.live;

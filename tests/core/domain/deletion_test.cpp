@@ -5,6 +5,10 @@
 #include "ruk/core/domain/deletion_cascade.hpp"
 #include "ruk/core/domain/space_deletion.hpp"
 #include "ruk/core/domain/space_purge.hpp"
+#include "ruk/core/domain/store_neighbours.hpp"
+#include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/memory/memory_bundle.hpp"
+#include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
@@ -360,6 +364,51 @@ TEST_P(Deletion, APurgePurgesShareSpacesWholeAndRefusesSharedImports) {
 }
 
 RUK_DOMAIN_SUITE(Deletion);
+
+}  // namespace
+}  // namespace ruk::domain::testing
+
+namespace ruk::domain::testing {
+namespace {
+
+// Guards the fault mend of the run walk against the flow store itself: 150 open runs, 120 of them
+// at one instant, each cancelled exactly once across pages of 100.
+TEST(StoreNeighbours, FlowRunsArePagedOnTheExactPosition) {
+  auto clock = std::make_shared<ManualClock>();
+  auto stores = store::memory::memory_bundle(store::memory::MemoryStore::create({clock, clock}));
+  store::FlowRecord flow;
+  flow.organisation_id = "o1";
+  flow.id = "f1";
+  flow.workspace_id = "s1";
+  ASSERT_TRUE(stores.flow_store->create_flow(flow, {}).value());
+  for (int i = 0; i < 150; ++i) {
+    store::FlowRunRecord run;
+    run.organisation_id = "o1";
+    run.id = "r" + std::to_string(1000 + i);
+    run.workflow_id = "f1";
+    run.workspace_id = "s1";
+    run.status = static_cast<std::uint8_t>(i == 3 ? FlowRunStatus::kSucceeded : FlowRunStatus::kRunning);
+    run.created_at = i < 120 ? clock->now() : clock->now().plus(std::chrono::seconds(i));
+    run.expires_at = clock->now().plus(std::chrono::hours(24));
+    ASSERT_TRUE(stores.flow_store->create_run(run, {}).value());
+  }
+  struct Counting final : StoreSpaceNeighbours {
+    using StoreSpaceNeighbours::StoreSpaceNeighbours;
+    std::vector<std::string> cancelled;
+    SpaceResult<void> cancel_flow_run(const std::string&, const std::string& run_id, const std::string&) override {
+      cancelled.push_back(run_id);
+      return {};
+    }
+  };
+  auto neighbours = std::make_shared<Counting>(stores);
+  SpaceServices services;
+  services.stores = stores;
+  services.clock = clock;
+  services.neighbours = neighbours;
+  ASSERT_TRUE(cancel_space_flow_runs(services, "o1", "s1", "u1"));
+  EXPECT_EQ(neighbours->cancelled.size(), 149u);
+  EXPECT_EQ(std::set<std::string>(neighbours->cancelled.begin(), neighbours->cancelled.end()).size(), 149u);
+}
 
 }  // namespace
 }  // namespace ruk::domain::testing

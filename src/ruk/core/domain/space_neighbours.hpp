@@ -110,7 +110,8 @@ struct FlowRunSummary {
   Instant at;  // the instant the flow's runs are ordered by
 };
 
-// Where a page of a flow's runs continues: right after the run at (at, run id).
+// Where a page of a flow's runs continues: right after the run at exactly (at, run id), in the
+// order the flow store lists them, so that runs sharing an instant are neither skipped nor repeated.
 struct FlowRunCursor {
   Instant at;
   std::string run_id;
@@ -213,7 +214,7 @@ class SpaceNeighbours {
 
   // --- flows, triggers and sandboxes ---
   [[nodiscard]] virtual SpaceResult<std::vector<FlowRef>> list_flows(const std::string& organisation_id);
-  // The flow's unexpired runs after the cursor, ascending by (at, run id), at most `limit`.
+  // The flow's unexpired runs after the cursor, at most `limit`.
   [[nodiscard]] virtual SpaceResult<FlowRunPage> list_flow_runs(const std::string& organisation_id,
                                                                 const std::string& flow_id,
                                                                 const std::optional<FlowRunCursor>& after,
