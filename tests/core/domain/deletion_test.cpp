@@ -15,6 +15,7 @@
 #include "ruk/core/blob/byte_stream.hpp"
 #include "ruk/core/blob/memory_blob_store.hpp"
 #include "ruk/core/store/conversation_store.hpp"
+#include "ruk/core/store/file_store.hpp"
 #include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/people_store.hpp"
 #include "ruk/core/store/turn_store.hpp"
@@ -361,6 +362,43 @@ TEST_P(Deletion, APurgePurgesShareSpacesWholeAndRefusesSharedImports) {
   neighbours_->default_import = "s1";
   EXPECT_EQ(purge_workspace(services_, read_space("o1", "s1")).error().message(),
             "the space became an import space other spaces use, so it isn't purged");
+}
+
+// A listing row whose record is gone is removed; a file the file tree's purge leaves behind ends
+// the step with an error instead of listing it for ever.
+TEST_P(Deletion, TheFileStepRemovesDanglingRowsAndNeverSpins) {
+  make_space("o1", "s1");
+  store::EntryRow dangling;
+  dangling.organisation_id = "o1";
+  dangling.workspace_id = "s1";
+  dangling.parent_id = "root";
+  dangling.kind = store::EntryKind::kFolder;
+  dangling.name = "Gone";
+  dangling.name_key = "gone";
+  dangling.id = "folder-gone";
+  dangling.updated_at = now();
+  const store::FileChange row = store::file_change::PutEntry{dangling};
+  ASSERT_TRUE(services_.stores.file_store->apply_file_change(std::span(&row, 1), {}));
+  deleted("s1");
+  ASSERT_TRUE(purge_workspace(services_, read_space("o1", "s1")));
+  EXPECT_TRUE(services_.stores.file_store->list_children("o1", "s1", "root", std::nullopt, 10)->empty());
+
+  store::FileRecord file;
+  file.organisation_id = "o1";
+  file.workspace_id = "s1";
+  file.id = "file-1";
+  file.parent_id = "root";
+  file.name = "a.txt";
+  file.created_at = now();
+  file.updated_at = now();
+  store::EntryRow listed = dangling;
+  listed.kind = store::EntryKind::kFile;
+  listed.id = "file-1";
+  listed.name = "a.txt";
+  listed.name_key = "a.txt";
+  const std::vector<store::FileChange> changes{store::file_change::PutFile{file}, store::file_change::PutEntry{listed}};
+  ASSERT_TRUE(services_.stores.file_store->apply_file_change(changes, {}));
+  EXPECT_EQ(code_of(purge_workspace(services_, read_space("o1", "s1")).error()), "internal");
 }
 
 RUK_DOMAIN_SUITE(Deletion);

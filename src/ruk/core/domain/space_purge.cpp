@@ -204,11 +204,14 @@ SpaceResult<void> purge_folder_id(Purge& p, const std::string& folder_id) {
 SpaceResult<void> purge_files(Purge& p) {
   store::FileStore& files = *p.services.stores.file_store;
   // The root is listed again until it is empty: every child is purged, or its row removed when
-  // its record is gone, so each pass shrinks the listing.
+  // its record is gone, so each pass shrinks the listing. A pass that leaves the listing as it
+  // was ends the step instead of repeating it for ever.
+  std::vector<store::EntryRow> previous;
   for (;;) {
-    const auto children = RUK_TRY(from_store(
+    auto children = RUK_TRY(from_store(
         files.list_children(p.organisation_id(), p.workspace_id(), std::string(kRootFolder), std::nullopt, kPurgePage)));
     if (children.empty()) break;
+    if (children == previous) return fail(SpaceError::internal("the root folder's entries were not removed"));
     for (const auto& child : children) {
       bool present = false;
       if (child.kind == store::EntryKind::kFile) {
@@ -225,6 +228,7 @@ SpaceResult<void> purge_files(Purge& p) {
         RUK_CHECK(from_store(files.apply_file_change(std::span(&change, 1), {})));
       }
     }
+    previous = std::move(children);
   }
   RUK_CHECK(p.services.neighbours->purge_trash(p.organisation_id(), p.workspace_id()));
   for (const auto& id : RUK_TRY(from_store(files.list_folder_ids(p.organisation_id(), p.workspace_id())))) {
@@ -274,10 +278,12 @@ SpaceResult<void> purge_space_identity(Purge& p) {
 // Members go last of all; the first page is read again until it comes back empty.
 SpaceResult<void> remove_all_members(Purge& p) {
   store::WorkspaceStore& spaces = *p.services.stores.workspace_store;
+  std::vector<store::WorkspaceMemberRecord> previous;
   for (;;) {
-    const auto members = RUK_TRY(from_store(
+    auto members = RUK_TRY(from_store(
         spaces.list_members(p.organisation_id(), p.workspace_id(), store::PageRequest{std::nullopt, kPurgePage})));
     if (members.items.empty()) return {};
+    if (members.items == previous) return fail(SpaceError::internal("the space's members were not removed"));
     for (const auto& member : members.items) {
       events::v1::WorkspaceMemberRemoved message;
       message.set_user_id(member.user_id);
@@ -287,6 +293,7 @@ SpaceResult<void> remove_all_members(Purge& p) {
       RUK_CHECK(from_store(
           spaces.remove_member(p.organisation_id(), p.workspace_id(), member.user_id, std::span(&event, 1))));
     }
+    previous = std::move(members.items);
   }
 }
 
