@@ -141,7 +141,7 @@ struct CoreState {
   // The organisations' full-text indexes of the data directory; none without one.
   std::shared_ptr<index::IndexRegistry> search_index;
   // Answers searches (the index above, or a search service); none: search is unavailable.
-  std::shared_ptr<search::SearchIndexer> search;
+  std::shared_ptr<::ruk::search::SearchIndexer> search;
 };
 
 // Copies share every component (reference counts are atomic); the settings are copied.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/search/search_routes.hpp"
 #include "ruk/core/keys/route_rules.hpp"
 
 namespace ruk::api::keys {
@@ -136,8 +137,6 @@ const std::set<RouteKey>& pending_rows() {
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/collections/{name}/records/{record_id}"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/collections/{name}/records/{record_id}/comments"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/collections/{name}/records/{record_id}/move"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/search"},
-    {"GET", "/v1/organisations/{organisation_id}/search"},
     {"GET", "/scim/v2/organisations/{organisation_id}/ServiceProviderConfig"},
     {"GET", "/scim/v2/organisations/{organisation_id}/ResourceTypes"},
     {"GET", "/scim/v2/organisations/{organisation_id}/Schemas"},
@@ -189,7 +188,8 @@ std::set<RouteKey> registered_routes() {
   auto settings = std::make_shared<KeysRouteSettings>();
   std::set<RouteKey> out;
   for (const RouteGroup& group :
-       {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings)}) {
+       {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings),
+        ruk::api::search::search_routes(std::make_shared<const ruk::api::search::SearchRouteSettings>())}) {
     for (const Route& r : group) out.emplace(r.meta.method, r.meta.path);
   }
   return out;
