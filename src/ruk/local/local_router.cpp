@@ -5,6 +5,7 @@
 #include "ruk/api/http/api_router.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/channels/channel_routes.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/search/search_routes.hpp"
@@ -68,9 +69,11 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   keys->actor_work = api::keys::job_queue_actor_work;
   api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
 
-  auto search = std::make_shared<const api::search::SearchRouteSettings>(
-      api::search::SearchRouteSettings{local_space_services(*finished, clock)});
-  parts.routes.add(api::search::search_routes(std::move(search)));
+  const domain::SpaceServices spaces = local_space_services(*finished, clock);
+  parts.routes.add(api::search::search_routes(
+      std::make_shared<const api::search::SearchRouteSettings>(api::search::SearchRouteSettings{spaces})));
+  parts.routes.add(api::channels::channel_routes(std::make_shared<const api::channels::ChannelRouteSettings>(
+      api::channels::ChannelRouteSettings{{spaces, finished->config().conversations_channels_enabled}})));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

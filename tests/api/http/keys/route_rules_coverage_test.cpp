@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "ruk/api/http/channels/channel_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/search/search_routes.hpp"
 #include "ruk/core/keys/route_rules.hpp"
@@ -97,8 +98,6 @@ const std::set<RouteKey>& pending_rows() {
     {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/share-links/{link_id}"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/share-links/{link_id}"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/share-links/{link_id}/refresh"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}/pins"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels"},
     {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}"},
@@ -189,7 +188,8 @@ std::set<RouteKey> registered_routes() {
   std::set<RouteKey> out;
   for (const RouteGroup& group :
        {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings),
-        ruk::api::search::search_routes(std::make_shared<const ruk::api::search::SearchRouteSettings>())}) {
+        ruk::api::search::search_routes(std::make_shared<const ruk::api::search::SearchRouteSettings>()),
+        ruk::api::channels::channel_routes(std::make_shared<const ruk::api::channels::ChannelRouteSettings>())}) {
     for (const Route& r : group) out.emplace(r.meta.method, r.meta.path);
   }
   return out;

@@ -1,5 +1,6 @@
-// Searching the Local organisation over its API: the owner's file found through the index of
-// the data directory, and the refusals of bad queries, as a client sees them.
+// The search and channel operations of the Local organisation over its API, as a client sees
+// them: the owner's file found through the index of the data directory, the refusals of bad
+// queries, and channels, which stay off.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -21,9 +22,9 @@ namespace {
 using testing::options_for;
 using testing::TempDir;
 
-class SearchRouteTest : public ::testing::Test {
+class LocalRoutesTest : public ::testing::Test {
  protected:
-  SearchRouteTest() : org_(open_local_organisation(options_for(dir_.path())).value()) {
+  LocalRoutesTest() : org_(open_local_organisation(options_for(dir_.path())).value()) {
     // The start rebuilds the index into a fresh generation; files are indexed once it is done.
     const auto root = org_->services()->core.search_index->root();
     for (int i = 0; i < 3000 && relay::read_index_checkpoint(root).value_or(std::nullopt) != 1U; ++i)
@@ -78,7 +79,7 @@ class SearchRouteTest : public ::testing::Test {
 };
 
 // Guards the whole road: the route, the caller's readers, the index and the judging of hits.
-TEST_F(SearchRouteTest, AnIndexedFileIsFoundWithTyposForgiven) {
+TEST_F(LocalRoutesTest, AnIndexedFileIsFoundWithTyposForgiven) {
   add_file("f1", "budget.txt");
   const auto [status, body] = get(search_path("q=budgte"));
   ASSERT_EQ(status, 200) << body;
@@ -98,7 +99,7 @@ TEST_F(SearchRouteTest, AnIndexedFileIsFoundWithTyposForgiven) {
 }
 
 // Guards each refusal of a bad request, with its status and code, in the order they are checked.
-TEST_F(SearchRouteTest, BadQueriesAreRefused) {
+TEST_F(LocalRoutesTest, BadQueriesAreRefused) {
   add_file("f1", "budget.txt");
   struct Case {
     std::string path;
@@ -123,6 +124,15 @@ TEST_F(SearchRouteTest, BadQueriesAreRefused) {
     EXPECT_EQ(status, c.status) << c.path << " " << body;
     EXPECT_NE(body.find(c.body_part), std::string::npos) << c.path << " " << body;
   }
+}
+
+// Guards channels staying off in the Local organisation: the list answers like a missing channel.
+TEST_F(LocalRoutesTest, ChannelsAreNotAvailable) {
+  const auto& owner = org_->owner();
+  const auto [status, body] =
+      get("/v1/organisations/" + owner.organisation_id + "/spaces/" + owner.default_space_id + "/channels");
+  EXPECT_EQ(status, 404);
+  EXPECT_NE(body.find(R"("message":"channel not found")"), std::string::npos) << body;
 }
 
 }  // namespace
