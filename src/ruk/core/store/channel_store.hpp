@@ -32,9 +32,12 @@ class ChannelStore {
   // By channel id, archived and platform-deleted channels included.
   [[nodiscard]] virtual StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
                                                                               const std::string& workspace_id) = 0;
-  [[nodiscard]] virtual StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& channel,
-                                                                         const std::string& previous_name,
-                                                                         std::span<const OutboxEvent> events) = 0;
+  // Writes the whole record only while it is stored (kMissing otherwise) and, when
+  // `expected_updated_at` is given, only while the stored `updated_at` is that instant (kChanged
+  // otherwise): a read-modify-write that lost a race to another writer stores nothing.
+  [[nodiscard]] virtual StoreResult<UpdateChannelOutcome> update_channel(
+      const ChannelRecord& channel, const std::string& previous_name, std::span<const OutboxEvent> events,
+      std::optional<Instant> expected_updated_at = std::nullopt) = 0;
   // With its members and activity rows.
   [[nodiscard]] virtual StoreResult<void> delete_channel(const ChannelRecord& channel,
                                                          std::span<const OutboxEvent> events) = 0;

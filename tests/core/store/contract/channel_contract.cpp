@@ -26,6 +26,28 @@ class ChannelContract : public StoreContract {
   }
 };
 
+// Guards a lost read-modify-write race and a deleted channel: neither writes, neither publishes.
+TEST_P(ChannelContract, UpdatesNeedTheStoredRowAndItsVersion) {
+  using U = UpdateChannelOutcome::Kind;
+  auto& s = channels();
+  ChannelRecord stored = channel("c1", "Sales");
+  stored.updated_at = Instant::from_unix_seconds(100);
+  ASSERT_EQ(s.create_channel(stored, {}, {}).value().kind, CreateChannelOutcome::Kind::kCreated);
+  const OutboxEvent events[] = {make_event("late")};
+
+  ChannelRecord change = stored;
+  change.name = "Deals";
+  change.updated_at = Instant::from_unix_seconds(200);
+  EXPECT_EQ(s.update_channel(change, "Sales", events, Instant::from_unix_seconds(99)).value().kind, U::kChanged);
+  EXPECT_EQ(s.update_channel(channel("gone", "Gone"), "Gone", events).value().kind, U::kMissing);
+  EXPECT_TRUE(outbox_ids().empty());
+  EXPECT_EQ(s.get_channel("o", "c1").value()->name, "Sales");
+  EXPECT_FALSE(s.get_channel("o", "gone").value());
+
+  EXPECT_EQ(s.update_channel(change, "Sales", {}, Instant::from_unix_seconds(100)).value().kind, U::kUpdated);
+  EXPECT_EQ(s.get_channel("o", "c1").value()->name, "Deals");
+}
+
 TEST_P(ChannelContract, NamesAreUniquePerSpace) {
   using C = CreateChannelOutcome::Kind;
   auto& s = channels();

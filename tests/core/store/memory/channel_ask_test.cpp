@@ -72,8 +72,9 @@ TEST_F(ChannelTest, RenamesMoveTheName) {
   EXPECT_EQ((*channels().get_channel("o", "c1"))->name, "SALES");
   EXPECT_EQ(*channels().update_channel(channel("c1", "Deals"), "SALES", {}), kUpdated);
   EXPECT_EQ(*channels().create_channel(channel("c3", "sales"), {}, {}), kCreated);
-  EXPECT_EQ(*channels().update_channel(channel("c9", "New"), "Old", {}), kUpdated);
-  EXPECT_EQ(channels().create_channel(channel("c8", "new"), {}, {})->kind, CreateChannelOutcome::Kind::kNameTaken);
+  // A channel that is not stored is never written back into being.
+  EXPECT_EQ(channels().update_channel(channel("c9", "New"), "Old", {})->kind, UpdateChannelOutcome::Kind::kMissing);
+  EXPECT_EQ(channels().create_channel(channel("c8", "new"), {}, {})->kind, CreateChannelOutcome::Kind::kCreated);
   auto listed = *channels().list_channels("o", "w");
   ASSERT_EQ(listed.size(), 4u);
   EXPECT_EQ(listed.front().id, "c1");

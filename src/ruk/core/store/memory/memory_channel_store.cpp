@@ -76,10 +76,15 @@ StoreResult<std::vector<ChannelRecord>> MemoryChannelStore::list_channels(const 
 
 StoreResult<UpdateChannelOutcome> MemoryChannelStore::update_channel(const ChannelRecord& record,
                                                                     const std::string& previous_name,
-                                                                    std::span<const OutboxEvent> events) {
+                                                                    std::span<const OutboxEvent> events,
+                                                                    std::optional<Instant> expected_updated_at) {
   const NameIndexKey new_key = name_index(record, record.name);
   const NameIndexKey old_key = name_index(record, previous_name);
   return state_.locked([&](ChannelState& channels, LockedStore& lock) {
+    const auto stored = channels.channels.find(std::pair(record.organisation_id, record.id));
+    if (stored == channels.channels.end()) return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kMissing, {}};
+    if (expected_updated_at && stored->second.updated_at != *expected_updated_at)
+      return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kChanged, {}};
     if (new_key != old_key) {
       if (auto holder = claim_channel_name(channels, new_key, record.id))
         return UpdateChannelOutcome{UpdateChannelOutcome::Kind::kNameTaken, *holder};

@@ -25,7 +25,8 @@ class MemoryChannelStore final : public ChannelStore {
   StoreResult<std::vector<ChannelRecord>> list_channels(const std::string& organisation_id,
                                                         const std::string& workspace_id) override;
   StoreResult<UpdateChannelOutcome> update_channel(const ChannelRecord& record, const std::string& previous_name,
-                                                  std::span<const OutboxEvent> events) override;
+                                                  std::span<const OutboxEvent> events,
+                                                  std::optional<Instant> expected_updated_at = std::nullopt) override;
   // Frees every name the channel holds, whatever name the given copy carries.
   StoreResult<void> delete_channel(const ChannelRecord& record, std::span<const OutboxEvent> events) override;
   StoreResult<std::vector<ChannelMemberRecord>> list_channel_members(const std::string& organisation_id,

@@ -71,7 +71,7 @@ struct CreateChannelOutcome {
 };
 
 struct UpdateChannelOutcome {
-  enum class Kind { kUpdated, kNameTaken };
+  enum class Kind { kUpdated, kNameTaken, kMissing, kChanged };
   Kind kind = Kind::kUpdated;
   std::string holder_id;  // for kNameTaken
   friend bool operator==(const UpdateChannelOutcome&, const UpdateChannelOutcome&) = default;

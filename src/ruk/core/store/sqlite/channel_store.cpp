@@ -78,10 +78,16 @@ StoreResult<std::vector<ChannelRecord>> SqliteChannelStore::list_channels(const 
 
 StoreResult<UpdateChannelOutcome> SqliteChannelStore::update_channel(const ChannelRecord& channel,
                                                                      const std::string& /*previous_name*/,
-                                                                     std::span<const OutboxEvent> events) {
+                                                                     std::span<const OutboxEvent> events,
+                                                                     std::optional<Instant> expected_updated_at) {
   using Kind = UpdateChannelOutcome::Kind;
   const std::string key = make_name_key(channel.name);
   return db_->with_write([&](Connection& conn) -> StoreResult<UpdateChannelOutcome> {
+    const auto stored = RUK_TRY(query_body<ChannelRecord>(
+        conn, "SELECT body FROM channels WHERE organisation_id = ?1 AND channel_id = ?2",
+        {sv(channel.organisation_id), sv(channel.id)}));
+    if (!stored) return UpdateChannelOutcome{Kind::kMissing, {}};
+    if (expected_updated_at && stored->updated_at != *expected_updated_at) return UpdateChannelOutcome{Kind::kChanged, {}};
     auto holder = RUK_TRY(name_holder(conn, channel, key));
     if (holder && *holder != channel.id) return UpdateChannelOutcome{Kind::kNameTaken, *holder};
     RUK_CHECK(write_channel_row(conn, channel, key));
