@@ -4,15 +4,80 @@
 #include <boost/json/serialize.hpp>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
+#include "ruk/core/channels/channel_changes.hpp"
 
 namespace ruk::api::channels {
 
 namespace {
 
 using ::ruk::channels::ChannelView;
+
+// ---- request bodies
+
+struct CreateChannel {
+  std::string name;
+  std::optional<std::string> purpose;
+  std::optional<std::string> membership;
+  std::optional<std::string> default_agent;
+  std::optional<std::vector<std::string>> members;
+  static Result<CreateChannel, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(CreateChannel, name, purpose, membership, default_agent, members);
+RUK_REQUEST_BODY_CODEC(CreateChannel);
+
+// Absent keeps the default agent, null clears it.
+void read_default_agent(json::FieldReader& reader, std::string_view key, std::optional<std::optional<std::string>>& out) {
+  const boost::json::value* value = reader.slot(key);
+  if (value == nullptr) return;
+  if (value->is_null()) {
+    out.emplace();
+  } else if (value->is_string()) {
+    out.emplace(std::string(value->get_string()));
+  } else {
+    reader.nested_fault(key, "invalid type: expected a string or null");
+  }
+}
+
+// A level is required once the key is there: null is no level.
+void read_notify(json::FieldReader& reader, std::string_view key, std::optional<std::string>& out) {
+  const boost::json::value* value = reader.slot(key);
+  if (value == nullptr) return;
+  if (!value->is_string()) {
+    reader.nested_fault(key, "invalid type: expected one of `all`, `new_posts`, `mentions`, `none`");
+    return;
+  }
+  out = std::string(value->get_string());
+}
+
+struct UpdateChannel {
+  std::optional<std::string> name;
+  std::optional<std::string> purpose;
+  std::optional<std::optional<std::string>> default_agent;
+  std::optional<bool> archived;
+  std::optional<std::string> notify;
+  static Result<UpdateChannel, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(UpdateChannel, name, purpose, default_agent, archived, notify);
+constexpr auto json_field_forms(const UpdateChannel*) {
+  return std::tuple{json::custom_field(&UpdateChannel::default_agent, read_default_agent, nullptr),
+                    json::custom_field(&UpdateChannel::notify, read_notify, nullptr)};
+}
+RUK_REQUEST_BODY_CODEC(UpdateChannel);
+
+template <class Enum>
+Result<std::optional<Enum>, ApiError> enum_of(const std::optional<std::string>& text, std::string_view field,
+                                              std::string_view expected) {
+  if (!text) return std::optional<Enum>();
+  if (auto value = store::enum_from_text<Enum>(*text)) return std::optional<Enum>(*value);
+  return fail(json_type_error(std::string(field) + ": unknown variant `" + *text + "`, expected one of " +
+                              std::string(expected)));
+}
 
 boost::json::object actor_json(const store::ActorRef& actor) {
   boost::json::object out;
@@ -68,6 +133,39 @@ Result<T, ApiError> answer_of(domain::SpaceResult<T> result) {
   return std::move(*result);
 }
 
+// Writes keep their conflicts and refused inputs as they are.
+template <class T>
+Result<T, ApiError> write_answer_of(domain::SpaceResult<T> result) {
+  if (!result) return fail(channel_write_error(result.error()));
+  return std::move(*result);
+}
+
+Result<Response, ApiError> create_channel(const ChannelRouteSettings& settings, const AppState& state,
+                                          Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  const CreateChannel body = RUK_TRY(json_body<CreateChannel>(request));
+  ::ruk::channels::NewChannel input{body.name, body.purpose, std::nullopt, body.default_agent,
+                                    body.members.value_or(std::vector<std::string>{})};
+  input.membership = RUK_TRY(enum_of<store::ChannelMembership>(body.membership, "membership",
+                                                               "`open`, `invited`, `platform`"));
+  const auto view = RUK_TRY(write_answer_of(::ruk::channels::create_space_channel(
+      settings.services, call.caller, call.organisation_id, call.space_id, input)));
+  return Response::json(201, channel_json(view));
+}
+
+Result<Response, ApiError> update_channel(const ChannelRouteSettings& settings, const AppState& state,
+                                          Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  const std::string channel_id(request.path_param("channel_id").value_or(""));
+  const UpdateChannel body = RUK_TRY(json_body<UpdateChannel>(request));
+  ::ruk::channels::ChannelChange change{body.name, body.purpose, body.default_agent, body.archived, std::nullopt};
+  change.notify =
+      RUK_TRY(enum_of<store::NotifyLevel>(body.notify, "notify", "`all`, `new_posts`, `mentions`, `none`"));
+  const auto view = RUK_TRY(write_answer_of(::ruk::channels::change_space_channel(
+      settings.services, call.caller, call.organisation_id, call.space_id, channel_id, change)));
+  return Response::json(200, channel_json(view));
+}
+
 Result<Response, ApiError> list_channels(const ChannelRouteSettings& settings, const AppState& state,
                                          Request& request) {
   const ChannelCall call = RUK_TRY(open_call(state, request));
@@ -91,20 +189,44 @@ Result<Response, ApiError> get_channel(const ChannelRouteSettings& settings, con
 
 std::string channel_json(const ChannelView& view) { return boost::json::serialize(channel_object(view)); }
 
-ApiError channel_read_error(const domain::SpaceError& error) {
+namespace {
+
+ApiError mapped_space_error(const domain::SpaceError& error) {
   ApiError mapped;
   if (const auto* missing = error.as<domain::NotFound>()) {
     mapped = not_found_error(missing->noun);
   } else if (const auto* refusal = error.as<domain::Refusal>()) {
     mapped = new_api_error(refusal->status, refusal->code, refusal->message);
   } else if (const auto* invalid = error.as<domain::InvalidInput>()) {
-    mapped = validation_error(invalid->field, invalid->reason, invalid->message);
+    mapped = invalid->field.empty() ? new_api_error(422, "validation_failed", invalid->message)
+                                    : validation_error(invalid->field, invalid->reason, invalid->message);
+    if (!invalid->details.empty()) {
+      boost::json::object details;
+      for (const auto& detail : invalid->details)
+        if (const auto* n = std::get_if<std::int64_t>(&detail.value)) details[detail.key] = *n;
+      mapped.details = std::move(details);
+    }
   } else if (const auto* store_error = error.as<store::StoreError>()) {
     mapped = api_error_from_store_error(*store_error);
   } else {
     mapped = internal_error(error.message());
   }
+  return mapped;
+}
+
+}  // namespace
+
+ApiError channel_read_error(const domain::SpaceError& error) {
+  ApiError mapped = mapped_space_error(error);
   if (!mapped.is_transient() && mapped.status != 401 && mapped.status != 403 && mapped.status != 404)
+    mapped.status = 500;
+  return mapped;
+}
+
+ApiError channel_write_error(const domain::SpaceError& error) {
+  ApiError mapped = mapped_space_error(error);
+  if (!mapped.is_transient() && mapped.status != 401 && mapped.status != 403 && mapped.status != 404 &&
+      mapped.status != 409 && mapped.status != 422)
     mapped.status = 500;
   return mapped;
 }
@@ -112,16 +234,23 @@ ApiError channel_read_error(const domain::SpaceError& error) {
 RouteGroup channel_routes(std::shared_ptr<const ChannelRouteSettings> settings) {
   using Handler = Result<Response, ApiError> (*)(const ChannelRouteSettings&, const AppState&, Request&);
   const std::string base = "/v1/organisations/{organisation_id}/spaces/{space_id}/channels";
-  auto route = [&](std::string path, std::string op, std::string summary, Handler handler) {
-    return Route{RouteMeta{"GET", std::move(path), std::move(op), std::move(summary), {"channels"}, {401, 403, 404},
-                           std::nullopt},
+  const std::vector<std::uint16_t> reads = {401, 403, 404};
+  const std::vector<std::uint16_t> writes = {401, 403, 404, 409, 422};
+  auto route = [&](std::string method, std::string path, std::string op, std::string summary,
+                   std::vector<std::uint16_t> errors, Handler handler) {
+    return Route{RouteMeta{std::move(method), std::move(path), std::move(op), std::move(summary), {"channels"},
+                           std::move(errors), std::nullopt},
                  [settings, handler](const AppState& state, Request& request) {
                    return handler(*settings, state, request);
                  }};
   };
   return RouteGroup{
-      route(base, "listChannels", "The space's channels.", list_channels),
-      route(base + "/{channel_id}", "getChannel", "A channel the caller reads.", get_channel),
+      route("GET", base, "listChannels", "The space's channels.", reads, list_channels),
+      route("POST", base, "createChannel", "Creates an open or invited channel.", writes, create_channel),
+      route("GET", base + "/{channel_id}", "getChannel", "A channel the caller reads.", reads, get_channel),
+      route("PATCH", base + "/{channel_id}", "updateChannel",
+            "Renames, describes, archives or unarchives a channel, or sets the caller's notification level.", writes,
+            update_channel),
   };
 }
 

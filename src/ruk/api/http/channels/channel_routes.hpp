@@ -1,5 +1,5 @@
-// The channel operations of the API: listing a space's channels and reading one, as the `Channel`
-// view. Handlers are called from any request thread.
+// The channel operations of the API: listing a space's channels, reading, creating and changing
+// one, answered as the `Channel` view. Handlers are called from any request thread.
 #pragma once
 
 #include <memory>
@@ -24,5 +24,7 @@ struct ChannelRouteSettings {
 // The one mapping of the channel reads' errors: 401, 403 and 404 keep their status, a busy store
 // is a 503, anything else a 500 with its own code and message.
 [[nodiscard]] ApiError channel_read_error(const domain::SpaceError& error);
+// The same for channel writes, which keep 409 and 422 as well.
+[[nodiscard]] ApiError channel_write_error(const domain::SpaceError& error);
 
 }  // namespace ruk::api::channels

@@ -1,0 +1,203 @@
+// Creating and changing channels: the refusals in their order, the writes and their events, and
+// requests refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ruk/core/channels/channel_changes.hpp"
+#include "ruk/core/channels/channel_model.hpp"
+#include "ruk/core/domain/release_gate.hpp"
+#include "ruk/core/store/channel_store.hpp"
+#include "ruk/core/store/memory/memory_bundle.hpp"
+#include "ruk/core/store/memory/memory_store.hpp"
+#include "ruk/core/store/organisation_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
+#include "ruk/core/store/release_gate_store.hpp"
+#include "ruk/core/store/workspace_store.hpp"
+
+namespace ruk::channels {
+namespace {
+
+const std::string kOrg = "o";
+const std::string kSpace = "s";
+
+class ChannelChangesTest : public ::testing::Test {
+ protected:
+  ChannelChangesTest() {
+    auto& spaces = services_.spaces;
+    spaces.stores = store::memory::memory_bundle(store::memory::MemoryStore::create());
+    spaces.clock = std::shared_ptr<const Clock>(&system_clock(), [](const Clock*) {});
+    services_.channels_enabled = true;
+    store::OrganisationRecord organisation;
+    organisation.id = kOrg;
+    organisation.slug = "o";
+    organisation.name = "O";
+    EXPECT_TRUE(spaces.stores.organisation_store->create_organisation(organisation, {}));
+    store::WorkspaceRecord space;
+    space.organisation_id = kOrg;
+    space.id = kSpace;
+    space.name = "Team";
+    EXPECT_TRUE(spaces.stores.workspace_store->create_workspace(space, {}, {}));
+    EXPECT_TRUE(spaces.stores.release_gate_store->add_release_gate_mark(
+        store::ReleaseGateMark{"r1", spaces.now().minus(std::chrono::hours(1)), 1}));
+    spaces.release_gate = std::make_shared<domain::ReleaseGate>(domain::ConversationFeatureSettings{true, true, false, false},
+                                                                spaces.stores.release_gate_store, spaces.clock);
+    join("editor", store::WorkspaceRole::kEditor);
+    join("viewer", store::WorkspaceRole::kViewer);
+  }
+
+  void join(const std::string& user, store::WorkspaceRole role) {
+    store::WorkspaceMemberRecord member;
+    member.organisation_id = kOrg;
+    member.workspace_id = kSpace;
+    member.user_id = user;
+    member.workspace_role = role;
+    ASSERT_TRUE(services_.spaces.stores.workspace_store->put_member(std::span(&member, 1), {}, {}));
+  }
+
+  static domain::Caller person(const std::string& id) {
+    domain::Caller caller;
+    caller.user.id = id;
+    caller.user.organisation_id = kOrg;
+    caller.user.role = store::Role::kMember;
+    return caller;
+  }
+
+  std::vector<std::string> event_subjects() {
+    std::vector<std::string> subjects;
+    for (std::int32_t shard = 0; shard < 16; ++shard) {
+      const auto page = services_.spaces.stores.outbox_store
+                            ->list_unpublished_outbox(shard, std::nullopt, Instant::from_unix_seconds(1LL << 40), 100)
+                            .value();
+      for (const auto& event : page.events) subjects.push_back(event.subject.substr(sizeof("ruk.events.v1.") - 1));
+    }
+    std::ranges::sort(subjects);
+    return subjects;
+  }
+
+  ChannelView create(const std::string& name) {
+    return create_space_channel(services_, person("editor"), kOrg, kSpace, NewChannel{name, {}, {}, {}, {}}).value();
+  }
+
+  ChannelServices services_;
+};
+
+std::string refusal_text(const domain::SpaceError& error) {
+  if (const auto* invalid = error.as<domain::InvalidInput>())
+    return "422 " + invalid->field + " " + invalid->reason + " " + invalid->message;
+  if (const auto* refusal = error.as<domain::Refusal>())
+    return std::to_string(refusal->status) + " " + refusal->code + " " + refusal->message;
+  if (const auto* missing = error.as<domain::NotFound>()) return "404 " + missing->noun;
+  return "other";
+}
+
+// Guards the creation's checks in their order, each refusing before anything is stored.
+TEST_F(ChannelChangesTest, CreationRefusalsStoreNothing) {
+  const std::string eighty(80, 'x');
+  struct Case {
+    std::string caller;
+    NewChannel request;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"viewer", {"Plans", {}, {}, {}, {}}, "403 forbidden your role in this space doesn't allow this"},
+      {"editor", {"   ", {}, {}, {}, {}}, "422 name required name must not be empty"},
+      {"editor", {eighty + "y", {}, {}, {}, {}}, "422 name too_long name must be at most 80 characters"},
+      {"editor", {"Plans", std::string(1001, 'p'), {}, {}, {}}, "422 purpose too_long purpose must be at most 1000 characters"},
+      {"editor", {"Plans", {}, store::ChannelMembership::kPlatform, {}, {}},
+       "422   platform channels come from a Slack or Teams binding"},
+      {"editor", {"Plans", {}, store::ChannelMembership::kInvited, {}, {"u2"}},
+       "422 membership channels_are_open every channel is open to its space; keep confidential work in a space of its "
+       "own or a group conversation"},
+      {"editor", {"Plans", {}, {}, {}, {"u2"}},
+       "422 members channels_are_open channels take no members: everyone in the space joins them themselves"},
+      {"editor", {"Plans", {}, {}, "helper", {}}, "422 agent_not_enabled helper is not active in this space"},
+  };
+  for (const auto& c : cases) {
+    auto refused = create_space_channel(services_, person(c.caller), kOrg, kSpace, c.request);
+    ASSERT_FALSE(refused) << c.refusal;
+    EXPECT_EQ(refusal_text(refused.error()), c.refusal);
+  }
+  EXPECT_EQ(event_subjects(), std::vector<std::string>{});
+}
+
+// Guards a creation: trimmed texts, the creator its first member, both events, a taken name.
+TEST_F(ChannelChangesTest, ACreatedChannelHasItsCreatorAsMember) {
+  const auto view = create_space_channel(services_, person("editor"), kOrg, kSpace,
+                                         NewChannel{"  Plans  ", "   ", store::ChannelMembership::kOpen, "ruk", {}})
+                        .value();
+  EXPECT_EQ(view.name, "Plans");
+  EXPECT_EQ(view.purpose, "");
+  EXPECT_TRUE(view.member);
+  EXPECT_EQ(view.member_count, 1U);
+  EXPECT_EQ(view.created_by, (store::ActorRef{store::ActorType::kUser, "editor"}));
+  EXPECT_EQ(event_subjects(), (std::vector<std::string>{"channel.created", "channel.member_added"}));
+
+  auto taken = create_space_channel(services_, person("editor"), kOrg, kSpace, NewChannel{"PLANS", {}, {}, {}, {}});
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(refusal_text(taken.error()), "409 channel_name_taken another channel of this space has this name");
+  EXPECT_EQ(event_subjects().size(), 2U);
+}
+
+// Guards renames, archiving and the archived lock, and that a change to nothing writes nothing.
+TEST_F(ChannelChangesTest, ChangesWriteOnlyWhatChanged) {
+  const auto plans = create("Plans");
+  const auto editor = person("editor");
+  const auto before = event_subjects().size();
+
+  auto same = change_space_channel(services_, editor, kOrg, kSpace, plans.id, ChannelChange{" Plans ", {}, {}, {}, {}});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(event_subjects().size(), before);
+
+  auto forbidden = change_space_channel(services_, person("viewer"), kOrg, kSpace, plans.id,
+                                        ChannelChange{"Deals", {}, {}, {}, {}});
+  ASSERT_FALSE(forbidden);
+  EXPECT_EQ(refusal_text(forbidden.error()), "403 forbidden only space admins and the channel's creator change a channel");
+
+  EXPECT_TRUE(change_space_channel(services_, editor, kOrg, kSpace, plans.id, ChannelChange{{}, {}, {}, true, {}}));
+  auto locked = change_space_channel(services_, editor, kOrg, kSpace, plans.id, ChannelChange{"Deals", {}, {}, {}, {}});
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(refusal_text(locked.error()), "409 channel_archived this channel is archived and read-only");
+
+  const auto renamed =
+      change_space_channel(services_, editor, kOrg, kSpace, plans.id, ChannelChange{"Deals", {}, {}, false, {}}).value();
+  EXPECT_EQ(renamed.name, "Deals");
+  EXPECT_FALSE(renamed.archived_at);
+
+  const std::string general = ensure_default_channel(services_.spaces, kOrg, kSpace).value().id;
+  join("admin", store::WorkspaceRole::kAdmin);
+  auto archive_default =
+      change_space_channel(services_, person("admin"), kOrg, kSpace, general, ChannelChange{{}, {}, {}, true, {}});
+  ASSERT_FALSE(archive_default);
+  EXPECT_EQ(refusal_text(archive_default.error()),
+            "422 channel default_channel the space's default channel can't be archived, deleted or bound");
+}
+
+// Guards the notification level: a member keeps one, the default channel makes the entry, and
+// someone who has not joined is refused before any other change of the same request is written.
+TEST_F(ChannelChangesTest, NotifyNeedsMembershipAndARefusalWritesNothing) {
+  const auto plans = create("Plans");
+  const auto level = store::NotifyLevel::kMentions;
+  EXPECT_EQ(change_space_channel(services_, person("editor"), kOrg, kSpace, plans.id,
+                                 ChannelChange{{}, {}, {}, {}, level})
+                .value()
+                .notify,
+            level);
+
+  const std::string general = ensure_default_channel(services_.spaces, kOrg, kSpace).value().id;
+  EXPECT_EQ(change_space_channel(services_, person("viewer"), kOrg, kSpace, general, ChannelChange{{}, {}, {}, {}, level})
+                .value()
+                .notify,
+            level);
+
+  // The viewer may not rename, so an admin who has not joined tries rename and level at once.
+  join("admin", store::WorkspaceRole::kAdmin);
+  auto refused = change_space_channel(services_, person("admin"), kOrg, kSpace, plans.id,
+                                      ChannelChange{"Deals", {}, {}, {}, level});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refusal_text(refused.error()), "422   join the channel to choose how its threads notify you");
+  EXPECT_EQ(services_.spaces.stores.channel_store->get_channel(kOrg, plans.id).value()->name, "Plans");
+}
+
+}  // namespace
+}  // namespace ruk::channels
