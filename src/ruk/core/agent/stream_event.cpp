@@ -111,7 +111,9 @@ Result<StreamEvent, std::string> read_event(const bj::object& o) {
     const auto* error = o.if_contains("error");
     if (!error) return missing("error");
     const bj::object* body = RUK_TRY(as_object(*error, "`error`"));
-    ApiErrorBody read{RUK_TRY(defaulted_string(*body, "type")), RUK_TRY(defaulted_string(*body, "message"))};
+    ApiErrorBody read;
+    read.type = RUK_TRY(defaulted_string(*body, "type"));
+    read.message = RUK_TRY(defaulted_string(*body, "message"));
     return StreamEvent(ErrorEvent{std::move(read)});
   }
   return StreamEvent(UnknownEvent{type});
