@@ -59,26 +59,29 @@ bool closes_fence(std::string_view line, char c, std::size_t length) {
 
 // Runs of lines outside fenced code blocks, as byte ranges of the text.
 std::vector<std::pair<std::size_t, std::size_t>> regions_outside_fences(std::string_view text) {
+  constexpr std::size_t kNone = std::string_view::npos;
   std::vector<std::pair<std::size_t, std::size_t>> regions;
-  std::optional<std::pair<char, std::size_t>> open_fence;
-  std::optional<std::size_t> region_start;
+  char fence_char = 0;  // 0: outside a fenced block
+  std::size_t fence_length = 0;
+  std::size_t region_start = kNone;
   std::size_t region_end = 0;
   for (const Line& line : split_lines(text)) {
     const std::string_view content = text.substr(line.start, line.end - line.start);
-    if (open_fence) {
-      if (closes_fence(content, open_fence->first, open_fence->second)) open_fence.reset();
+    if (fence_char != 0) {
+      if (closes_fence(content, fence_char, fence_length)) fence_char = 0;
       continue;
     }
     if (auto fence = fence_of(content)) {
-      if (region_start) regions.emplace_back(*region_start, region_end);
-      region_start.reset();
-      open_fence = fence;
+      if (region_start != kNone) regions.emplace_back(region_start, region_end);
+      region_start = kNone;
+      fence_char = fence->first;
+      fence_length = fence->second;
       continue;
     }
-    if (!region_start) region_start = line.start;
+    if (region_start == kNone) region_start = line.start;
     region_end = std::min(line.next, text.size());
   }
-  if (region_start) regions.emplace_back(*region_start, region_end);
+  if (region_start != kNone) regions.emplace_back(region_start, region_end);
   return regions;
 }
 
