@@ -112,7 +112,15 @@ TEST(TurnErrorFromProvider, RedactsOnlyFatalUndetailedTexts) {
   EXPECT_EQ(turn_error_from_provider_error(ModelError::detailed("anthropic answered 401 'x'", ModelError::Kind::kAuthFailed))
                 .message,
             "anthropic answered 401 'x'");
-  EXPECT_EQ(turn_error_from_provider_error(ModelError::stream("a 'b'")).message, "stream error: a 'b'");
+  // The provider's words inside a spend limit, an API error and a stream error are redacted too.
+  EXPECT_EQ(turn_error_from_provider_error(ModelError::stream("api_error: key 'sk-1 2' for bo@example.com")).message,
+            "stream error: api_error: key '[redacted]' for [email]");
+  EXPECT_EQ(turn_error_from_provider_error(ModelError::api("call +1 555 123 4567", 502)).message,
+            "model provider error 502: call +[number]");
+  EXPECT_EQ(turn_error_from_provider_error(ModelError::of(ModelError::Kind::kSpendLimit, "\"x\" over")).message,
+            "the model provider's spend or credit limit was reached: \"[redacted]\" over");
+  EXPECT_EQ(turn_error_from_provider_error(ModelError::of(ModelError::Kind::kOverloaded)).message,
+            "the model provider is overloaded");
 }
 
 }  // namespace

@@ -92,9 +92,15 @@ TurnError cancelled_error() { return TurnError{"The run was stopped.", "cancelle
 
 TurnError turn_error_from_provider_error(const ModelError& error) {
   const std::string code(provider_error_code(error));
+  using Kind = ModelError::Kind;
+  if (error.kind == Kind::kSpendLimit || error.kind == Kind::kApi || error.kind == Kind::kStream) {
+    // The provider's own wording inside these reaches people only redacted; the fixed text stays.
+    ModelError shown = error;
+    shown.message = redact_provider_text(error.message);
+    return TurnError{model_error_text(shown), code};
+  }
   std::string message = model_error_text(error);
-  if (error.kind != ModelError::Kind::kDetailed && is_fatal_model_error_code(code))
-    message = redact_provider_text(message);
+  if (error.kind != Kind::kDetailed && is_fatal_model_error_code(code)) message = redact_provider_text(message);
   return TurnError{std::move(message), code};
 }
 
@@ -185,7 +191,7 @@ IterationOutcome read_reply_stream(ProviderEventStream& stream, std::stop_token 
     } else if (std::holds_alternative<MessageStop>(event)) {
       break;
     } else if (auto* error = std::get_if<ErrorEvent>(&event)) {
-      return fail(TurnError{error->error.message, "upstream_error"});
+      return fail(TurnError{redact_provider_text(error->error.message), "upstream_error"});
     }
   }
 
