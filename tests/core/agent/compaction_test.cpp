@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include "every_provider.hpp"
 #include "fake_provider.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/agent/canonical_json.hpp"
@@ -103,7 +104,7 @@ TEST(CompactTranscript, AppendsTheSummaryOrFails) {
   for (const auto& c : cases) {
     fake_provider::FakeProvider provider;
     provider.script(c.reply);
-    MessagesClient client("k", provider.base_url());
+    testing::EveryProviderClient client(std::make_shared<MessagesClient>("k", provider.base_url()));
     bj::array transcript{bj::object{{"role", "user"}, {"content", "hello"}}};
     auto done = compact_transcript(client, "gpt-6.1-terra-eu", transcript, {});
     if (c.summary) {

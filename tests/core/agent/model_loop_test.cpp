@@ -6,6 +6,7 @@
 
 #include <boost/json.hpp>
 
+#include "every_provider.hpp"
 #include "fake_provider.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/agent/canonical_json.hpp"
@@ -35,7 +36,7 @@ class LoopTest : public ::testing::Test {
   bj::value request_body(std::size_t i) { return json::parse(provider.requests().at(i).body).value(); }
 
   FakeProvider provider;
-  std::shared_ptr<MessagesClient> client = std::make_shared<MessagesClient>(
+  std::shared_ptr<ModelClient> client = std::make_shared<MessagesClient>(
       "k", provider.base_url(), ProviderHttpSettings{}, [](std::chrono::nanoseconds, std::stop_token) { return true; });
   bj::array transcript{bj::object{{"role", "user"}, {"content", "hi"}}};
   bj::array parts;
@@ -163,6 +164,7 @@ TEST_F(LoopTest, StopBetweenToolCalls) {
 
 // "conversation_too_long" compacts once with the summary model and tries again.
 TEST_F(LoopTest, TooLongCompactsAndRetries) {
+  client = std::make_shared<testing::EveryProviderClient>(client);
   provider.script(fake_provider::error_reply(400, "invalid_request_error", "prompt is too long: 9 > 8"));
   provider.script(fake_provider::text_reply("<summary>short</summary>"));
   provider.script(fake_provider::text_reply("answered"));
@@ -178,6 +180,13 @@ TEST_F(LoopTest, TooLongCompactsAndRetries) {
   provider.script(fake_provider::text_reply("<summary>s</summary>"));
   provider.script(fake_provider::error_reply(400, "invalid_request_error", "prompt is too long"));
   EXPECT_EQ(run(std::nullopt, "gpt-6.2-sol").error().code, "conversation_too_long");
+}
+
+// A model of another provider is never sent to this client's endpoint.
+TEST_F(LoopTest, AnotherProvidersModelIsRefused) {
+  const auto result = run(std::nullopt, "mistral-large-latest");
+  EXPECT_EQ(result.error(), (TurnError{"a model call for the Mistral API can't go to Claude's endpoints", "agent_unavailable"}));
+  EXPECT_TRUE(provider.requests().empty());
 }
 
 TEST(SkillsForTools, NeedsAreMetCaseInsensitively) {

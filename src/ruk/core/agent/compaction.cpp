@@ -313,7 +313,9 @@ Result<void, CompactionFailure> compact_transcript(ModelClient& client, std::str
   const auto stopped = [] { return fail(CompactionFailure{true, ModelError::stream("the run was stopped")}); };
   const auto failed = [](ModelError error) { return fail(CompactionFailure{false, std::move(error)}); };
 
-  auto stream = client.stream_messages(summary_request(summary_model, transcript_text(transcript)), stop);
+  ModelRequest request = summary_request(summary_model, transcript_text(transcript));
+  request.endpoint = model_endpoint_for(summary_model);
+  auto stream = client.stream_messages(request, stop);
   if (stop.stop_requested()) return stopped();
   if (!stream) return failed(std::move(stream).error());
 

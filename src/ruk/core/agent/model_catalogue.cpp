@@ -70,6 +70,18 @@ AgentProvider provider_for_model(std::string_view model_id) {
   return AgentProvider::kAnthropic;
 }
 
+std::optional<ModelEndpoint> model_endpoint_for(std::string_view model_id) {
+  const bool eu = ends_in_eu(model_id);
+  switch (provider_for_model(model_id)) {
+    case AgentProvider::kAnthropic: return std::nullopt;
+    case AgentProvider::kGoogle: return eu ? ModelEndpoint::kVertexAi : ModelEndpoint::kGeminiApi;
+    case AgentProvider::kMistral: return ModelEndpoint::kMistralApi;
+    case AgentProvider::kOpenAi: return eu ? ModelEndpoint::kOpenAiApiEu : ModelEndpoint::kOpenAiApi;
+    case AgentProvider::kDeepSeek: return ModelEndpoint::kDeepSeekApi;
+  }
+  return std::nullopt;
+}
+
 std::string_view provider_display_name(AgentProvider provider) {
   switch (provider) {
     case AgentProvider::kAnthropic: return "Anthropic";

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "ruk/core/agent/model_client.hpp"
+
 namespace ruk::agent {
 
 enum class ModelFamily : std::uint8_t { kAnthropic, kMistral, kOpenAi, kGemini, kDeepSeek };
@@ -37,6 +39,9 @@ struct CatalogueModel {
 [[nodiscard]] std::string eu_model_id(std::string_view model_id);
 // The ids under which the model may stand in an allowed-model list.
 [[nodiscard]] std::vector<std::string> model_id_variants(std::string_view model_id);
+
+// The API of another provider that serves the model; none for Anthropic's models (and unknown ids).
+[[nodiscard]] std::optional<ModelEndpoint> model_endpoint_for(std::string_view model_id);
 
 // The provider compacts on its side.
 struct ServerCompaction {

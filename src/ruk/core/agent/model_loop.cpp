@@ -126,6 +126,7 @@ Result<void, TurnError> run_model_loop(ModelLoopContext& context) {
     const std::size_t parts_before = context.reply_parts.size();
     const std::size_t thinking_before = context.reply_thinking.size();
     IterationOutcome outcome = [&]() -> IterationOutcome {
+      request.endpoint = model_endpoint_for(context.model);
       auto stream = context.client->stream_messages(request, context.cancel);
       if (context.cancel.stop_requested()) return fail(cancelled_error());
       if (!stream) return fail(turn_error_from_provider_error(stream.error()));
