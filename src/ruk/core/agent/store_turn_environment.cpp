@@ -198,20 +198,11 @@ Result<std::optional<AskView>, AreaError> StoreTurnEnvironment::get_ask(const st
   const store::AskRecord& record = **ask;
   AskView view;
   view.id = record.id;
+  view.kind = static_cast<AskKind>(record.kind);
   view.state = static_cast<AskState>(record.status);
-  // The kind, decision, resolver and answer are kept among the ask's other fields.
-  if (auto details = json::parse(record.details); details && details->is_object()) {
-    const auto& o = details->get_object();
-    const auto text = [&](std::string_view key) -> std::optional<std::string> {
-      const auto* v = o.if_contains(key);
-      if (v && v->is_string()) return std::string(v->get_string());
-      return std::nullopt;
-    };
-    if (auto kind = text("kind")) view.kind = *kind == "approval" ? AskKind::kApproval : *kind == "result" ? AskKind::kResult : AskKind::kQuestion;
-    if (auto decision = text("decision")) view.approved = *decision == "approve";
-    view.resolved_by = text("resolved_by");
-    view.answer = text("answer");
-  }
+  if (record.decision) view.approved = *record.decision == store::AskDecision::kApproved;
+  if (record.resolved_by && record.resolved_by->type == store::ActorType::kUser) view.resolved_by = record.resolved_by->id;
+  view.answer = record.answer;
   return std::optional<AskView>(std::move(view));
 }
 
