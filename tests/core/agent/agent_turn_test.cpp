@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "ruk/core/store/ask_store.hpp"
 #include "turn_fixture.hpp"
 
 namespace ruk::agent::testing {
@@ -229,6 +230,41 @@ TEST_F(AgentTurnTest, TheChannelBlock) {
   const auto request_messages = parse(provider.requests().at(0).body).at("messages").as_array();
   EXPECT_EQ(request_messages.back().at("content").as_array().back().at("text"),
             "<ruk_acting_for>\nparticipant: user:u1\n</ruk_acting_for>");
+}
+
+// A turn that resumes from an answered ask tells the model the outcome; one still open tells nothing.
+TEST_F(AgentTurnTest, AResumedAskBringsItsOutcome) {
+  store::AskRecord ask;
+  ask.organisation_id = "o1";
+  ask.workspace_id = "w1";
+  ask.id = "ask-1";
+  ask.kind = store::AskKind::kApproval;
+  ask.status = store::AskStatus::kAnswered;
+  ask.agent_id = "ruk";
+  ask.decision = store::AskDecision::kApproved;
+  ask.resolved_by = store::ActorRef{store::ActorType::kUser, "u2"};
+  ask.answer = "go";
+  ASSERT_TRUE(stores.ask_store->put_ask(ask, {}));
+  ask.id = "ask-2";
+  ask.status = store::AskStatus::kOpen;
+  ASSERT_TRUE(stores.ask_store->put_ask(ask, {}));
+
+  provider.script(fake_provider::text_reply("ok"));
+  auto p = payload();
+  p.resume_ask_id = "ask-1";
+  ASSERT_EQ(agent_turn(*env, job(), p), TurnOutcome::completed());
+  const auto sent = parse(provider.requests().at(0).body).at("messages").as_array();
+  EXPECT_EQ(sent.back().at("content").at(0).at("text"),
+            "<ruk_ask_outcome>\nask_id: ask-1\nkind: approval\noutcome: approved\nperson: user:u2\nanswer: go\n"
+            "</ruk_ask_outcome>");
+  // The reply is stored even though the model only answered: the turn carried an ask outcome.
+  EXPECT_EQ(parse(messages().back().api_json).as_array().size(), 2U);
+
+  provider.script(fake_provider::text_reply("ok"));
+  p.resume_ask_id = "ask-2";
+  ASSERT_EQ(agent_turn(*env, TurnJob{"run2", {}, stop_cell, transport}, p), TurnOutcome::completed());
+  EXPECT_EQ(parse(provider.requests().at(1).body).at("messages").as_array().back().at("role"), "assistant")
+      << "no context message: the last message is the earlier reply's";
 }
 
 TEST(AskOutcomeBlock, NamesTheOutcome) {

@@ -112,9 +112,13 @@ TEST(TurnErrorFromProvider, RedactsOnlyFatalUndetailedTexts) {
   EXPECT_EQ(turn_error_from_provider_error(ModelError::detailed("anthropic answered 401 'x'", ModelError::Kind::kAuthFailed))
                 .message,
             "anthropic answered 401 'x'");
-  // The provider's words inside a spend limit, an API error and a stream error are redacted too.
-  EXPECT_EQ(turn_error_from_provider_error(ModelError::stream("api_error: key 'sk-1 2' for bo@example.com")).message,
-            "stream error: api_error: key '[redacted]' for [email]");
+  // The provider's words inside a spend limit and an API error are redacted too; a stream error's
+  // own text stays (the decoder redacted what an error event said).
+  EXPECT_EQ(turn_error_from_provider_error(ModelError::stream("unparseable event: missing field `text`")).message,
+            "stream error: unparseable event: missing field `text`");
+  EXPECT_EQ(stream_item_of(R"({"type":"error","error":{"type":"api_error","message":"key 'sk-1 2' for bo@example.com"}})")
+                .error(),
+            ModelError::stream("api_error: key '[redacted]' for [email]"));
   EXPECT_EQ(turn_error_from_provider_error(ModelError::api("call +1 555 123 4567", 502)).message,
             "model provider error 502: call +[number]");
   EXPECT_EQ(turn_error_from_provider_error(ModelError::of(ModelError::Kind::kSpendLimit, "\"x\" over")).message,

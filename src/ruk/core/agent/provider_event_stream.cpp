@@ -54,7 +54,8 @@ StreamItem stream_item_of(std::string_view data) {
     if (body.type == "rate_limit_error") return fail(ModelError::of(ModelError::Kind::kRateLimited));
     if (is_billing_limit_error(body.type, body.message))
       return fail(ModelError::of(ModelError::Kind::kSpendLimit, body.message));
-    return fail(ModelError::stream(body.type + ": " + body.message));
+    // The provider's words reach people only redacted.
+    return fail(ModelError::stream(redact_provider_text(body.type + ": " + body.message)));
   }
   return std::move(*event);
 }

@@ -93,8 +93,10 @@ TurnError cancelled_error() { return TurnError{"The run was stopped.", "cancelle
 TurnError turn_error_from_provider_error(const ModelError& error) {
   const std::string code(provider_error_code(error));
   using Kind = ModelError::Kind;
-  if (error.kind == Kind::kSpendLimit || error.kind == Kind::kApi || error.kind == Kind::kStream) {
+  if (error.kind == Kind::kSpendLimit || error.kind == Kind::kApi) {
     // The provider's own wording inside these reaches people only redacted; the fixed text stays.
+    // (A stream error holds the provider's words only when an error event gave them, and the
+    // decoder redacts those.)
     ModelError shown = error;
     shown.message = redact_provider_text(error.message);
     return TurnError{model_error_text(shown), code};
