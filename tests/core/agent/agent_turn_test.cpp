@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ruk/core/store/ask_store.hpp"
+#include "fake_flow_engine.hpp"
 #include "turn_fixture.hpp"
 
 namespace ruk::agent::testing {
@@ -230,6 +231,45 @@ TEST_F(AgentTurnTest, TheChannelBlock) {
   const auto request_messages = parse(provider.requests().at(0).body).at("messages").as_array();
   EXPECT_EQ(request_messages.back().at("content").as_array().back().at("text"),
             "<ruk_acting_for>\nparticipant: user:u1\n</ruk_acting_for>");
+}
+
+// A flow step's turn offers the step's tools, not the agent's, and tells the model it runs
+// unattended after the agent's own instructions; a step the flow engine doesn't know runs as a chat.
+TEST_F(AgentTurnTest, AFlowStepRunsWithTheStepsSetup) {
+  conversation.workspace_id = "w1";
+  ASSERT_TRUE(stores.conversation_store->put_conversation(conversation, {}));
+  auto engine = std::make_shared<FakeFlowEngine>();
+  FlowStepView step = agent_step("summarise");
+  step.tools = std::vector<std::string>{"files.search"};
+  step.output = bj::object{{"type", "object"}};
+  engine->steps = std::vector<FlowStepView>{step};
+  engine->records = {{{"summarise", 1}, {}}};
+  StoreTurnEnvironmentOptions options = env_options;
+  options.flow_steps = engine;
+  env = std::make_shared<RecordingEnvironment>(std::move(options));
+
+  jobs::AgentTurnPayload p = payload();
+  p.trigger = jobs::TriggerRef{"t1", Instant::from_unix_seconds(1'700'000'000), "run1", "summarise"};
+  provider.script(fake_provider::text_reply("ok"));
+  const TurnOutcome outcome = agent_turn(*env, job(), p);
+  ASSERT_EQ(outcome, TurnOutcome::completed()) << outcome.error.message;
+  const auto body = parse(provider.requests().at(0).body);
+  std::vector<std::string> tools;
+  for (const auto& tool : body.at("tools").as_array()) tools.emplace_back(tool.at("name").as_string());
+  EXPECT_EQ(tools, (std::vector<std::string>{"search_files", "submit_result"}));
+  std::string system;
+  for (const auto& block : body.at("system").as_array()) system += block.at("text").as_string();
+  EXPECT_NE(system.find("You are running step `summarise` of a flow, with no person present."), std::string::npos);
+
+  p.trigger->step_id = "elsewhere";
+  provider.script(fake_provider::text_reply("ok"));
+  stop_cell = std::make_shared<jobs::StopCell>();
+  ASSERT_EQ(agent_turn(*env, TurnJob{"run2", {}, stop_cell, transport}, p), TurnOutcome::completed());
+  std::vector<std::string> chat_tools;
+  const auto chat_body = parse(provider.requests().at(1).body);
+  for (const auto& tool : chat_body.at("tools").as_array())
+    chat_tools.emplace_back(tool.at("name").as_string());
+  EXPECT_NE(chat_tools, tools);
 }
 
 // A turn that resumes from an answered ask tells the model the outcome; one still open tells nothing.

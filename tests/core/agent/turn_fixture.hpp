@@ -103,6 +103,7 @@ class TurnFixture : public ::testing::Test {
       return static_cast<store::AiProvider>(provider_for_model(id));
     };
     options.backoff = [](std::chrono::milliseconds) {};
+    env_options = options;
     env = std::make_shared<RecordingEnvironment>(std::move(options));
   }
 
@@ -156,6 +157,7 @@ class TurnFixture : public ::testing::Test {
   store::ConversationRecord conversation;
   fake_provider::FakeProvider provider;
   std::shared_ptr<SwitchableClient> client = std::make_shared<SwitchableClient>();
+  StoreTurnEnvironmentOptions env_options;  // what `env` was made with, for a test to remake it
   std::shared_ptr<RecordingEnvironment> env;
   std::shared_ptr<jobs::MemoryJobTransport> transport = std::make_shared<jobs::MemoryJobTransport>();
   std::stop_source stop;

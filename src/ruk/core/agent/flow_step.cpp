@@ -1,6 +1,7 @@
 #include "ruk/core/agent/flow_step.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 #include <fmt/format.h>
 
@@ -40,6 +41,19 @@ std::string flow_step_instructions(std::string_view step_key, bool has_schema) {
       "You are running step `{}` of a flow, with no person present. Use only the tools offered; files outside the "
       "step's declared scope don't exist for you. {}",
       step_key, tail);
+}
+
+StepKey split_counter_suffix(std::string_view step_key) {
+  const auto tilde = step_key.rfind('~');
+  if (tilde == std::string_view::npos) return StepKey{step_key, std::nullopt};
+  std::string_view digits = step_key.substr(tilde + 1);
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return StepKey{step_key, std::nullopt};
+  std::uint32_t counter = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), counter);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return StepKey{step_key, std::nullopt};
+  return StepKey{step_key.substr(0, tilde), counter};
 }
 
 std::optional<std::size_t> latest_step_record(const std::vector<StepAttempt>& records, std::string_view step_key) {

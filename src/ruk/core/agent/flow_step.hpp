@@ -28,6 +28,14 @@ struct StepAttempt {
   std::string step_key;
   std::int32_t attempt = 0;
 };
+// A step key splits into the step id and the counter after a "~" ("review~3", "review~+3"); a key
+// without such a suffix is the step id itself.
+struct StepKey {
+  std::string_view step_id;
+  std::optional<std::uint32_t> counter;
+};
+[[nodiscard]] StepKey split_counter_suffix(std::string_view step_key);
+
 // The index of the record of the step key with the highest attempt (a later record wins a tie).
 [[nodiscard]] std::optional<std::size_t> latest_step_record(const std::vector<StepAttempt>& records,
                                                             std::string_view step_key);

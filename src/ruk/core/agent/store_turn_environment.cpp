@@ -7,6 +7,7 @@
 #include "ruk/base/json.hpp"
 #include "ruk/base/log.hpp"
 #include "ruk/core/agent/canonical_json.hpp"
+#include "ruk/core/agent/flow_step_setup.hpp"
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/events/v1/flows.pb.h"
 #include "ruk/core/keys/ai_settings_service.hpp"
@@ -169,9 +170,10 @@ Result<CustomAgent, AreaError> StoreTurnEnvironment::resolve_custom_agent(const 
   return fail(AreaError{"invalid_agent", fmt::format("agent {} is not active in this space", agent_id), 422});
 }
 
-Result<std::optional<FlowStepContext>, AreaError> StoreTurnEnvironment::flow_step_context(const std::string&,
-                                                                                          const jobs::TriggerRef&) {
-  return std::optional<FlowStepContext>{};  // no flow run is stored: the turn runs as a chat turn
+Result<std::optional<FlowStepContext>, AreaError> StoreTurnEnvironment::flow_step_context(
+    const std::string& organisation_id, const jobs::TriggerRef& trigger) {
+  if (!options_.flow_steps) return std::optional<FlowStepContext>{};
+  return build_flow_step_context(*options_.flow_steps, organisation_id, trigger);
 }
 
 Result<std::optional<ChannelView>, AreaError> StoreTurnEnvironment::get_channel(const std::string& organisation_id,

@@ -1,7 +1,7 @@
 // The turn environment over the store interfaces, as the Local organisation runs turns: the
 // conversation's stored messages in their stored form, the organisation's AI settings, the rollout
 // gate, users, channels, asks and jobs. Areas whose domain is not built yet answer as for a space
-// without that data: no custom agents, no flow steps, no pinned-file resolution, no connected
+// without that data: no custom agents, no flow steps unless a flow engine is given, no pinned-file resolution, no connected
 // spaces, apps or skills, no ask executor. Safe from any thread: it holds only shared services.
 #pragma once
 
@@ -19,6 +19,8 @@
 
 namespace ruk::agent {
 
+class FlowStepEngine;
+
 struct StoreTurnEnvironmentOptions {
   store::Stores stores;
   std::shared_ptr<ModelClient> client;
@@ -28,6 +30,8 @@ struct StoreTurnEnvironmentOptions {
   bool local_organisation = true;
   bool collections = false;
   std::shared_ptr<jobs::JobQueue> jobs;
+  // The flow engine a flow step's turn reads its setup from; none: triggers run as chat turns.
+  std::shared_ptr<FlowStepEngine> flow_steps;
   std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
   // Waits between the attempts of a contended append (tests make it instant).
   std::function<void(std::chrono::milliseconds)> backoff;
