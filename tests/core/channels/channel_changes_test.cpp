@@ -199,5 +199,45 @@ TEST_F(ChannelChangesTest, NotifyNeedsMembershipAndARefusalWritesNothing) {
   EXPECT_EQ(services_.spaces.stores.channel_store->get_channel(kOrg, plans.id).value()->name, "Plans");
 }
 
+// Guards leaving: only oneself, never the default channel, only with an entry; and the entry gone.
+TEST_F(ChannelChangesTest, PeopleLeaveThemselves) {
+  const auto plans = create("Plans");
+  const std::string general = ensure_default_channel(services_.spaces, kOrg, kSpace).value().id;
+  struct Case {
+    std::string caller, channel, user, refusal;
+  };
+  const Case cases[] = {
+      {"viewer", plans.id, "editor", "403 people_leave people leave a channel themselves; nobody removes them"},
+      {"viewer", general, "viewer", "422 channel default_channel everyone in the space belongs to its default channel"},
+      {"viewer", plans.id, "viewer", "404 channel member"},
+  };
+  for (const auto& c : cases) {
+    auto refused = leave_space_channel(services_, person(c.caller), kOrg, kSpace, c.channel, c.user);
+    ASSERT_FALSE(refused) << c.refusal;
+    EXPECT_EQ(refusal_text(refused.error()), c.refusal);
+  }
+  auto robot = person("editor");
+  robot.service_identity = true;
+  EXPECT_EQ(refusal_text(leave_space_channel(services_, robot, kOrg, kSpace, plans.id, "editor").error()),
+            "403 insufficient_scope API keys never invite, mention or reach people");
+
+  ASSERT_TRUE(leave_space_channel(services_, person("editor"), kOrg, kSpace, plans.id, "editor"));
+  EXPECT_FALSE(services_.spaces.stores.channel_store->get_channel_member(kOrg, plans.id, "editor").value());
+}
+
+// Guards deleting: managers only, never the default channel, and a second delete finds nothing.
+TEST_F(ChannelChangesTest, DeletingAChannel) {
+  const auto plans = create("Plans");
+  EXPECT_EQ(refusal_text(delete_space_channel(services_, person("viewer"), kOrg, kSpace, plans.id).error()),
+            "403 forbidden only space admins and the channel's creator delete a channel");
+  ASSERT_TRUE(delete_space_channel(services_, person("editor"), kOrg, kSpace, plans.id));
+  EXPECT_EQ(refusal_text(delete_space_channel(services_, person("editor"), kOrg, kSpace, plans.id).error()),
+            "404 channel");
+  join("admin", store::WorkspaceRole::kAdmin);
+  const std::string general = ensure_default_channel(services_.spaces, kOrg, kSpace).value().id;
+  EXPECT_EQ(refusal_text(delete_space_channel(services_, person("admin"), kOrg, kSpace, general).error()),
+            "422 channel default_channel the space's default channel can't be archived, deleted or bound");
+}
+
 }  // namespace
 }  // namespace ruk::channels

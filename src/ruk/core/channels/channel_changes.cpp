@@ -201,4 +201,48 @@ SpaceResult<ChannelView> change_space_channel(const ChannelServices& services, c
   return channel_detail(services, caller, record, members);
 }
 
+SpaceResult<void> leave_space_channel(const ChannelServices& services, const domain::Caller& caller,
+                                      const std::string& organisation_id, const std::string& space_id,
+                                      const std::string& channel_id, const std::string& user_id) {
+  if (caller.service_identity) {
+    RUK_CHECK(require_channels_available(services));
+    return fail(SpaceError::refused(403, "insufficient_scope", "API keys never invite, mention or reach people"));
+  }
+  const auto access = RUK_TRY(load_readable_channel(services, caller, organisation_id, space_id, channel_id));
+  if (user_id != caller.user_id())
+    return fail(SpaceError::refused(403, "people_leave", "people leave a channel themselves; nobody removes them"));
+  if (access.channel.membership == store::ChannelMembership::kPlatform)
+    return fail(SpaceError::refused(409, "platform_membership", "this channel's members follow its Slack or Teams channel"));
+  if (is_default_channel(access.channel))
+    return fail(SpaceError::invalid("channel", "default_channel", "everyone in the space belongs to its default channel"));
+  if (!access.member) return fail(SpaceError::not_found("channel member"));
+  const store::OutboxEvent event =
+      build_channel_member_removed_event(caller.user_id(), access.channel, access.member->user_id, "ruk");
+  return domain::from_store(
+      services.spaces.stores.channel_store->remove_channel_member(*access.member, std::span(&event, 1)));
+}
+
+SpaceResult<void> delete_space_channel(const ChannelServices& services, const domain::Caller& caller,
+                                       const std::string& organisation_id, const std::string& space_id,
+                                       const std::string& channel_id) {
+  const auto access = RUK_TRY(load_readable_channel(services, caller, organisation_id, space_id, channel_id));
+  if (!may_manage_channel(caller, access.space.facts, access.channel))
+    return fail(SpaceError::refused(403, "forbidden", "only space admins and the channel's creator delete a channel"));
+  if (is_default_channel(access.channel))
+    return fail(SpaceError::invalid("channel", "default_channel",
+                                    "the space's default channel can't be archived, deleted or bound"));
+  if (access.channel.membership == store::ChannelMembership::kInvited)
+    return fail(SpaceError::invalid("channel", "channels_are_open",
+                                    "an invited channel stays, archived: its threads became private conversations"));
+  (void)RUK_TRY(domain::require_space_access(services.spaces, caller, organisation_id, space_id,
+                                             domain::SpaceAccess::kPost));
+  events::PayloadMessage<events::PayloadKind::channel_deleted> message;
+  message.set_channel_id(access.channel.id);
+  message.set_by(caller.user_id());
+  const store::OutboxEvent event = events::build_event_envelope(
+      caller.user_id(), organisation_id, space_id,
+      events::Payload::of<events::PayloadKind::channel_deleted>(std::move(message)));
+  return domain::from_store(services.spaces.stores.channel_store->delete_channel(access.channel, std::span(&event, 1)));
+}
+
 }  // namespace ruk::channels

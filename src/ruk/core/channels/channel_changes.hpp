@@ -49,6 +49,22 @@ struct ChannelChange {
                                                                     const std::string& channel_id,
                                                                     const ChannelChange& change);
 
+// Removes the caller's own member entry: people leave channels themselves, never the default
+// channel or a platform channel, never through a service identity.
+[[nodiscard]] domain::SpaceResult<void> leave_space_channel(const ChannelServices& services,
+                                                            const domain::Caller& caller,
+                                                            const std::string& organisation_id,
+                                                            const std::string& space_id,
+                                                            const std::string& channel_id,
+                                                            const std::string& user_id);
+
+// Deletes an open channel for good (members and thread index with it); space admins and its creator.
+[[nodiscard]] domain::SpaceResult<void> delete_space_channel(const ChannelServices& services,
+                                                             const domain::Caller& caller,
+                                                             const std::string& organisation_id,
+                                                             const std::string& space_id,
+                                                             const std::string& channel_id);
+
 // The trimmed text: "required" when empty (when `required`), "too_long" beyond `max_chars`
 // characters with the detail `max`.
 [[nodiscard]] domain::SpaceResult<std::string> checked_channel_text(std::string_view field, std::string_view text,

@@ -99,7 +99,6 @@ const std::set<RouteKey>& pending_rows() {
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/share-links/{link_id}"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/share-links/{link_id}/refresh"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}/pins"},
-    {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}/pins"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/channels/{channel_id}/pins/{file_id}"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/flows"},

@@ -137,7 +137,11 @@ Result<T, ApiError> answer_of(domain::SpaceResult<T> result) {
 template <class T>
 Result<T, ApiError> write_answer_of(domain::SpaceResult<T> result) {
   if (!result) return fail(channel_write_error(result.error()));
-  return std::move(*result);
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
 }
 
 Result<Response, ApiError> create_channel(const ChannelRouteSettings& settings, const AppState& state,
@@ -183,6 +187,24 @@ Result<Response, ApiError> get_channel(const ChannelRouteSettings& settings, con
                                                                          call.organisation_id, call.space_id,
                                                                          channel_id)));
   return Response::json(200, channel_json(view));
+}
+
+Result<Response, ApiError> leave_channel(const ChannelRouteSettings& settings, const AppState& state, Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  RUK_CHECK(write_answer_of(::ruk::channels::leave_space_channel(
+      settings.services, call.caller, call.organisation_id, call.space_id,
+      std::string(request.path_param("channel_id").value_or("")),
+      std::string(request.path_param("user_id").value_or("")))));
+  return Response::empty(204);
+}
+
+Result<Response, ApiError> delete_channel(const ChannelRouteSettings& settings, const AppState& state,
+                                          Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  RUK_CHECK(write_answer_of(::ruk::channels::delete_space_channel(
+      settings.services, call.caller, call.organisation_id, call.space_id,
+      std::string(request.path_param("channel_id").value_or("")))));
+  return Response::empty(204);
 }
 
 }  // namespace
@@ -251,6 +273,9 @@ RouteGroup channel_routes(std::shared_ptr<const ChannelRouteSettings> settings) 
       route("PATCH", base + "/{channel_id}", "updateChannel",
             "Renames, describes, archives or unarchives a channel, or sets the caller's notification level.", writes,
             update_channel),
+      route("DELETE", base + "/{channel_id}", "deleteChannel", "Deletes a channel for good.", writes, delete_channel),
+      route("DELETE", base + "/{channel_id}/members/{user_id}", "leaveChannel", "Leaves the channel (your own user id).",
+            writes, leave_channel),
   };
 }
 
