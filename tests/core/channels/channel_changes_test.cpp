@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ruk/core/channels/channel_changes.hpp"
+#include "ruk/core/channels/channel_members.hpp"
 #include "ruk/core/channels/channel_model.hpp"
 #include "ruk/core/domain/release_gate.hpp"
 #include "ruk/core/store/channel_store.hpp"
@@ -237,6 +238,42 @@ TEST_F(ChannelChangesTest, DeletingAChannel) {
   const std::string general = ensure_default_channel(services_.spaces, kOrg, kSpace).value().id;
   EXPECT_EQ(refusal_text(delete_space_channel(services_, person("admin"), kOrg, kSpace, general).error()),
             "422 channel default_channel the space's default channel can't be archived, deleted or bound");
+}
+
+// Guards joining and inviting: an open channel takes only the caller, the default channel lists
+// every person of the space and writes nothing, an invited channel's members bring in people of
+// the space, and normalisation drops blanks and repeats.
+TEST_F(ChannelChangesTest, MembersJoinAndInvite) {
+  const auto plans = create("Plans");
+  const auto viewer = person("viewer");
+  EXPECT_EQ(refusal_text(add_space_channel_members(services_, viewer, kOrg, kSpace, plans.id, {"editor"}).error()),
+            "422   people join an open channel themselves: name only yourself");
+  EXPECT_EQ(refusal_text(add_space_channel_members(services_, viewer, kOrg, kSpace, plans.id, {" ", ""}).error()),
+            "422 user_ids required user_ids must not be empty");
+  const auto joined = add_space_channel_members(services_, viewer, kOrg, kSpace, plans.id, {" viewer", "viewer"}).value();
+  ASSERT_EQ(joined.size(), 2U);
+  EXPECT_EQ(joined[1].user_id, "viewer");
+  EXPECT_FALSE(joined[1].added_by);
+
+  const std::string general = ensure_default_channel(services_.spaces, kOrg, kSpace).value().id;
+  const auto everyone = add_space_channel_members(services_, viewer, kOrg, kSpace, general, {"viewer"}).value();
+  EXPECT_EQ(everyone.size(), 2U);  // editor and viewer, from the space
+  EXPECT_TRUE(services_.spaces.stores.channel_store->list_channel_members(kOrg, general).value().empty());
+
+  store::ChannelRecord invited;
+  invited.organisation_id = kOrg;
+  invited.workspace_id = kSpace;
+  invited.id = "c-inv";
+  invited.name = "Secret";
+  invited.membership = store::ChannelMembership::kInvited;
+  const store::ChannelMemberRecord first{kOrg, kSpace, "c-inv", "editor", std::nullopt, {}, std::nullopt};
+  ASSERT_TRUE(services_.spaces.stores.channel_store->create_channel(invited, std::span(&first, 1), {}));
+  EXPECT_EQ(refusal_text(add_space_channel_members(services_, person("editor"), kOrg, kSpace, "c-inv", {"stranger"}).error()),
+            "422 not_a_workspace_member user:stranger is not a member of this space");
+  const auto invited_now =
+      add_space_channel_members(services_, person("editor"), kOrg, kSpace, "c-inv", {"viewer"}).value();
+  ASSERT_EQ(invited_now.size(), 2U);
+  EXPECT_EQ(invited_now[1].added_by, "editor");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
 #include "ruk/core/channels/channel_changes.hpp"
+#include "ruk/core/channels/channel_members.hpp"
 
 namespace ruk::api::channels {
 
@@ -69,6 +70,24 @@ constexpr auto json_field_forms(const UpdateChannel*) {
                     json::custom_field(&UpdateChannel::notify, read_notify, nullptr)};
 }
 RUK_REQUEST_BODY_CODEC(UpdateChannel);
+
+struct AddChannelMembers {
+  std::vector<std::string> user_ids;
+  static Result<AddChannelMembers, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(AddChannelMembers, user_ids);
+RUK_REQUEST_BODY_CODEC(AddChannelMembers);
+
+std::string member_list_json(const std::vector<store::ChannelMemberRecord>& members) {
+  boost::json::array items;
+  for (const auto& member : members) {
+    ViewWriter writer;
+    writer.field("user_id", member.user_id).field_if_present("added_by", member.added_by).field("joined_at", member.joined_at);
+    items.push_back(writer.finish());
+  }
+  return boost::json::serialize(boost::json::object{{"items", std::move(items)}});
+}
 
 template <class Enum>
 Result<std::optional<Enum>, ApiError> enum_of(const std::optional<std::string>& text, std::string_view field,
@@ -207,6 +226,25 @@ Result<Response, ApiError> delete_channel(const ChannelRouteSettings& settings, 
   return Response::empty(204);
 }
 
+Result<Response, ApiError> list_channel_members(const ChannelRouteSettings& settings, const AppState& state,
+                                                Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  const auto members = RUK_TRY(answer_of(::ruk::channels::list_space_channel_members(
+      settings.services, call.caller, call.organisation_id, call.space_id,
+      std::string(request.path_param("channel_id").value_or("")))));
+  return Response::json(200, member_list_json(members));
+}
+
+Result<Response, ApiError> add_channel_members(const ChannelRouteSettings& settings, const AppState& state,
+                                               Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  const AddChannelMembers body = RUK_TRY(json_body<AddChannelMembers>(request));
+  const auto members = RUK_TRY(write_answer_of(::ruk::channels::add_space_channel_members(
+      settings.services, call.caller, call.organisation_id, call.space_id,
+      std::string(request.path_param("channel_id").value_or("")), body.user_ids)));
+  return Response::json(200, member_list_json(members));
+}
+
 }  // namespace
 
 std::string channel_json(const ChannelView& view) { return boost::json::serialize(channel_object(view)); }
@@ -274,6 +312,11 @@ RouteGroup channel_routes(std::shared_ptr<const ChannelRouteSettings> settings) 
             "Renames, describes, archives or unarchives a channel, or sets the caller's notification level.", writes,
             update_channel),
       route("DELETE", base + "/{channel_id}", "deleteChannel", "Deletes a channel for good.", writes, delete_channel),
+      route("GET", base + "/{channel_id}/members", "listChannelMembers", "The channel's members and when they joined.",
+            reads, list_channel_members),
+      route("POST", base + "/{channel_id}/members", "addChannelMembers",
+            "Invited channels: a member invites space members. Open channels: the caller joins.", writes,
+            add_channel_members),
       route("DELETE", base + "/{channel_id}/members/{user_id}", "leaveChannel", "Leaves the channel (your own user id).",
             writes, leave_channel),
   };
