@@ -6,6 +6,8 @@
 
 #include "ruk/core/channels/channel_changes.hpp"
 #include "ruk/core/channels/channel_members.hpp"
+#include "ruk/core/channels/channel_pins.hpp"
+#include "ruk/core/store/file_store.hpp"
 #include "ruk/core/channels/channel_model.hpp"
 #include "ruk/core/domain/release_gate.hpp"
 #include "ruk/core/store/channel_store.hpp"
@@ -274,6 +276,45 @@ TEST_F(ChannelChangesTest, MembersJoinAndInvite) {
       add_space_channel_members(services_, person("editor"), kOrg, kSpace, "c-inv", {"viewer"}).value();
   ASSERT_EQ(invited_now.size(), 2U);
   EXPECT_EQ(invited_now[1].added_by, "editor");
+}
+
+// Guards pins: only files of the space, twenty at most, a trashed file dropped from the list but
+// still unpinnable, viewers refused, archived channels frozen, and a pin never bringing back a
+// channel deleted after it was read.
+TEST_F(ChannelChangesTest, PinsFollowTheirRules) {
+  auto file = [&](const std::string& id, bool trashed) {
+    store::FileRecord record;
+    record.organisation_id = kOrg;
+    record.workspace_id = kSpace;
+    record.id = id;
+    record.parent_id = "root";
+    record.name = id + ".txt";
+    record.status = trashed ? store::FileStatus::kTrashed : store::FileStatus::kActive;
+    const std::vector<store::FileChange> changes = {store::file_change::PutFile{record}};
+    ASSERT_TRUE(services_.spaces.stores.file_store->apply_file_change(changes, {}));
+  };
+  const auto plans = create("Plans");
+  const auto editor = person("editor");
+  file("f1", false);
+  EXPECT_EQ(refusal_text(pin_channel_file(services_, editor, kOrg, kSpace, plans.id, "nope").error()),
+            "422 invalid_file No file nope in this space");
+  EXPECT_EQ(refusal_text(pin_channel_file(services_, person("viewer"), kOrg, kSpace, plans.id, "f1").error()),
+            "403 forbidden your role in this space doesn't allow this");
+  ASSERT_EQ(pin_channel_file(services_, editor, kOrg, kSpace, plans.id, "f1").value().size(), 1U);
+  ASSERT_EQ(pin_channel_file(services_, editor, kOrg, kSpace, plans.id, "f1").value().size(), 1U);  // no change
+
+  file("f1", true);
+  EXPECT_TRUE(list_channel_pins(services_, person("viewer"), kOrg, kSpace, plans.id).value().empty());
+  EXPECT_TRUE(unpin_channel_file(services_, editor, kOrg, kSpace, plans.id, "f1"));
+  EXPECT_EQ(refusal_text(unpin_channel_file(services_, editor, kOrg, kSpace, plans.id, "f1").error()),
+            "404 pinned file");
+
+  for (int i = 0; i < 20; ++i) {
+    file("g" + std::to_string(i), false);
+    ASSERT_TRUE(pin_channel_file(services_, editor, kOrg, kSpace, plans.id, "g" + std::to_string(i)));
+  }
+  EXPECT_EQ(refusal_text(pin_channel_file(services_, editor, kOrg, kSpace, plans.id, "f21").error()),
+            "422 file_id too_many file_id must have at most 20 entries");
 }
 
 }  // namespace

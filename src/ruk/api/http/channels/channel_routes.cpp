@@ -10,6 +10,7 @@
 #include "ruk/api/http/view_writer.hpp"
 #include "ruk/core/channels/channel_changes.hpp"
 #include "ruk/core/channels/channel_members.hpp"
+#include "ruk/core/channels/channel_pins.hpp"
 
 namespace ruk::api::channels {
 
@@ -84,6 +85,36 @@ std::string member_list_json(const std::vector<store::ChannelMemberRecord>& memb
   for (const auto& member : members) {
     ViewWriter writer;
     writer.field("user_id", member.user_id).field_if_present("added_by", member.added_by).field("joined_at", member.joined_at);
+    items.push_back(writer.finish());
+  }
+  return boost::json::serialize(boost::json::object{{"items", std::move(items)}});
+}
+
+struct PinChannelFile {
+  std::string file_id;
+  static Result<PinChannelFile, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(PinChannelFile, file_id);
+RUK_REQUEST_BODY_CODEC(PinChannelFile);
+
+// A pinned file as the files area shows one file.
+std::string pin_list_json(const std::vector<store::FileRecord>& files) {
+  boost::json::array items;
+  for (const auto& file : files) {
+    ViewWriter writer;
+    writer.field("id", file.id)
+        .field("workspace_id", file.workspace_id)
+        .field("parent_id", file.parent_id)
+        .field("name", file.name)
+        .field("size_bytes", file.size_bytes)
+        .field("content_type", file.content_type)
+        .field("current_version", file.current_version)
+        .field_if_present("served_version", file.served_version)
+        .field("revision", file.revision)
+        .field("created_by", file.created_by)
+        .field("created_at", file.created_at)
+        .field("updated_at", file.updated_at);
     items.push_back(writer.finish());
   }
   return boost::json::serialize(boost::json::object{{"items", std::move(items)}});
@@ -245,6 +276,32 @@ Result<Response, ApiError> add_channel_members(const ChannelRouteSettings& setti
   return Response::json(200, member_list_json(members));
 }
 
+std::string channel_id_of(const Request& request) { return std::string(request.path_param("channel_id").value_or("")); }
+
+Result<Response, ApiError> list_pins(const ChannelRouteSettings& settings, const AppState& state, Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  const auto files = RUK_TRY(answer_of(::ruk::channels::list_channel_pins(settings.services, call.caller,
+                                                                          call.organisation_id, call.space_id,
+                                                                          channel_id_of(request))));
+  return Response::json(200, pin_list_json(files));
+}
+
+Result<Response, ApiError> pin_file(const ChannelRouteSettings& settings, const AppState& state, Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  const PinChannelFile body = RUK_TRY(json_body<PinChannelFile>(request));
+  const auto files = RUK_TRY(write_answer_of(::ruk::channels::pin_channel_file(
+      settings.services, call.caller, call.organisation_id, call.space_id, channel_id_of(request), body.file_id)));
+  return Response::json(200, pin_list_json(files));
+}
+
+Result<Response, ApiError> unpin_file(const ChannelRouteSettings& settings, const AppState& state, Request& request) {
+  const ChannelCall call = RUK_TRY(open_call(state, request));
+  RUK_CHECK(write_answer_of(::ruk::channels::unpin_channel_file(
+      settings.services, call.caller, call.organisation_id, call.space_id, channel_id_of(request),
+      std::string(request.path_param("file_id").value_or("")))));
+  return Response::empty(204);
+}
+
 }  // namespace
 
 std::string channel_json(const ChannelView& view) { return boost::json::serialize(channel_object(view)); }
@@ -312,6 +369,11 @@ RouteGroup channel_routes(std::shared_ptr<const ChannelRouteSettings> settings) 
             "Renames, describes, archives or unarchives a channel, or sets the caller's notification level.", writes,
             update_channel),
       route("DELETE", base + "/{channel_id}", "deleteChannel", "Deletes a channel for good.", writes, delete_channel),
+      route("GET", base + "/{channel_id}/pins", "listChannelPins", "The channel's pinned files the caller can open.",
+            reads, list_pins),
+      route("POST", base + "/{channel_id}/pins", "pinChannelFile", "Pins a file of the space to the channel.", writes,
+            pin_file),
+      route("DELETE", base + "/{channel_id}/pins/{file_id}", "unpinChannelFile", "Unpins a file.", writes, unpin_file),
       route("GET", base + "/{channel_id}/members", "listChannelMembers", "The channel's members and when they joined.",
             reads, list_channel_members),
       route("POST", base + "/{channel_id}/members", "addChannelMembers",
