@@ -276,6 +276,51 @@ TEST_F(SpaceSearchTest, ContentHitsCarryThePlaceTheVersionAndUtf16Highlights) {
   EXPECT_EQ(items[0].snippet->highlights, (std::vector<SearchHighlight>{{3, 9}}));
 }
 
+// Guards the agent's search: only the chat's space, a filter on another space answering an empty
+// page without checks, and conversations only when open to their space (even for their owner).
+TEST_F(SpaceSearchTest, TheAgentSearchesTheChatsSpaceAndOpenConversations) {
+  add_space("space-2", "Other");
+  join("u1", "space-2");
+  add_file(FileSpec("f1", "budget.txt"));
+  add_file([] {
+    FileSpec spec("f2", "budget other.txt");
+    spec.space = "space-2";
+    return spec;
+  }());
+  index_files({"f1"});
+  index_files({"f2"}, "space-2");
+  store::ConversationRecord conversation;
+  conversation.id = "c1";
+  conversation.organisation_id = kOrgId;
+  conversation.user_id = "u1";
+  conversation.title = "budget talk";
+  conversation.workspace_id = std::string(kSpace);
+  conversation.visibility = "private";
+  ASSERT_TRUE(stores_.conversation_store->insert_conversation(conversation));
+  index::SearchDocument doc;
+  doc.id = "conversation:c1";
+  doc.kind = index::DocKind::kConversation;
+  doc.workspace_id = std::string(kSpace);
+  doc.conversation_id = "c1";
+  doc.title = "budget talk";
+  doc.readers = {index::Reader{index::ReaderKind::kWorkspace, std::string(kSpace)}};
+  ASSERT_TRUE(org_index()->upsert_document(doc));
+  ASSERT_TRUE(org_index()->commit_index());
+
+  SearchParams params;
+  params.q = "budget";
+  auto ids = [&](const SearchParams& p) {
+    std::vector<std::string> out;
+    const auto page = agent_space_search(services_, searcher_, kOrgId, std::string(kSpace), p).value();
+    for (const auto& item : page.items) out.push_back(item.id);
+    return out;
+  };
+  EXPECT_EQ(ids(params), std::vector<std::string>{"f1"});  // not the other space, not the private chat
+  SearchParams elsewhere;
+  elsewhere.workspace_id = "space-2";  // and an empty q, never checked
+  EXPECT_EQ(ids(elsewhere), std::vector<std::string>{});
+}
+
 // Guards the byte-to-UTF-16 conversion at its edges, and the message fingerprint's byte order.
 TEST(SearchOffsets, ByteOffsetsBecomeUtf16Units) {
   const std::string text = "\xF0\x9F\x98\x80" "a\xC3\xA9z";  // emoji, a, e-acute, z

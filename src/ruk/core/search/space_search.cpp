@@ -353,4 +353,18 @@ SpaceResult<SearchResults> search_across_spaces(const SearchServices& services, 
   return run_search(services, searcher, organisation_id, scope, params, lang);
 }
 
+SpaceResult<SearchResults> agent_space_search(const SearchServices& services, const Searcher& searcher,
+                                              const std::string& organisation_id, const std::string& space_id,
+                                              const SearchParams& params) {
+  SearchScope scope{{index::Reader{index::ReaderKind::kWorkspace, space_id}}, true};
+  if (params.workspace_id && *params.workspace_id != space_id) return SearchResults{};
+  auto lang = organisation_search_lang(services.spaces.stores, organisation_id);
+  if (!lang) {
+    if (lang.error().kind != IndexingError::Kind::kStore) return fail(SpaceError::internal(lang.error().message));
+    return fail(SpaceError::from_store(lang.error().transient ? store::StoreError::transient(lang.error().message)
+                                                              : store::StoreError::backend(lang.error().message)));
+  }
+  return run_search(services, searcher, organisation_id, scope, params, *lang);
+}
+
 }  // namespace ruk::search

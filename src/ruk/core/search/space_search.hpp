@@ -110,6 +110,16 @@ struct SearchServices {
                                                                       const std::string& organisation_id,
                                                                       const SearchParams& params, index::Lang lang);
 
+// The agent's search from a chat of `space_id`: that space's documents only (spaces it reaches
+// through connections join once the space graph answers reach), conversations only when open to
+// their space, in the organisation's language. A `workspace_id` outside the searched spaces
+// answers an empty page without looking at the request.
+[[nodiscard]] domain::SpaceResult<SearchResults> agent_space_search(const SearchServices& services,
+                                                                    const Searcher& searcher,
+                                                                    const std::string& organisation_id,
+                                                                    const std::string& space_id,
+                                                                    const SearchParams& params);
+
 // The checks of the request, each alone (the first failure answers).
 [[nodiscard]] domain::SpaceResult<void> check_search_text(std::string_view q);
 [[nodiscard]] domain::SpaceResult<std::uint32_t> check_search_limit(std::optional<std::uint32_t> limit);
