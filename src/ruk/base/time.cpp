@@ -100,6 +100,11 @@ Instant now_millis() { return now().truncated_to_millis(); }
 
 Instant SystemClock::now() const { return ruk::now(); }
 
+const Clock& system_clock() {
+  static const SystemClock clock;
+  return clock;
+}
+
 namespace {
 
 std::chrono::year_month_day day_of(Instant t) {

@@ -90,4 +90,7 @@ class SystemClock final : public Clock {
   [[nodiscard]] Instant now() const override;
 };
 
+// The process's one system clock, for dependencies that default to real time.
+[[nodiscard]] const Clock& system_clock();
+
 }  // namespace ruk

@@ -158,7 +158,7 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   auto owner = RUK_TRY(ensure_local_owner(space_services, options.env));
   auto identity = local_identity_context(state, options.clock);
   auto session = identity::issue_local_session(*identity, owner.user, owner.organisation);
-  if (!session) return fail(StartError{session.error().message, {}});
+  if (!session) return fail(StartError{identity::auth_error_text(session.error()), {}});
 
   auto server = build_local_server(std::move(state), identity);
   organisation->router_ = std::move(server.router);

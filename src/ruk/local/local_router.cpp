@@ -52,11 +52,13 @@ std::shared_ptr<identity::IdentityContext> local_identity_context(const api::App
 
 LocalServer build_local_server(api::AppState state, std::shared_ptr<const identity::IdentityContext> identity) {
   api::ApiRouterParts parts;
+  std::shared_ptr<const Clock> clock = identity->clock;
   api::auth::install_identity(state, parts.routes, std::move(identity));
   auto finished = std::make_shared<const api::AppState>(std::move(state));
 
   auto keys = std::make_shared<api::keys::KeysRouteSettings>();
   keys->local_organisation = true;
+  keys->clock = std::move(clock);
   keys->ai.models = finished->config().models;
   keys->ai.provider_for_model = provider_for_model;
   keys->step_up = api::auth::require_step_up;

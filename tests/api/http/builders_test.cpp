@@ -7,12 +7,21 @@
 #include "ruk/api/http/erasure_helpers.hpp"
 #include "ruk/api/http/handler_builders.hpp"
 #include "ruk/api/http/json_body.hpp"
+#include "ruk/core/domain/area_events.hpp"
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/events/v1/access.pb.h"
 #include "ruk/events/v1/conversations.pb.h"
 
 namespace ruk::api {
 namespace {
+
+using domain::access_grant_removal_events;
+using domain::AccessGrant;
+using domain::channel_updated_event;
+using domain::ChannelScope;
+using domain::conversation_event;
+using domain::profile_updated_event;
+using domain::scim_settings_changed_event;
 
 events::EventEnvelope decoded(const store::OutboxEvent& event) { return *events::decode_event_envelope(event.payload); }
 

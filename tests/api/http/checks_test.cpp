@@ -1,6 +1,7 @@
 // Input validation, conditional requests and the shared request value checks.
 #include <gtest/gtest.h>
 
+#include <boost/json/value.hpp>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>

@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "fake_issuer.hpp"
-#include "scripted_provider.hpp"
 #include "ruk/base/manual_clock.hpp"
+#include "ruk/core/identity/auth_error.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/identity/identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/user_record.hpp"
+#include "scripted_provider.hpp"
 #include "test_signer.hpp"
 #include "test_stores.hpp"
 
@@ -51,5 +52,15 @@ class IdentityTestEnv {
   TestStores stores_;
   IdentityContext ctx_;
 };
+
+// What a failure of the identity work is, for assertions.
+[[nodiscard]] inline std::optional<IdentityError::Kind> provider_error_kind(const AuthError& error) {
+  if (const auto* e = std::get_if<IdentityError>(&error)) return e->kind;
+  return std::nullopt;
+}
+[[nodiscard]] inline std::optional<store::StoreError> store_error_of(const AuthError& error) {
+  if (const auto* e = std::get_if<store::StoreError>(&error)) return *e;
+  return std::nullopt;
+}
 
 }  // namespace ruk::identity::testing

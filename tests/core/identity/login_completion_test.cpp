@@ -46,9 +46,11 @@ class LoginCompletionTest : public ::testing::Test {
     flow.session = answered->session;
     return flow;
   }
-  Result<LoginOutcome, api::ApiError> complete(LoginFlow flow, std::optional<std::string> token = std::nullopt) {
+  Result<LoginOutcome, AuthError> complete(LoginFlow flow, std::optional<std::string> token = std::nullopt) {
     return complete_login(env_.ctx(), env_.organisation, env_.user, std::move(flow), token);
   }
+
+  static IdentityError policy(PolicyReason reason) { return IdentityError::policy_denied(reason); }
 
   IdentityTestEnv env_;
 };
@@ -58,7 +60,7 @@ TEST_F(LoginCompletionTest, PasswordSignInIssuesASessionThroughTheIssuer) {
   auto flow = password_flow();
   ASSERT_TRUE(save_login_flow(env_.ctx(), token, flow));
   auto outcome = complete(flow, token);
-  ASSERT_TRUE(outcome.has_value()) << outcome.error().code << ": " << outcome.error().message;
+  ASSERT_TRUE(outcome.has_value()) << auth_error_text(outcome.error());
   EXPECT_EQ(outcome->progress.status, LoginStatus::kSignedIn);
   EXPECT_EQ(outcome->progress.return_to, "/home");
   EXPECT_TRUE(std::holds_alternative<FlowCookieClear>(outcome->flow_cookie));
@@ -79,7 +81,7 @@ TEST_F(LoginCompletionTest, PasswordSignInIssuesASessionThroughTheIssuer) {
 
 TEST_F(LoginCompletionTest, WithoutProviderSessionTheSignInHasExpired) {
   LoginFlow flow = new_login_flow(env_.organisation.id, "/", env_.clock().now().unix_seconds());
-  EXPECT_EQ(complete(flow).error().code, "login_expired");
+  EXPECT_EQ(refusal_of(complete(flow).error()), Refusal::kLoginExpired);
   EXPECT_EQ(env_.provider->calls("login_session_checks"), 0);
 }
 
@@ -89,17 +91,15 @@ TEST_F(LoginCompletionTest, PolicyRefusalsAreRecordedOnce) {
   nothing.session = session;
   auto refused = complete(nothing);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().status, 403);
-  EXPECT_EQ(refused.error().code, "no_credential");
-  EXPECT_EQ(refused.error().message, "the organisation's sign-in policy doesn't allow this");
+  EXPECT_EQ(std::get<IdentityError>(refused.error()), policy(PolicyReason::kNoCredential));
   ASSERT_EQ(env_.stores().outbox->events().size(), 1u);
   EXPECT_EQ(env_.stores().outbox->events()[0].subject, "ruk.events.v1.user.login_refused");
 
   env_.organisation.login_config.sso_enforced = true;
-  EXPECT_EQ(complete(password_flow()).error().code, "sso_enforced");
+  EXPECT_EQ(std::get<IdentityError>(complete(password_flow()).error()), policy(PolicyReason::kSsoEnforced));
   env_.organisation.login_config.sso_enforced = false;
   env_.organisation.login_config.password_enabled = false;
-  EXPECT_EQ(complete(password_flow()).error().code, "method_disabled");
+  EXPECT_EQ(std::get<IdentityError>(complete(password_flow()).error()), policy(PolicyReason::kMethodDisabled));
 }
 
 TEST_F(LoginCompletionTest, SingleSignOnPassesEnforcementAndStartsUnconfirmed) {
@@ -116,14 +116,14 @@ TEST_F(LoginCompletionTest, SingleSignOnPassesEnforcementAndStartsUnconfirmed) {
   flow.session = session;
   flow.idp_id = "okta";
   auto outcome = complete(flow);
-  ASSERT_TRUE(outcome.has_value()) << outcome.error().code;
+  ASSERT_TRUE(outcome.has_value()) << auth_error_text(outcome.error());
   auto caller = session_from_token(env_.ctx(), outcome->session->token).value();
   EXPECT_EQ(caller.session.auth_method, "sso:issuer-okta");
   EXPECT_EQ(caller.session.reauthenticated_at, Instant::from_unix_seconds(0));
 
   // With no matching record the sign-in counts as having no identity provider.
   flow.idp_id = "other";
-  EXPECT_EQ(complete(flow).error().code, "no_credential");
+  EXPECT_EQ(std::get<IdentityError>(complete(flow).error()), policy(PolicyReason::kNoCredential));
 }
 
 TEST_F(LoginCompletionTest, MissingSecondFactorMovesTheFlowOn) {
@@ -183,8 +183,7 @@ TEST_F(LoginCompletionTest, ExchangeFailures) {
   env_.issuer().set_authorize_handler([](const std::string&) { return testing::FakeReply{200, "<html/>", "text/html"}; });
   auto not_redirected = complete(password_flow());
   ASSERT_FALSE(not_redirected.has_value());
-  EXPECT_EQ(not_redirected.error().status, 503);
-  EXPECT_EQ(not_redirected.error().code, "identity_unavailable");
+  EXPECT_EQ(testing::provider_error_kind(not_redirected.error()), IdentityError::Kind::kUnavailable);
   EXPECT_EQ(env_.stores().sessions->list_user_sessions("org-1", "user-1").value().size(), 0u);
 
   // An ID token for another subject is refused outright.
@@ -197,20 +196,21 @@ TEST_F(LoginCompletionTest, ExchangeFailures) {
   other.session->subject = "subject-1";  // the flow claims one person, the provider signs in another
   auto mismatch = complete(other);
   ASSERT_FALSE(mismatch.has_value());
-  EXPECT_EQ(mismatch.error().code, "internal");
+  EXPECT_TRUE(std::holds_alternative<InternalFault>(mismatch.error()));
 }
 
 TEST_F(LoginCompletionTest, DeactivatedPersonIsRefusedAsAWrongPassword) {
   env_.user.status = store::UserStatus::kDeactivated;
   env_.save_user();
-  EXPECT_EQ(complete(password_flow()).error().code, "invalid_credentials");
+  EXPECT_EQ(refusal_of(complete(password_flow()).error()), Refusal::kInvalidCredentials);
 }
 
 TEST(CheckCodeChallenge, Forms) {
   EXPECT_TRUE(check_code_challenge(pkce_challenge("x")).has_value());
   auto refused = check_code_challenge("short");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message, "code_challenge must be an S256 challenge (43 base64url characters)");
+  EXPECT_EQ(std::get<InvalidInput>(refused.error()).message,
+            "code_challenge must be an S256 challenge (43 base64url characters)");
 }
 
 }  // namespace

@@ -68,22 +68,8 @@ TEST_F(LoginFlowsTest, StoreFailuresAreErrorsNotAbsence) {
   env_.stores().flows->faults = {.count = 1, .transient = true};
   auto loaded = load_login_flow(env_.ctx(), std::string("t"));
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error().code, "unavailable");
-}
-
-TEST(LoginFlowToken, CookieWinsThenTheHeader) {
-  api::Headers both{{"cookie", "ruk_login=from-cookie"}, {"ruk-login-flow", "from-header"}};
-  EXPECT_EQ(login_flow_token(both, false), "from-cookie");
-  // Over TLS only the __Host- name is read.
-  EXPECT_EQ(login_flow_token(both, true), "from-header");
-  EXPECT_EQ(login_flow_token(api::Headers{{"cookie", "__Host-ruk_login=x"}}, true), "x");
-  EXPECT_EQ(login_flow_token(api::Headers{{"ruk-login-flow", "  t1  "}}, false), "t1");
-  EXPECT_EQ(login_flow_token(api::Headers{{"ruk-login-flow", "   "}}, false), std::nullopt);
-  EXPECT_EQ(login_flow_token(api::Headers{{"ruk-login-flow", "t\xc3\xa9"}}, false), std::nullopt);
-  auto headers = sign_in_headers(true, "tok");
-  ASSERT_EQ(headers.size(), 2u);
-  EXPECT_EQ(headers[0], (std::pair<std::string, std::string>{"cache-control", "no-store"}));
-  EXPECT_EQ(headers[1].second, "__Host-ruk_login=tok; HttpOnly; SameSite=Lax; Secure; Path=/; Max-Age=900");
+  ASSERT_TRUE(testing::store_error_of(loaded.error()).has_value());
+  EXPECT_TRUE(testing::store_error_of(loaded.error())->is_transient());
 }
 
 class NativeGrantTest : public ::testing::Test {
@@ -109,16 +95,16 @@ TEST_F(NativeGrantTest, RedemptionMovesTheSessionToANewToken) {
   EXPECT_EQ(code.size(), 43u);
   env_.clock().advance(10s);
   auto token = redeem_native_grant(env_.ctx(), code, verifier_);
-  ASSERT_TRUE(token.has_value()) << token.error().message;
+  ASSERT_TRUE(token.has_value()) << auth_error_text(token.error());
   EXPECT_EQ(token->organisation_id, "org-1");
   EXPECT_EQ(token->expires_in, 720 * 60 - 10);
-  EXPECT_EQ(session_from_token(env_.ctx(), session_.token).error().code, "unauthenticated");
+  EXPECT_EQ(refusal_of(session_from_token(env_.ctx(), session_.token).error()), Refusal::kUnauthenticated);
   auto moved = session_from_token(env_.ctx(), token->access_token);
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(open_sealed_string(env_.ctx(), moved->session.token_hash, moved->session.refresh_token_enc), "r1");
   EXPECT_EQ(open_sealed_string(env_.ctx(), moved->session.token_hash, moved->session.id_token_enc), "id1");
   // Single use.
-  EXPECT_EQ(redeem_native_grant(env_.ctx(), code, verifier_).error().code, "invalid_grant");
+  EXPECT_EQ(refusal_of(redeem_native_grant(env_.ctx(), code, verifier_).error()), Refusal::kInvalidGrant);
 }
 
 // Guards single use under concurrency: of two redemptions of one code, one wins.
@@ -134,20 +120,19 @@ TEST_F(NativeGrantTest, ConcurrentRedemptionsYieldOneToken) {
 
 TEST_F(NativeGrantTest, EveryRefusalIsTheSameAndConsumesTheCode) {
   const std::string wrong = grant();
-  EXPECT_EQ(redeem_native_grant(env_.ctx(), wrong, std::string(43, 'w')).error().code, "invalid_grant");
-  EXPECT_EQ(redeem_native_grant(env_.ctx(), wrong, verifier_).error().code, "invalid_grant");
+  EXPECT_EQ(refusal_of(redeem_native_grant(env_.ctx(), wrong, std::string(43, 'w')).error()), Refusal::kInvalidGrant);
+  EXPECT_EQ(refusal_of(redeem_native_grant(env_.ctx(), wrong, verifier_).error()), Refusal::kInvalidGrant);
 
   for (const std::string& bad : {std::string(42, 'v'), std::string(42, 'v') + "+", std::string(42, 'v') + "/"}) {
     auto code = create_native_grant(env_.ctx(), session_token_hash(session_.token), pkce_challenge(bad));
     auto refused = redeem_native_grant(env_.ctx(), *code, bad);
     ASSERT_FALSE(refused.has_value()) << bad;
-    EXPECT_EQ(refused.error().status, 400);
-    EXPECT_EQ(refused.error().message, "the sign-in code is invalid or has expired, sign in again");
+    EXPECT_EQ(refusal_of(refused.error()), Refusal::kInvalidGrant);
   }
 
   const std::string late = grant();
   env_.clock().advance(121s);
-  EXPECT_EQ(redeem_native_grant(env_.ctx(), late, verifier_).error().code, "invalid_grant");
+  EXPECT_EQ(refusal_of(redeem_native_grant(env_.ctx(), late, verifier_).error()), Refusal::kInvalidGrant);
 }
 
 }  // namespace

@@ -38,18 +38,5 @@ TEST(MeView, PlaceholderNames) {
   EXPECT_FALSE(name_is_placeholder(env.ctx(), owner, false));
 }
 
-TEST(MeView, PrincipalMatchesEmailOnlyForASignedInLinkedPerson) {
-  api::Principal p;
-  p.user.email_lower = "jane@acme.example";
-  p.user.status = store::UserStatus::kActive;
-  p.user.identity = store::UserIdentity{"iss", "sub"};
-  EXPECT_FALSE(principal_matches_email(p, "jane@acme.example"));
-  p.session = store::SessionRecord{};
-  EXPECT_TRUE(principal_matches_email(p, "jane@acme.example"));
-  EXPECT_FALSE(principal_matches_email(p, "Jane@acme.example"));
-  p.user.identity.reset();
-  EXPECT_FALSE(principal_matches_email(p, "jane@acme.example"));
-}
-
 }  // namespace
 }  // namespace ruk::identity

@@ -60,11 +60,11 @@ TEST_F(SessionsTest, UnknownAndExpiredTokensAreUnauthenticated) {
   env_.clock().advance(600s);
   auto refused = session_from_token(env_.ctx(), other);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().code, "unauthenticated");
+  EXPECT_EQ(refusal_of(refused.error()), Refusal::kUnauthenticated);
   EXPECT_EQ(stored(s).checked_at, stored(s).created_at);
 
   env_.clock().set(stored(s).expires_at);  // expiry equal to now is expired
-  EXPECT_EQ(session_from_token(env_.ctx(), s.token).error().status, 401);
+  EXPECT_EQ(refusal_of(session_from_token(env_.ctx(), s.token).error()), Refusal::kUnauthenticated);
 }
 
 TEST_F(SessionsTest, SessionWithoutRefreshTokenEndsWithItsIdToken) {
@@ -130,7 +130,7 @@ TEST_F(SessionsTest, RefusedRefreshEndsTheSession) {
   env_.clock().advance(300s);
   auto refused = session_from_token(env_.ctx(), s.token);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().code, "unauthenticated");
+  EXPECT_EQ(refusal_of(refused.error()), Refusal::kUnauthenticated);
   EXPECT_FALSE(env_.stores().sessions->raw(session_token_hash(s.token)).has_value());
 }
 
@@ -180,10 +180,12 @@ TEST_F(SessionsTest, LookupRetriesOnlyTransientFailures) {
   env_.stores().sessions->get_faults = {.count = 3, .transient = true};
   auto busy = session_from_token(env_.ctx(), s.token);
   ASSERT_FALSE(busy.has_value());
-  EXPECT_EQ(busy.error().status, 503);
-  EXPECT_EQ(busy.error().code, "unavailable");
+  ASSERT_TRUE(testing::store_error_of(busy.error()).has_value());
+  EXPECT_TRUE(testing::store_error_of(busy.error())->is_transient());
   env_.stores().sessions->get_faults = {.count = 1, .transient = false};
-  EXPECT_EQ(session_from_token(env_.ctx(), s.token).error().code, "internal");
+  auto broken = session_from_token(env_.ctx(), s.token);
+  ASSERT_TRUE(testing::store_error_of(broken.error()).has_value());
+  EXPECT_FALSE(testing::store_error_of(broken.error())->is_transient());
 }
 
 TEST_F(SessionsTest, LocalSessionLastsThirtyDaysAndIsNeverRefreshed) {
@@ -210,13 +212,14 @@ TEST(RenameIdentityUser, CallsTheProviderOnlyWhenItManagesUsers) {
   env.provider->failures["rename_user"] = IdentityError::of(IdentityError::Kind::kNotFound);
   EXPECT_TRUE(rename_identity_user(env.ctx(), env.user, "New").has_value());
   env.provider->failures["rename_user"] = IdentityError::unavailable("down");
-  EXPECT_EQ(rename_identity_user(env.ctx(), env.user, "New").error().code, "identity_unavailable");
+  EXPECT_EQ(testing::provider_error_kind(rename_identity_user(env.ctx(), env.user, "New").error()),
+            IdentityError::Kind::kUnavailable);
 }
 
 TEST_F(SessionsTest, MissingPersonOrOrganisationIsUnauthenticated) {
   auto s = issue();
   ASSERT_TRUE(env_.stores().users->delete_user(env_.user, {}).has_value());
-  EXPECT_EQ(session_from_token(env_.ctx(), s.token).error().code, "unauthenticated");
+  EXPECT_EQ(refusal_of(session_from_token(env_.ctx(), s.token).error()), Refusal::kUnauthenticated);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
-
 #include "identity_test_env.hpp"
 #include "ruk/core/identity/sessions.hpp"
 
@@ -24,7 +22,10 @@ class StepUpTest : public ::testing::Test {
   StepUpCaller caller(bool with_session = true) {
     return StepUpCaller{with_session ? &session_ : nullptr, env_.user, env_.organisation};
   }
-  boost::json::value details_of(const Result<void, api::ApiError>& r) { return *r.error().details; }
+  static StepUpNeeded needed(const Result<void, AuthError>& r) { return std::get<StepUpNeeded>(r.error()); }
+  static StepUpNeeded asked(std::vector<StepUpMethod> methods) {
+    return StepUpNeeded{StepUpNeeded::Kind::kRequired, std::move(methods)};
+  }
 
   IdentityTestEnv env_;
   store::SessionRecord session_;
@@ -43,9 +44,7 @@ TEST_F(StepUpTest, WindowIs600Seconds) {
   env_.clock().advance(1s);
   auto refused = require_step_up(env_.ctx(), caller());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().code, "step_up_required");
-  EXPECT_EQ(refused.error().message, "confirm it's you to continue");
-  EXPECT_EQ(details_of(refused), (boost::json::value{{"methods", {"password"}}}));
+  EXPECT_EQ(needed(refused), asked({StepUpMethod::kPassword}));
   // A confirmation in the future counts as fresh; one at the Unix epoch never does.
   session_.reauthenticated_at = env_.clock().now().plus(5s);
   EXPECT_TRUE(require_step_up(env_.ctx(), caller()).has_value());
@@ -57,9 +56,8 @@ TEST_F(StepUpTest, WindowIs600Seconds) {
 TEST_F(StepUpTest, CallersWithoutSessionAreAskedWithNoMethods) {
   auto refused = require_step_up(env_.ctx(), caller(false));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().code, "step_up_required");
-  EXPECT_EQ(details_of(refused), (boost::json::value{{"methods", boost::json::array{}}}));
-  EXPECT_EQ(require_step_up_for_enrolment(env_.ctx(), caller(false)).error().code, "session_required");
+  EXPECT_EQ(needed(refused), asked({}));
+  EXPECT_EQ(refusal_of(require_step_up_for_enrolment(env_.ctx(), caller(false)).error()), Refusal::kSessionRequired);
 }
 
 TEST_F(StepUpTest, MethodsByModeProviderAndOrganisation) {
@@ -89,42 +87,45 @@ TEST_F(StepUpTest, PersonWithoutFactorsIsAskedToAddOne) {
   env_.clock().advance(600s);
   auto refused = require_step_up(env_.ctx(), caller());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().code, "no_step_up_method");
-  EXPECT_EQ(details_of(refused), (boost::json::value{{"setup", {"passkey", "totp"}}}));
+  EXPECT_EQ(needed(refused),
+            (StepUpNeeded{StepUpNeeded::Kind::kNoMethod, {StepUpMethod::kPasskey, StepUpMethod::kTotp}}));
   // And may enrol one without confirming.
   EXPECT_TRUE(require_step_up_for_enrolment(env_.ctx(), caller()).has_value());
 
   env_.provider->caps.passkeys = false;
   env_.provider->caps.totp = false;
   refused = require_step_up(env_.ctx(), caller());
-  EXPECT_EQ(refused.error().code, "step_up_required");
-  EXPECT_EQ(details_of(refused), (boost::json::value{{"methods", boost::json::array{}}}));
+  EXPECT_EQ(needed(refused), asked({}));
 }
 
 TEST_F(StepUpTest, EnrolmentAsksPeopleWhoAlreadyHaveAFactor) {
   env_.provider->people["subject-1"] = testing::ScriptedPerson{.passkeys = {"key"}};
   env_.clock().advance(600s);
-  EXPECT_EQ(require_step_up_for_enrolment(env_.ctx(), caller()).error().code, "step_up_required");
+  EXPECT_EQ(needed(require_step_up_for_enrolment(env_.ctx(), caller())), asked({StepUpMethod::kPasskey}));
 }
 
 TEST_F(StepUpTest, CheckingAChosenMethod) {
   EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), StepUpMethod::kPassword), "subject-1");
-  EXPECT_EQ(check_step_up_method(env_.ctx(), caller(false), StepUpMethod::kPassword).error().code, "session_required");
-  EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), StepUpMethod::kPasskey).error().code, "no_passkey");
+  auto refusal = [&](bool with_session, StepUpMethod m) {
+    return refusal_of(check_step_up_method(env_.ctx(), caller(with_session), m).error());
+  };
+  auto provider_kind = [&](StepUpMethod m) {
+    return testing::provider_error_kind(check_step_up_method(env_.ctx(), caller(), m).error());
+  };
+  EXPECT_EQ(refusal(false, StepUpMethod::kPassword), Refusal::kSessionRequired);
+  EXPECT_EQ(refusal(true, StepUpMethod::kPasskey), Refusal::kNoPasskeySetUp);
   EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), StepUpMethod::kTotp), "subject-1");
   auto issuer = check_step_up_method(env_.ctx(), caller(), StepUpMethod::kIssuer);
-  EXPECT_EQ(issuer.error().code, "unsupported");
-  EXPECT_EQ(issuer.error().message,
-            "this way of confirming it's you is not supported by this installation's identity provider");
+  EXPECT_EQ(std::get<IdentityError>(issuer.error()), IdentityError::unsupported("this way of confirming it's you"));
 
   env_.provider->people["subject-1"].password.reset();
-  EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), StepUpMethod::kPassword).error().code, "invalid_credentials");
+  EXPECT_EQ(refusal(true, StepUpMethod::kPassword), Refusal::kInvalidCredentials);
   env_.organisation.login_config.sso_enforced = true;
-  EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), StepUpMethod::kPassword).error().code, "method_disabled");
+  EXPECT_EQ(refusal(true, StepUpMethod::kPassword), Refusal::kMethodDisabled);
 
   env_.ctx().settings.mode = AuthMode::kExternal;
   for (auto m : {StepUpMethod::kPassword, StepUpMethod::kPasskey, StepUpMethod::kTotp}) {
-    EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), m).error().code, "unsupported");
+    EXPECT_EQ(provider_kind(m), IdentityError::Kind::kUnsupported);
   }
   EXPECT_EQ(check_step_up_method(env_.ctx(), caller(), StepUpMethod::kIssuer), "subject-1");
 }
@@ -139,7 +140,7 @@ TEST_F(StepUpTest, RecordingConfirmsTheSessionForTheWindow) {
   ASSERT_TRUE(record_step_up(env_.ctx(), hash).has_value());
   stored = *env_.stores().sessions->raw(hash);
   EXPECT_TRUE(require_step_up(env_.ctx(), fresh_caller).has_value());
-  EXPECT_EQ(record_step_up(env_.ctx(), "gone").error().code, "unauthenticated");
+  EXPECT_EQ(refusal_of(record_step_up(env_.ctx(), "gone").error()), Refusal::kUnauthenticated);
   EXPECT_EQ(passkey_step_up_key(hash).size(), 64u);
   EXPECT_NE(passkey_step_up_key(hash), passkey_step_up_key("other"));
 }

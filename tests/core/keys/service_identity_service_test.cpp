@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "ruk/base/manual_clock.hpp"
 #include "ruk/core/events/envelope.hpp"
 #include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/events/v1/access.pb.h"
@@ -45,7 +46,7 @@ TEST_F(ServiceIdentityServiceTest, CreatedKeyAuthenticatesByHashOnly) {
             "scopes");
   ServiceIdentityRecord space_identity = si;
   space_identity.workspace_id = "w1";
-  EXPECT_EQ(refusal(create_api_key(stores, "admin", space_identity, key_request()).error()).code, "managed_identity");
+  EXPECT_EQ(refusal(create_api_key(stores, "admin", space_identity, key_request()).error()).kind, Refusal::Kind::kManagedIdentity);
 }
 
 TEST_F(ServiceIdentityServiceTest, KeyCapHoldsUnderConcurrentCreation) {
@@ -62,7 +63,7 @@ TEST_F(ServiceIdentityServiceTest, KeyCapHoldsUnderConcurrentCreation) {
   EXPECT_EQ(created.load(), 2);
   EXPECT_EQ(stores.list_keys("org", si.id)->size(), 20U);
   auto refused = create_api_key(stores, "admin", si, key_request());
-  EXPECT_EQ(refusal(refused.error()).code, "api_key_limit_reached");
+  EXPECT_EQ(refusal(refused.error()).kind, Refusal::Kind::kApiKeyLimitReached);
   // Rotation is not capped.
   const std::string some_key = stores.list_keys("org", si.id)->front().id;
   EXPECT_TRUE(rotate_api_key(stores, "admin", si, some_key, {}).has_value());
@@ -81,7 +82,7 @@ TEST_F(ServiceIdentityServiceTest, IdentityCapCountsOnlyLiveNonSpaceIdentities) 
   for (auto& t : threads) t.join();
   EXPECT_EQ(created.load(), 100);
   auto refused = create_service_identity(stores, "admin", "org", "bot", std::nullopt);
-  EXPECT_EQ(refusal(refused.error()).code, "service_identity_limit_reached");
+  EXPECT_EQ(refusal(refused.error()).kind, Refusal::Kind::kServiceIdentityLimitReached);
   // The name is checked before the cap.
   EXPECT_EQ(std::get<ValidationFailure>(create_service_identity(stores, "admin", "org", " ", std::nullopt).error()).reason,
             "required");
@@ -98,7 +99,7 @@ TEST_F(ServiceIdentityServiceTest, RotationShortensTheOldKeyAndRecordsTheChain) 
   const ApiKeyRecord shortened = **stores.find_key_by_hash(old_key.record.id);
   ASSERT_TRUE(shortened.expires_at.has_value());
   EXPECT_TRUE(api_key_expired(shortened, ruk::now()));
-  EXPECT_EQ(refusal(rotate_api_key(stores, "admin", si, old_key.record.id, {}).error()).code, "api_key_expired");
+  EXPECT_EQ(refusal(rotate_api_key(stores, "admin", si, old_key.record.id, {}).error()).kind, Refusal::Kind::kApiKeyExpired);
   auto too_long = rotate_api_key(stores, "admin", si, rotated->record.id, {604'801, std::nullopt});
   EXPECT_EQ(std::get<ValidationFailure>(too_long.error()).reason, "out_of_range");
   EXPECT_EQ(subjects().back(), "ruk.events.v1.api_key.rotated");
@@ -125,7 +126,7 @@ TEST_F(ServiceIdentityServiceTest, RevocationAndLookups) {
   const MintedApiKey key = *create_api_key(stores, "admin", si, key_request());
   EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", other.id, key.record.id).error()).message, "API key not found");
   ASSERT_TRUE(revoke_api_key(stores, "admin", "org", si.id, key.record.id).has_value());
-  EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, key.record.id).error()).status, 404);
+  EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, key.record.id).error()).kind, Refusal::Kind::kNotFound);
   EXPECT_EQ(refusal(require_service_identity(stores, "org", "scim").error()).message, "service identity not found");
   // SCIM tokens are keys of the reserved identity "scim": revocable through its id, not another's.
   store::ServiceIdentityRecord scim;
@@ -133,7 +134,7 @@ TEST_F(ServiceIdentityServiceTest, RevocationAndLookups) {
   scim.id = "scim";
   const MintedApiKey token = mint_api_key(scim, {"scim", std::nullopt, {"scim"}, std::nullopt, std::nullopt}, ruk::now());
   ASSERT_TRUE(stores.put_key(std::span(&token.record, 1), {}).has_value());
-  EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, token.record.id).error()).status, 404);
+  EXPECT_EQ(refusal(revoke_api_key(stores, "admin", "org", si.id, token.record.id).error()).kind, Refusal::Kind::kNotFound);
   EXPECT_TRUE(revoke_api_key(stores, "admin", "org", "scim", token.record.id).has_value());
   stores.unavailable = true;
   EXPECT_TRUE(std::get<store::StoreError>(require_service_identity(stores, "org", si.id).error()).is_transient());
@@ -177,7 +178,7 @@ TEST_F(ServiceIdentityServiceTest, DeletionRemovesKeysLeavesATombstoneAndPublish
   EXPECT_EQ(tombstone.status, ServiceIdentityStatus::kDeleted);
   EXPECT_EQ(tombstone.name, "");
   EXPECT_EQ(subjects().back(), "ruk.events.v1.service_identity.deleted");
-  EXPECT_EQ(refusal(delete_service_identity(stores, "admin", "org", si.id, hooks).error()).status, 404);
+  EXPECT_EQ(refusal(delete_service_identity(stores, "admin", "org", si.id, hooks).error()).kind, Refusal::Kind::kNotFound);
 }
 
 // Once the keys are gone and the identity is marked deleted, a later failure is not reported.
@@ -205,8 +206,27 @@ TEST_F(ServiceIdentityServiceTest, ManagedIdentitiesRefuseDeletion) {
   DeletionHooks hooks;
   hooks.triggers_running_as = [](const ServiceIdentityRecord&) { return store::StoreResult<std::int64_t>(2); };
   auto in_use = delete_service_identity(stores, "admin", "org", space.id, hooks);
-  EXPECT_EQ(refusal(in_use.error()).code, "identity_in_use");
+  EXPECT_EQ(refusal(in_use.error()).kind, Refusal::Kind::kIdentityInUse);
   EXPECT_EQ(refusal(in_use.error()).trigger_count, 2);
+}
+
+// Guards against a change reading the process's clock instead of the area's: records and events
+// take the injected time.
+TEST_F(ServiceIdentityServiceTest, ChangesTakeTheirTimeFromTheInjectedClock) {
+  ManualClock clock(Instant::from_unix_seconds(1'000'000));
+  auto si = create_service_identity(stores, "admin", "org", "bot", std::nullopt, clock);
+  ASSERT_TRUE(si.has_value());
+  EXPECT_EQ(si->created_at, clock.now());
+  clock.advance(std::chrono::minutes(5));
+  auto minted = create_api_key(stores, "admin", *si, key_request(), clock);
+  ASSERT_TRUE(minted.has_value());
+  EXPECT_EQ(minted->record.created_at, clock.now());
+  clock.advance(std::chrono::minutes(5));
+  auto rotated = rotate_api_key(stores, "admin", *si, minted->record.id, {}, clock);
+  ASSERT_TRUE(rotated.has_value());
+  EXPECT_EQ(rotated->record.created_at, clock.now());
+  for (const store::OutboxEvent& e : stores.outbox()) EXPECT_LE(e.created_at, clock.now()) << e.subject;
+  EXPECT_EQ(stores.outbox().back().created_at, clock.now());
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
-#include "ruk/core/keys/transient_retry.hpp"
+#include "ruk/core/store/transient_retry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace ruk::keys {
+namespace ruk::store {
 namespace {
 
 using namespace std::chrono_literals;
-using Read = store::StoreResult<int>;
+using Read = StoreResult<int>;
 
 struct FakeTime {
   std::chrono::steady_clock::time_point t{};
@@ -27,7 +27,7 @@ TEST(TransientRetry, WaitsHundredThenFourHundredAndStops) {
   int calls = 0;
   auto r = read_with_transient_retry([&]() -> Read {
     ++calls;
-    return fail(store::StoreError::transient("busy"));
+    return fail(StoreError::transient("busy"));
   }, time.clock());
   EXPECT_FALSE(r.has_value());
   EXPECT_EQ(calls, 3);
@@ -39,12 +39,12 @@ TEST(TransientRetry, OnlyTransientFailuresAreRepeated) {
   int calls = 0;
   auto r = read_with_transient_retry([&]() -> Read {
     ++calls;
-    return fail(store::StoreError::backend("disk"));
+    return fail(StoreError::backend("disk"));
   }, time.clock());
   EXPECT_EQ(calls, 1);
   int tries = 0;
   auto ok = read_with_transient_retry([&]() -> Read {
-    return ++tries < 2 ? Read(fail(store::StoreError::transient("busy"))) : Read(7);
+    return ++tries < 2 ? Read(fail(StoreError::transient("busy"))) : Read(7);
   }, time.clock());
   EXPECT_EQ(*ok, 7);
 }
@@ -55,11 +55,11 @@ TEST(TransientRetry, NeverWaitsPastTwoSeconds) {
   auto r = read_with_transient_retry([&]() -> Read {
     ++calls;
     time.t += 1900ms;  // a slow first read: 1.9 s + 100 ms reaches the bound
-    return fail(store::StoreError::transient("busy"));
+    return fail(StoreError::transient("busy"));
   }, time.clock());
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(time.waits.empty());
 }
 
 }  // namespace
-}  // namespace ruk::keys
+}  // namespace ruk::store

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <fmt/format.h>
 
 #include "ruk/api/http/json_text.hpp"
@@ -11,16 +12,28 @@
 
 namespace ruk::api {
 
+ErrorDetails& ErrorDetails::operator=(boost::json::value value) {
+  value_ = std::make_shared<const boost::json::value>(std::move(value));
+  return *this;
+}
+
+bool operator==(const ErrorDetails& a, const ErrorDetails& b) {
+  if (!a.has_value() || !b.has_value()) return a.has_value() == b.has_value();
+  return *a == *b;
+}
+
+bool operator==(const ErrorDetails& a, const boost::json::value& b) { return a.has_value() && *a == b; }
+
 ErrorDetail error_detail(const ApiError& error) {
   return ErrorDetail{error.code, error.message, error.field, error.reason, error.details};
 }
 
 ApiError new_api_error(std::uint16_t status, std::string code, std::string message) {
-  return ApiError{status, std::move(code), std::move(message), std::nullopt, std::nullopt, std::nullopt};
+  return ApiError{status, std::move(code), std::move(message), std::nullopt, std::nullopt, {}};
 }
 
 ApiError validation_error(std::string field, std::string reason, std::string message) {
-  return ApiError{422, "validation_failed", std::move(message), std::move(field), std::move(reason), std::nullopt};
+  return ApiError{422, "validation_failed", std::move(message), std::move(field), std::move(reason), {}};
 }
 
 ApiError not_found_error(std::string_view what) { return new_api_error(404, "not_found", fmt::format("{} not found", what)); }
@@ -37,17 +50,17 @@ ApiError too_many_entries_error(std::string field, std::uint64_t max) {
   return e;
 }
 
-ApiError precondition_failed_error(boost::json::value current) {
+ApiError precondition_failed_error(const boost::json::value& current) {
   ApiError e = new_api_error(412, "precondition_failed", "it was changed since you loaded it");
   boost::json::object details;
-  details["current"] = std::move(current);
+  details["current"] = current;
   e.details = std::move(details);
   return e;
 }
 
 ApiError service_unavailable_error(std::string_view cause) {
   if (!cause.empty()) spdlog::warn("service unavailable: {}", cause);
-  return new_api_error(503, "unavailable", "the service is briefly unavailable, try again shortly");
+  return new_api_error(503, std::string(kUnavailableCode), "the service is briefly unavailable, try again shortly");
 }
 
 ApiError internal_error(std::string_view cause) {
@@ -89,13 +102,13 @@ std::string error_body_value_json(const ErrorDetail& detail) {
 }
 
 Response with_retry_after(Response response) {
-  response.headers.set("retry-after", "2");
+  response.headers.set("retry-after", std::to_string(kTransientRetryAfter.count()));
   return response;
 }
 
 Response error_body_response(const ApiError& error) {
   Response r = Response::json(error.status, error_body_json(error));
-  if (error.code == "unavailable") r = with_retry_after(std::move(r));
+  if (error.is_transient()) r = with_retry_after(std::move(r));
   return r;
 }
 
@@ -105,7 +118,7 @@ Response api_error_into_response(std::uint16_t status, const ErrorDetail& detail
 
 Response declared_error_response(const ApiError& error, std::string_view operation_id,
                                  const std::vector<std::uint16_t>& declared_statuses) {
-  if (error.code == "unavailable") return with_retry_after(api_error_into_response(503, error_detail(error)));
+  if (error.is_transient()) return with_retry_after(api_error_into_response(503, error_detail(error)));
   // An undeclared status is a gap in the operation's documentation, not a reason to tell the
   // client something else happened: the error keeps its own status (a conflict stays a 409).
   if (!declared_statuses.empty() && error.status != 500 &&

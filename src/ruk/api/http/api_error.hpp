@@ -3,6 +3,7 @@
 // Plain values; safe to use from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,11 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include <boost/json/value.hpp>
-
+#include "ruk/api/http/error_details.hpp"
 #include "ruk/api/http/message.hpp"
 
 namespace ruk::api {
+
+// The code of an error worth retrying shortly (a store or service briefly unavailable).
+inline constexpr std::string_view kUnavailableCode = "unavailable";
+// How long a client should wait before retrying a transient error.
+inline constexpr std::chrono::seconds kTransientRetryAfter{2};
 
 struct ApiError {
   std::uint16_t status = 500;
@@ -22,7 +27,15 @@ struct ApiError {
   std::string message;
   std::optional<std::string> field;
   std::optional<std::string> reason;
-  std::optional<boost::json::value> details;
+  ErrorDetails details;
+
+  // Worth retrying shortly: answered as 503 with Retry-After whatever its status, and never
+  // mistaken for the other 503 answers (an assistant or sign-in service that is unavailable).
+  [[nodiscard]] bool is_transient() const { return code == kUnavailableCode; }
+  // The Retry-After a transient error carries; none for every other error.
+  [[nodiscard]] std::optional<std::chrono::seconds> retry_after() const {
+    return is_transient() ? std::optional(kTransientRetryAfter) : std::nullopt;
+  }
 
   friend bool operator==(const ApiError&, const ApiError&) = default;
 };
@@ -33,7 +46,7 @@ struct ErrorDetail {
   std::string message;
   std::optional<std::string> field;
   std::optional<std::string> reason;
-  std::optional<boost::json::value> details;
+  ErrorDetails details;
 };
 
 [[nodiscard]] ErrorDetail error_detail(const ApiError& error);
@@ -43,7 +56,7 @@ struct ErrorDetail {
 [[nodiscard]] ApiError not_found_error(std::string_view what);
 [[nodiscard]] ApiError out_of_range_error(std::string field, std::int64_t min, std::int64_t max);
 [[nodiscard]] ApiError too_many_entries_error(std::string field, std::uint64_t max);
-[[nodiscard]] ApiError precondition_failed_error(boost::json::value current);
+[[nodiscard]] ApiError precondition_failed_error(const boost::json::value& current);
 // The cause is dropped from what the client sees; it goes to the log only.
 [[nodiscard]] ApiError service_unavailable_error(std::string_view cause = {});
 [[nodiscard]] ApiError internal_error(std::string_view cause = {});
@@ -57,12 +70,12 @@ struct ErrorDetail {
 [[nodiscard]] Response error_body_response(const ApiError& error);
 // The response of an error through an operation's declared responses.
 [[nodiscard]] Response api_error_into_response(std::uint16_t status, const ErrorDetail& detail);
-// How a handler's error becomes the operation's response: "unavailable" becomes the 503 response
-// with Retry-After; every other error keeps its own status and body.
+// How a handler's error becomes the operation's response: a transient error becomes the 503
+// response with Retry-After; every other error keeps its own status and body.
 [[nodiscard]] Response declared_error_response(const ApiError& error, std::string_view operation_id,
                                                const std::vector<std::uint16_t>& declared_statuses);
 
-// Sets Retry-After to "2".
+// Sets Retry-After to the transient errors' "2".
 [[nodiscard]] Response with_retry_after(Response response);
 // The headers that content responses add to their errors (Content-Range of a 416, Retry-After of
 // a scanning file); at most one.

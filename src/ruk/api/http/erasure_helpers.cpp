@@ -3,37 +3,11 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
-#include "ruk/core/events/outbox_builder.hpp"
-#include "ruk/events/v1/access.pb.h"
 
 namespace ruk::api {
 
 std::set<std::string> flow_step_id_set(std::span<const std::string> step_ids) {
   return std::set<std::string>(step_ids.begin(), step_ids.end());
-}
-
-store::OutboxEvent access_grant_changed_event(const std::optional<std::string>& acting_user, const AccessGrant& grant,
-                                              std::string_view role, std::string_view previous_role) {
-  events::PayloadMessage<events::PayloadKind::access_grant_changed> message;
-  message.set_user_id(grant.user_id);
-  message.set_target(grant.target);
-  message.set_source(grant.source);
-  message.set_role(std::string(role));
-  message.set_previous_role(std::string(previous_role));
-  std::optional<std::string_view> actor;
-  if (acting_user && !acting_user->empty()) actor = *acting_user;
-  std::optional<std::string_view> space;
-  if (grant.target != "organisation") space = grant.target;
-  return events::build_event_envelope(actor, grant.organisation_id, space,
-                                      events::Payload::of<events::PayloadKind::access_grant_changed>(std::move(message)));
-}
-
-std::vector<store::OutboxEvent> access_grant_removal_events(const std::optional<std::string>& acting_user,
-                                                            std::span<const AccessGrant> grants) {
-  std::vector<store::OutboxEvent> out;
-  out.reserve(grants.size());
-  for (const auto& grant : grants) out.push_back(access_grant_changed_event(acting_user, grant, "", grant.role));
-  return out;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Per-record work of erasing a person and of exporting a person's data that belongs to no one
-// store: flow step ids, the events that announce removed access grants, the collection a record
-// belongs to, and removing a person from one record's values and actors. Pure functions.
+// store: flow step ids, the collection a record belongs to, and removing a person from one
+// record's values and actors (the events of removed access grants are built in core/domain).
+// Pure functions.
 #pragma once
 
 #include <map>
@@ -14,29 +15,11 @@
 #include <boost/json/value.hpp>
 
 #include "ruk/core/store/records/actor_ref.hpp"
-#include "ruk/core/store/records/outbox_event.hpp"
 
 namespace ruk::api {
 
 // The ids of a flow's steps, each once, in ascending byte order.
 [[nodiscard]] std::set<std::string> flow_step_id_set(std::span<const std::string> step_ids);
-
-struct AccessGrant {
-  std::string organisation_id;
-  std::string user_id;
-  std::string target;  // a space id, or "organisation"
-  std::string source;
-  std::string role;
-};
-
-// "access_grant.changed": no actor when the acting user is absent or empty; no space for an
-// organisation-wide grant.
-[[nodiscard]] store::OutboxEvent access_grant_changed_event(const std::optional<std::string>& acting_user,
-                                                            const AccessGrant& grant, std::string_view role,
-                                                            std::string_view previous_role);
-// One removal event per grant, in order.
-[[nodiscard]] std::vector<store::OutboxEvent> access_grant_removal_events(const std::optional<std::string>& acting_user,
-                                                                          std::span<const AccessGrant> grants);
 
 struct StoredCollectionView {
   std::string id;

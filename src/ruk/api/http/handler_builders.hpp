@@ -1,6 +1,6 @@
-// Small builders the API handlers of several areas share: the events they publish, views they
-// answer with, records they store, the space-creation body, the actor of share-link events and
-// one area error. None reads or writes a store. Stateless.
+// Small builders the API handlers of several areas share: views they answer with, records they
+// hand to the domain, the space-creation body, the actor of share-link events and one area error.
+// None reads or writes a store; the events they publish are built in core/domain. Stateless.
 #pragma once
 
 #include <array>
@@ -15,38 +15,11 @@
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
-#include "ruk/core/events/payload.hpp"
 #include "ruk/core/store/records/channel_records.hpp"
-#include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
-#include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/records/workspace_member_record.hpp"
 
 namespace ruk::api {
-
-// --- events ---
-[[nodiscard]] store::OutboxEvent conversation_event(std::optional<std::string_view> actor,
-                                                    const store::ConversationRecord& conversation,
-                                                    events::Payload payload);
-[[nodiscard]] store::OutboxEvent profile_updated_event(std::string_view organisation_id, std::string_view user_id,
-                                                       const std::vector<std::string>& changed_fields);
-
-struct ChannelScope {
-  std::string organisation_id;
-  std::string workspace_id;
-  std::string channel_id;
-};
-// `file_id` is empty when no file is concerned.
-[[nodiscard]] store::OutboxEvent channel_updated_event(std::optional<std::string_view> actor, const ChannelScope& channel,
-                                                       const std::vector<std::string>& changed_fields,
-                                                       std::string_view file_id);
-[[nodiscard]] store::OutboxEvent channel_updated_event(std::optional<std::string_view> actor,
-                                                       const store::ChannelRecord& channel,
-                                                       const std::vector<std::string>& changed_fields,
-                                                       std::string_view file_id);
-[[nodiscard]] store::OutboxEvent scim_settings_changed_event(std::optional<std::string_view> actor,
-                                                             std::string_view organisation_id, bool enabled,
-                                                             bool members_can_create_organisations);
 
 // --- views ---
 [[nodiscard]] boost::json::object organisation_domain_view(std::string_view domain, std::string_view verification_token,

@@ -2,6 +2,7 @@
 // Plain values owned by the request's task; not synchronised.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,6 +62,10 @@ struct Response {
   std::uint16_t status = 200;
   Headers headers;
   Body body;
+  // The answer must not reach the client before this time (the minimum answer time of refused
+  // sign-ins). Whoever delivers it waits for it with a timer (response_timing.hpp); no handler
+  // thread sleeps.
+  std::optional<std::chrono::steady_clock::time_point> not_before;
 
   // A response whose body is JSON text, with `Content-Type` "application/json".
   [[nodiscard]] static Response json(std::uint16_t status, std::string json_text);

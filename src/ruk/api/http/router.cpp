@@ -6,6 +6,7 @@
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/rejections.hpp"
 #include "ruk/api/http/request_id.hpp"
+#include "ruk/api/http/response_timing.hpp"
 #include "ruk/base/log.hpp"
 #include "ruk/base/unicode_text.hpp"
 
@@ -94,7 +95,9 @@ Router::Router(std::shared_ptr<const AppState> state, RouteRegistry registry, Ro
 
 Router::~Router() { handling_->shutdown(); }
 
-Response Router::handle(Request request) const {
+Response Router::handle(Request request) const { return wait_until_due(respond(std::move(request))); }
+
+Response Router::respond(Request request) const {
   auto old_path = rewrite_legacy_request(legacy_, request);
   std::string new_path = old_path ? std::string(request.path()) : std::string();
 

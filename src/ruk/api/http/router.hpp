@@ -1,7 +1,7 @@
-// The API router: the registry every area hands its route groups to, and the one in-process
-// entry point Router::handle(Request) -> Response. The route is matched once, before the
-// middleware, and travels with the request; the stages run in the fixed order of router.cpp.
-// Immutable once built; handle() may be called from any number of threads at once.
+// The API router: the registry every area hands its route groups to, and the in-process entry
+// points Router::handle(Request) -> Response (waits for a held answer) and Router::respond. The
+// route is matched once, before the middleware, and travels with the request; the stages run in
+// the fixed order of router.cpp. Immutable once built; may be called from any number of threads.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +62,13 @@ class Router final : public HttpService {
   Router(const Router&) = delete;
   Router& operator=(const Router&) = delete;
 
+  // Answers when the answer is due: a response held back (Response::not_before) is waited for on
+  // the caller's thread. For callers that block for the answer anyway (tests, the command line).
   [[nodiscard]] Response handle(Request request) const override;
+
+  // Answers at once, a held response included: the caller delivers it when it is due
+  // (deliver_when_due), so the thread that ran the handler is free meanwhile.
+  [[nodiscard]] Response respond(Request request) const;
 
   [[nodiscard]] const RouteTable& routes() const { return table_; }
 

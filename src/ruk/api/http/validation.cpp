@@ -6,8 +6,9 @@
 #include <boost/json/object.hpp>
 #include <fmt/format.h>
 
-#include "ruk/base/unicode_text.hpp"
+#include "ruk/base/email_address.hpp"
 #include "ruk/base/json.hpp"
+#include "ruk/base/unicode_text.hpp"
 
 namespace ruk::api {
 
@@ -38,15 +39,9 @@ Result<std::string, ApiError> validate_text_field(std::string_view field, std::s
 }
 
 Result<ValidEmail, ApiError> validate_email(std::string_view text) {
-  auto invalid = [] { return validation_error("email", "invalid_email", "email is not a valid address"); };
-  auto t = trim_unicode_whitespace(text);
-  if (t.size() > 254) return fail(invalid());
-  auto at = t.find('@');
-  if (at == std::string_view::npos || at == 0) return fail(invalid());
-  if (at + 1 >= t.size() || t[at + 1] == '.' || t.find('.', at + 1) == std::string_view::npos) return fail(invalid());
-  if (has_unicode_whitespace(t) || has_control_characters(t) || t.find('/') != std::string_view::npos) return fail(invalid());
-  if (std::count(t.begin(), t.end(), '@') != 1) return fail(invalid());
-  return ValidEmail{std::string(t), unicode_lower(t)};
+  auto parsed = parse_email_address(text);
+  if (!parsed) return fail(validation_error("email", "invalid_email", "email is not a valid address"));
+  return ValidEmail{std::move(parsed->address), std::move(parsed->lower)};
 }
 
 bool is_dns_label(std::string_view text) {

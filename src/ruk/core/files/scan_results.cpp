@@ -159,7 +159,7 @@ FileResult<void> apply_scan_result(const FileService& service, const std::string
                                    const ScanOutcome& outcome) {
   for (int attempt = 1;; ++attempt) {
     auto applied = apply_once(service, organisation_id, space_id, file_id, version, outcome);
-    if (applied || !applied.error().store || !applied.error().store->is_conflict() || attempt >= kMaxAttempts)
+    if (applied || !applied.error().store || !applied.error().store->is_conflict(store::StoreConflict::kFileChanged) || attempt >= kMaxAttempts)
       return applied;
   }
 }

@@ -133,7 +133,7 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
   if (auto applied = files.apply_file_change(changes, events); !applied) {
     (void)files.release_version(organisation_id, file_id, number, version_id);
     discard_uploaded_blob(service, key);
-    if (applied.error().is_conflict()) return fail(version_conflict_error(current_version_id_of(service, found.file)));
+    if (applied.error().is_conflict(store::StoreConflict::kFileChanged)) return fail(version_conflict_error(current_version_id_of(service, found.file)));
     return fail(FileError::from_store(std::move(applied.error())));
   }
   forget_pending_object(service, key);

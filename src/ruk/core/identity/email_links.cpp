@@ -36,9 +36,9 @@ std::string email_request_json(const EmailRequest& request) {
   return json::write(o);
 }
 
-Result<store::OutboxEvent, api::ApiError> email_requested_event(const IdentityContext& ctx, const std::string& request_id,
-                                                                const std::optional<std::string>& actor,
-                                                                const EmailRequest& request) {
+Result<store::OutboxEvent, AuthError> email_requested_event(const IdentityContext& ctx, const std::string& request_id,
+                                                            const std::optional<std::string>& actor,
+                                                            const EmailRequest& request) {
   auto sealed = RUK_TRY(seal_string(ctx, request_id, email_request_json(request)));
   events::v1::EmailRequested message;
   message.set_email_id(request_id);
@@ -49,12 +49,12 @@ Result<store::OutboxEvent, api::ApiError> email_requested_event(const IdentityCo
   return event;
 }
 
-Result<store::OutboxEvent, api::ApiError> request_email(const IdentityContext& ctx, const std::optional<std::string>& actor,
-                                                        const std::string& organisation_id,
-                                                        const std::string& template_name,
-                                                        const store::UserRecord& recipient,
-                                                        std::map<std::string, std::string> vars,
-                                                        std::map<std::string, Instant> dates) {
+Result<store::OutboxEvent, AuthError> request_email(const IdentityContext& ctx, const std::optional<std::string>& actor,
+                                                    const std::string& organisation_id,
+                                                    const std::string& template_name,
+                                                    const store::UserRecord& recipient,
+                                                    std::map<std::string, std::string> vars,
+                                                    std::map<std::string, Instant> dates) {
   EmailRequest request;
   request.template_name = template_name;
   request.locale = recipient.locale.value_or("en");
@@ -66,25 +66,23 @@ Result<store::OutboxEvent, api::ApiError> request_email(const IdentityContext& c
   return email_requested_event(ctx, new_uuid_v7_string(), actor, request);
 }
 
-Result<void, api::ApiError> ensure_email_available(const IdentityContext& ctx) {
+Result<void, AuthError> ensure_email_available(const IdentityContext& ctx) {
   if (ctx.email_available()) return {};
-  return fail(api::new_api_error(503, "email_unavailable",
-                                 "email isn't set up for this installation: an administrator has to configure SMTP "
-                                 "(SMTP_HOST, EMAIL_FROM, \xe2\x80\xa6) or EMAIL_TRANSPORT for ruk-jobs"));
+  return fail(Refusal::kEmailUnavailable);
 }
 
-Result<void, api::ApiError> send_password_reset_link(const IdentityContext& ctx,
-                                                     const store::OrganisationRecord& organisation,
-                                                     const store::UserRecord& user,
-                                                     const std::optional<std::string>& actor) {
+Result<void, AuthError> send_password_reset_link(const IdentityContext& ctx,
+                                                 const store::OrganisationRecord& organisation,
+                                                 const store::UserRecord& user,
+                                                 const std::optional<std::string>& actor) {
   if (!ctx.provider->capabilities().password_reset) {
-    return fail(identity_error_to_api_error(IdentityError::unsupported("password reset")));
+    return fail(IdentityError::unsupported("password reset"));
   }
   RUK_CHECK(require_sign_in_method_enabled(organisation));
   RUK_CHECK(ensure_email_available(ctx));
   auto subject = RUK_TRY(linked_identity_subject(user));
   auto code = ctx.provider->request_password_reset(subject);
-  if (!code) return fail(identity_error_to_api_error(code.error()));
+  if (!code) return fail(code.error());
   const std::string link = ctx.settings.public_address + "/password/reset/" + organisation.slug + "?user=" + user.id +
                            "&code=" + form_urlencode(*code);
   events::v1::PasswordResetRequested message;
@@ -97,37 +95,37 @@ Result<void, api::ApiError> send_password_reset_link(const IdentityContext& ctx,
                                      {{"expires_at", ctx.now().plus(std::chrono::seconds(3600))}}));
   const store::OutboxEvent events[] = {std::move(reset_event), std::move(email)};
   auto appended = ctx.stores->outbox_store->append_outbox(events);
-  if (!appended) return fail(api_error_from_store_error(appended.error()));
+  if (!appended) return fail(appended.error());
   return {};
 }
 
-Result<store::OrganisationRecord, api::ApiError> find_link_organisation(const IdentityContext& ctx, std::string_view client,
-                                                                        std::string_view slug, std::string_view scope,
-                                                                        std::string_view user_id) {
+Result<store::OrganisationRecord, AuthError> find_link_organisation(const IdentityContext& ctx, std::string_view client,
+                                                                    std::string_view slug, std::string_view scope,
+                                                                    std::string_view user_id) {
   auto organisation = RUK_TRY(organisation_by_slug(ctx, slug));
   if (!organisation) {
     RUK_CHECK(check_sign_in_attempts(ctx, client, std::nullopt));
-    return fail(link_invalid_error());
+    return fail(Refusal::kLinkInvalid);
   }
   RUK_CHECK(check_sign_in_attempts_for(ctx, client, scope, organisation->id, user_id));
   return std::move(*organisation);
 }
 
-Result<std::string, api::ApiError> linked_identity_subject(const store::UserRecord& user) {
-  if (!user.identity) return fail(link_invalid_error());
+Result<std::string, AuthError> linked_identity_subject(const store::UserRecord& user) {
+  if (!user.identity) return fail(Refusal::kLinkInvalid);
   return user.identity->subject;
 }
 
-Result<void, api::ApiError> require_sign_in_method_enabled(const store::OrganisationRecord& organisation) {
-  if (!effective_login_methods(organisation).password) return fail(method_disabled_error());
+Result<void, AuthError> require_sign_in_method_enabled(const store::OrganisationRecord& organisation) {
+  if (!effective_login_methods(organisation).password) return fail(Refusal::kMethodDisabled);
   return {};
 }
 
-Result<void, api::ApiError> notify_identity_user_change(const IdentityContext& ctx, const store::UserRecord& user) {
+Result<void, AuthError> notify_identity_user_change(const IdentityContext& ctx, const store::UserRecord& user) {
   if (!user.identity || !ctx.provider->capabilities().user_management) return {};
   auto ended = ctx.provider->end_identity_sessions(user.identity->subject);
   if (!ended && ended.error().kind != IdentityError::Kind::kNotFound) {
-    return fail(identity_error_to_api_error(ended.error()));
+    return fail(ended.error());
   }
   return {};
 }

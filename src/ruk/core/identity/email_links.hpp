@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "ruk/api/http/api_error.hpp"
 #include "ruk/base/result.hpp"
+#include "ruk/core/identity/auth_error.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
@@ -32,44 +32,44 @@ struct EmailRequest {
 [[nodiscard]] std::string email_request_json(const EmailRequest& request);
 
 // The "email.requested" outbox record: the request sealed with its id as associated data.
-[[nodiscard]] Result<store::OutboxEvent, api::ApiError> email_requested_event(const IdentityContext& ctx,
-                                                                              const std::string& request_id,
-                                                                              const std::optional<std::string>& actor,
-                                                                              const EmailRequest& request);
+[[nodiscard]] Result<store::OutboxEvent, AuthError> email_requested_event(const IdentityContext& ctx,
+                                                                          const std::string& request_id,
+                                                                          const std::optional<std::string>& actor,
+                                                                          const EmailRequest& request);
 
 // An e-mail of a template to a person of the organisation, as the e-mail service asks for it.
-[[nodiscard]] Result<store::OutboxEvent, api::ApiError> request_email(const IdentityContext& ctx,
-                                                                      const std::optional<std::string>& actor,
-                                                                      const std::string& organisation_id,
-                                                                      const std::string& template_name,
-                                                                      const store::UserRecord& recipient,
-                                                                      std::map<std::string, std::string> vars,
-                                                                      std::map<std::string, Instant> dates);
+[[nodiscard]] Result<store::OutboxEvent, AuthError> request_email(const IdentityContext& ctx,
+                                                                  const std::optional<std::string>& actor,
+                                                                  const std::string& organisation_id,
+                                                                  const std::string& template_name,
+                                                                  const store::UserRecord& recipient,
+                                                                  std::map<std::string, std::string> vars,
+                                                                  std::map<std::string, Instant> dates);
 
-// 503 "email_unavailable" when this installation cannot send e-mail.
-[[nodiscard]] Result<void, api::ApiError> ensure_email_available(const IdentityContext& ctx);
+// Refusal::kEmailUnavailable when this installation cannot send e-mail.
+[[nodiscard]] Result<void, AuthError> ensure_email_available(const IdentityContext& ctx);
 
 // Mints a reset code at the provider and queues the link e-mail with its two events.
-[[nodiscard]] Result<void, api::ApiError> send_password_reset_link(const IdentityContext& ctx,
-                                                                   const store::OrganisationRecord& organisation,
-                                                                   const store::UserRecord& user,
-                                                                   const std::optional<std::string>& actor);
+[[nodiscard]] Result<void, AuthError> send_password_reset_link(const IdentityContext& ctx,
+                                                               const store::OrganisationRecord& organisation,
+                                                               const store::UserRecord& user,
+                                                               const std::optional<std::string>& actor);
 
-// The link's organisation, after counting the attempt; 401 "link_invalid" for an unknown slug.
-[[nodiscard]] Result<store::OrganisationRecord, api::ApiError> find_link_organisation(const IdentityContext& ctx,
-                                                                                      std::string_view client,
-                                                                                      std::string_view slug,
-                                                                                      std::string_view scope,
-                                                                                      std::string_view user_id);
+// The link's organisation, after counting the attempt; Refusal::kLinkInvalid for an unknown slug.
+[[nodiscard]] Result<store::OrganisationRecord, AuthError> find_link_organisation(const IdentityContext& ctx,
+                                                                                  std::string_view client,
+                                                                                  std::string_view slug,
+                                                                                  std::string_view scope,
+                                                                                  std::string_view user_id);
 
-// The subject of the person's linked identity, or 401 "link_invalid".
-[[nodiscard]] Result<std::string, api::ApiError> linked_identity_subject(const store::UserRecord& user);
+// The subject of the person's linked identity, or Refusal::kLinkInvalid.
+[[nodiscard]] Result<std::string, AuthError> linked_identity_subject(const store::UserRecord& user);
 
-// 403 "method_disabled" when the organisation does not allow passwords.
-[[nodiscard]] Result<void, api::ApiError> require_sign_in_method_enabled(const store::OrganisationRecord& organisation);
+// Refusal::kMethodDisabled when the organisation does not allow passwords.
+[[nodiscard]] Result<void, AuthError> require_sign_in_method_enabled(const store::OrganisationRecord& organisation);
 
 // Ends the person's sign-in sessions at the provider when it manages users; not-found is fine.
-[[nodiscard]] Result<void, api::ApiError> notify_identity_user_change(const IdentityContext& ctx,
-                                                                     const store::UserRecord& user);
+[[nodiscard]] Result<void, AuthError> notify_identity_user_change(const IdentityContext& ctx,
+                                                                  const store::UserRecord& user);
 
 }  // namespace ruk::identity

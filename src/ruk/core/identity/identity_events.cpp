@@ -51,6 +51,21 @@ store::OutboxEvent login_refused_event(std::string_view organisation_id, std::st
                       events::Payload::of<events::PayloadKind::user_login_refused>(std::move(message)), at);
 }
 
+store::OutboxEvent magic_link_requested_event(std::string_view organisation_id, std::string_view user_id,
+                                              Instant at) {
+  events::v1::MagicLinkRequested message;
+  message.set_user_id(std::string(user_id));
+  return outbox_event(std::nullopt, organisation_id,
+                      events::Payload::of<events::PayloadKind::user_magic_link_requested>(std::move(message)), at);
+}
+
+store::OutboxEvent magic_link_used_event(std::string_view organisation_id, std::string_view user_id, Instant at) {
+  events::v1::MagicLinkUsed message;
+  message.set_user_id(std::string(user_id));
+  return outbox_event(std::nullopt, organisation_id,
+                      events::Payload::of<events::PayloadKind::user_magic_link_used>(std::move(message)), at);
+}
+
 store::OutboxEvent organisation_updated_event(std::string_view organisation_id,
                                               const std::vector<std::string>& changed_fields, Instant at) {
   events::v1::OrganisationUpdated message;

@@ -24,6 +24,11 @@ namespace ruk::identity {
                                                       std::string_view method, Instant at);
 [[nodiscard]] store::OutboxEvent login_refused_event(std::string_view organisation_id, std::string_view user_id,
                                                      std::string_view reason, Instant at);
+// No actor: the person is not signed in yet. `user_id` is empty for an address nobody has.
+[[nodiscard]] store::OutboxEvent magic_link_requested_event(std::string_view organisation_id, std::string_view user_id,
+                                                            Instant at);
+[[nodiscard]] store::OutboxEvent magic_link_used_event(std::string_view organisation_id, std::string_view user_id,
+                                                       Instant at);
 [[nodiscard]] store::OutboxEvent organisation_updated_event(std::string_view organisation_id,
                                                             const std::vector<std::string>& changed_fields, Instant at);
 

@@ -3,14 +3,17 @@
 #include <boost/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "ruk/api/http/validation.hpp"
+#include "ruk/base/email_address.hpp"
 #include "ruk/base/tokens.hpp"
+#include "ruk/base/unicode_text.hpp"
 #include "ruk/core/identity/identity_events.hpp"
 #include "ruk/core/identity/login_completion.hpp"
 #include "ruk/core/identity/login_flows.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
+#include "ruk/core/identity/pkce.hpp"
 #include "ruk/core/identity/sign_in_errors.hpp"
 #include "ruk/core/identity/sign_in_guards.hpp"
+#include "ruk/core/identity/sign_in_text.hpp"
 #include "ruk/core/identity/step_up.hpp"
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/session_store.hpp"
@@ -50,16 +53,16 @@ std::optional<std::pair<TokenSet, boost::json::object>> redeem(const IdentityCon
   return std::pair{std::move(*tokens), std::move(*claims)};
 }
 
-// Links an unlinked person to the issuer identity; "not_found" when the person is gone or
+// Links an unlinked person to the issuer identity; Refusal::kUserNotFound when the person is gone or
 // already linked (an account linked to another subject is never re-linked).
-Result<store::UserRecord, api::ApiError> link_user(const IdentityContext& ctx, const std::string& organisation_id,
-                                                  const std::string& user_id, const std::string& subject,
-                                                  const std::optional<std::string>& name) {
+Result<store::UserRecord, AuthError> link_user(const IdentityContext& ctx, const std::string& organisation_id,
+                                               const std::string& user_id, const std::string& subject,
+                                               const std::optional<std::string>& name) {
   auto& users = *ctx.stores->user_store;
   for (int attempt = 0; attempt < kLinkTries; ++attempt) {
     auto read = users.get_user(organisation_id, user_id);
-    if (!read) return fail(api_error_from_store_error(read.error()));
-    if (!*read || (*read)->identity) return fail(api::not_found_error("user"));
+    if (!read) return fail(read.error());
+    if (!*read || (*read)->identity) return fail(Refusal::kUserNotFound);
     store::UserRecord after = **read;
     after.identity = store::UserIdentity{ctx.settings.issuer, subject};
     std::vector<std::string> changed{"identity"};
@@ -73,11 +76,11 @@ Result<store::UserRecord, api::ApiError> link_user(const IdentityContext& ctx, c
                                                             after.updated_at)};
     auto written = users.update_user(**read, after, events);
     if (written) return after;
-    if (!(written.error().is_conflict() && written.error().text() == "user changed")) {
-      return fail(user_change_store_error(written.error()));
+    if (!(written.error().is_conflict(store::StoreConflict::kUserChanged))) {
+      return fail(user_change_failure(written.error()));
     }
   }
-  return fail(user_changed_error());
+  return fail(Refusal::kUserChanged);
 }
 
 CallbackOutcome step_up_callback(const IdentityContext& ctx, const LoginFlow& flow, const std::string& flow_token,
@@ -112,14 +115,16 @@ Result<store::UserRecord, std::string_view> resolve_user(const IdentityContext& 
   if (verified == nullptr || !verified->is_bool() || !verified->get_bool() || !email) {
     return fail(std::string_view("sso_email_unverified"));
   }
-  auto valid = api::validate_email(*email);
+  auto valid = parse_email_address(*email);
   if (!valid) return fail(std::string_view("sso_email_unverified"));
   auto found = ctx.stores->user_store->find_user_by_email(organisation.id, valid->lower);
   if (!found) return fail(std::string_view("sso_failed"));
   if (!*found) return fail(std::string_view("user_not_found"));
   auto linked = link_user(ctx, organisation.id, (*found)->id, sub, string_claim(claims, "name"));
-  if (!linked) return fail(linked.error().code == "not_found" ? std::string_view("user_not_found")
-                                                              : std::string_view("sso_failed"));
+  if (!linked) {
+    return fail(refusal_of(linked.error()) == Refusal::kUserNotFound ? std::string_view("user_not_found")
+                                                                     : std::string_view("sso_failed"));
+  }
   return std::move(*linked);
 }
 
@@ -150,7 +155,7 @@ CallbackOutcome sign_in_callback(const IdentityContext& ctx, const LoginFlow& fl
   if (user->status == store::UserStatus::kDeactivated) return failure("user_deactivated");
   auto recorded = record_sign_in(ctx, *user, "oidc");
   if (!recorded) {
-    return failure(recorded.error().status == 401 ? "user_deactivated" : "sso_failed");
+    return failure(refusal_of(recorded.error()) == Refusal::kUnauthenticated ? "user_deactivated" : "sso_failed");
   }
   const Instant authenticated_at = integer_seconds_claim(claims, "auth_time").value_or(Instant::from_unix_seconds(0));
   auto issued = issue_session(ctx, *recorded, **organisation, "oidc", IssuerTokens{tokens.refresh_token, tokens.id_token},
@@ -173,6 +178,25 @@ std::optional<store::UserRecord> find_issuer_user(const IdentityContext& ctx, co
     return std::move(**user);
   }
   return std::nullopt;
+}
+
+std::variant<IssuerLoginStarted, LoginFailure> start_issuer_login(const IdentityContext& ctx, std::string_view slug_text,
+                                                                  const std::optional<std::string>& return_to) {
+  const std::string slug = unicode_lower(slug_text);
+  auto path = safe_return_path(return_to ? std::optional<std::string_view>(*return_to) : std::nullopt);
+  if (!path) return LoginFailure::for_organisation(slug, "invalid_return_to");
+  auto organisation = ctx.stores->organisation_store->get_organisation_by_slug(normalise_identifier(slug));
+  if (!organisation) return LoginFailure::for_organisation(slug, "sso_failed");
+  if (!*organisation) return LoginFailure::for_organisation(std::nullopt, "organisation_not_found");
+  if (ctx.settings.mode != AuthMode::kExternal) return LoginFailure::for_organisation(slug, "sso_failed");
+  auto auth_request = new_auth_request(ctx.settings.scopes);
+  auto url = ctx.oidc->authorize_url(auth_request);
+  if (!url) return LoginFailure::for_organisation(slug, "sso_failed");
+  auto flow = new_login_flow((*organisation)->id, *path, ctx.now().unix_seconds());
+  flow.auth_request = std::move(auth_request);
+  const std::string token = random_url_token();
+  if (!save_login_flow(ctx, token, flow)) return LoginFailure::for_organisation(slug, "sso_failed");
+  return IssuerLoginStarted{*url, token};
 }
 
 CallbackOutcome complete_issuer_callback(const IdentityContext& ctx, const std::optional<std::string>& flow_token,

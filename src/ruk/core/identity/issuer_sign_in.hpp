@@ -31,6 +31,16 @@ struct CallbackQuery {
   std::optional<std::string> error;
 };
 
+struct IssuerLoginStarted {
+  std::string authorize_url;
+  std::string flow_token;
+};
+
+// The start of a sign-in at the issuer for the organisation of the path's slug, returning to
+// `return_to`; every failure is a LoginFailure to redirect to.
+[[nodiscard]] std::variant<IssuerLoginStarted, LoginFailure> start_issuer_login(
+    const IdentityContext& ctx, std::string_view slug, const std::optional<std::string>& return_to);
+
 // Never fails as a whole: every failure is a LoginFailure to redirect to.
 [[nodiscard]] CallbackOutcome complete_issuer_callback(const IdentityContext& ctx,
                                                        const std::optional<std::string>& flow_token,

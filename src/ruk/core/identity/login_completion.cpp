@@ -1,5 +1,7 @@
 #include "ruk/core/identity/login_completion.hpp"
 
+#include <algorithm>
+
 #include <boost/json.hpp>
 #include <spdlog/spdlog.h>
 
@@ -24,16 +26,19 @@
 namespace ruk::identity {
 namespace {
 
-api::ApiError identity_unavailable(std::string cause) {
-  return identity_error_to_api_error(IdentityError::unavailable(std::move(cause)));
+AuthError identity_unavailable(std::string cause) { return provider_unavailable(std::move(cause)); }
+
+// What a Location header may hold: visible ASCII, spaces and tabs.
+bool is_header_text(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
 }
 
 // Plays the authorisation code flow server-side: the provider completes the issuer's
 // authorisation request with the session it already holds, and the code is redeemed here.
-Result<IssuedSession, api::ApiError> finalise_provider_session(const IdentityContext& ctx,
-                                                               const store::OrganisationRecord& organisation,
-                                                               const store::UserRecord& user,
-                                                               const LoginSession& session, const LoginMethod& method) {
+Result<IssuedSession, AuthError> finalise_provider_session(const IdentityContext& ctx,
+                                                           const store::OrganisationRecord& organisation,
+                                                           const store::UserRecord& user,
+                                                           const LoginSession& session, const LoginMethod& method) {
   std::vector<std::string> scopes = ctx.settings.scopes;
   for (auto& s : ctx.provider->login_scopes(organisation.issuer_org_id)) scopes.push_back(std::move(s));
   const AuthRequest request = new_auth_request(std::move(scopes));
@@ -51,17 +56,17 @@ Result<IssuedSession, api::ApiError> finalise_provider_session(const IdentityCon
                                      " instead of a redirect"));
   }
   auto location = answer->header("location");
-  if (!location || !api::is_visible_ascii(*location)) {
+  if (!location || !is_header_text(*location)) {
     return fail(identity_unavailable("the authorize redirect has no Location"));
   }
   auto auth_request_id = ctx.provider->auth_request_id(*location);
   if (!auth_request_id) return fail(identity_unavailable("no auth request id in the authorize redirect"));
   auto callback = ctx.provider->finish_auth_request(session, *auth_request_id);
-  if (!callback) return fail(identity_error_to_api_error(callback.error()));
+  if (!callback) return fail(callback.error());
   auto code_and_state = callback_code_and_state(*callback);
   if (!code_and_state) return fail(identity_unavailable("no code in the callback"));
   if (!constant_time_eq(code_and_state->second, request.state)) {
-    return fail(api::internal_error("the provider's callback carries another state"));
+    return fail(InternalFault{"the provider's callback carries another state"});
   }
   auto tokens = ctx.oidc->token_request({{"grant_type", "authorization_code"},
                                          {"code", code_and_state->first},
@@ -69,12 +74,12 @@ Result<IssuedSession, api::ApiError> finalise_provider_session(const IdentityCon
                                          {"code_verifier", request.pkce_verifier},
                                          {"client_id", ctx.oidc->config().client_id}});
   if (!tokens) return fail(identity_unavailable(tokens.error().message));
-  if (!tokens->id_token) return fail(api::internal_error("the token answer has no ID token"));
+  if (!tokens->id_token) return fail(InternalFault{"the token answer has no ID token"});
   auto claims = ctx.oidc->verify_id_token(*tokens->id_token, request.nonce);
-  if (!claims) return fail(api::internal_error("the ID token of a sign-in failed its checks: " + claims.error().message));
+  if (!claims) return fail(InternalFault{"the ID token of a sign-in failed its checks: " + claims.error().message});
   const auto* sub = claims->if_contains("sub");
   if (sub == nullptr || !sub->is_string() || sub->get_string() != session.subject) {
-    return fail(api::internal_error("the ID token names another subject than the provider session"));
+    return fail(InternalFault{"the ID token names another subject than the provider session"});
   }
   // Single sign-on through an organisation's provider never counts as a fresh confirmation.
   const Instant authenticated_at =
@@ -82,9 +87,7 @@ Result<IssuedSession, api::ApiError> finalise_provider_session(const IdentityCon
   const std::string method_text = login_method_text(method);
   auto recorded = record_sign_in(ctx, user, method_text);
   if (!recorded) {
-    if (recorded.error().status == 401 && recorded.error().code == "unauthenticated") {
-      return fail(invalid_credentials_error());
-    }
+    if (refusal_of(recorded.error()) == Refusal::kUnauthenticated) return fail(Refusal::kInvalidCredentials);
     return fail(std::move(recorded.error()));
   }
   return issue_session(ctx, *recorded, organisation, method_text,
@@ -126,14 +129,14 @@ std::string login_method_text(const LoginMethod& method) {
   return "password";
 }
 
-Result<LoginOutcome, api::ApiError> complete_login(const IdentityContext& ctx,
-                                                   const store::OrganisationRecord& organisation,
-                                                   const store::UserRecord& user, LoginFlow flow,
-                                                   const std::optional<std::string>& flow_token) {
-  if (!flow.session) return fail(login_expired_error());
+Result<LoginOutcome, AuthError> complete_login(const IdentityContext& ctx,
+                                               const store::OrganisationRecord& organisation,
+                                               const store::UserRecord& user, LoginFlow flow,
+                                               const std::optional<std::string>& flow_token) {
+  if (!flow.session) return fail(Refusal::kLoginExpired);
   const LoginSession session = *flow.session;
   auto checks = ctx.provider->login_session_checks(session);
-  if (!checks) return fail(identity_error_to_api_error(checks.error()));
+  if (!checks) return fail(checks.error());
 
   std::optional<std::string> idp = checks->idp;
   if (idp && idp->empty()) {
@@ -191,13 +194,13 @@ Result<LoginOutcome, api::ApiError> complete_login(const IdentityContext& ctx,
     const store::OutboxEvent events[] = {
         login_refused_event(organisation.id, user.id, policy_reason_text(*refusal), ctx.now())};
     auto appended = ctx.stores->outbox_store->append_outbox(events);
-    if (!appended) return fail(api_error_from_store_error(appended.error()));
-    return fail(identity_error_to_api_error(IdentityError::policy_denied(*refusal)));
+    if (!appended) return fail(appended.error());
+    return fail(IdentityError::policy_denied(*refusal));
   }
 
   if (missing_second_factor) {
     auto status = ctx.provider->mfa_status(session.subject);
-    if (!status) return fail(identity_error_to_api_error(status.error()));
+    if (!status) return fail(status.error());
     LoginOutcome outcome;
     if (status->totp_enrolled) outcome.progress.mfa_methods.push_back(MfaMethod::kTotp);
     if (!status->passkeys.empty()) outcome.progress.mfa_methods.push_back(MfaMethod::kPasskey);
@@ -241,18 +244,18 @@ Result<LoginOutcome, api::ApiError> complete_login(const IdentityContext& ctx,
   return outcome;
 }
 
-Result<std::optional<store::OrganisationRecord>, api::ApiError> organisation_by_slug(const IdentityContext& ctx,
-                                                                                     std::string_view slug) {
+Result<std::optional<store::OrganisationRecord>, AuthError> organisation_by_slug(const IdentityContext& ctx,
+                                                                                 std::string_view slug) {
   auto found = ctx.stores->organisation_store->get_organisation_by_slug(normalise_identifier(slug));
-  if (!found) return fail(api_error_from_store_error(found.error()));
+  if (!found) return fail(found.error());
   return std::move(*found);
 }
 
-Result<std::optional<SignInUser>, api::ApiError> find_sign_in_user(const IdentityContext& ctx,
-                                                                   const std::string& organisation_id,
-                                                                   const std::string& email_lower) {
+Result<std::optional<SignInUser>, AuthError> find_sign_in_user(const IdentityContext& ctx,
+                                                               const std::string& organisation_id,
+                                                               const std::string& email_lower) {
   auto found = ctx.stores->user_store->find_user_by_email(organisation_id, email_lower);
-  if (!found) return fail(api_error_from_store_error(found.error()));
+  if (!found) return fail(found.error());
   if (!*found || (*found)->status != store::UserStatus::kActive || !(*found)->identity) {
     return std::optional<SignInUser>{};
   }
@@ -260,36 +263,36 @@ Result<std::optional<SignInUser>, api::ApiError> find_sign_in_user(const Identit
   return std::optional<SignInUser>(SignInUser{std::move(**found), std::move(subject)});
 }
 
-Result<store::OrganisationRecord, api::ApiError> require_organisation(const IdentityContext& ctx,
-                                                                     const std::string& organisation_id) {
+Result<store::OrganisationRecord, AuthError> require_organisation(const IdentityContext& ctx,
+                                                                  const std::string& organisation_id) {
   auto found = ctx.stores->organisation_store->get_organisation(organisation_id);
-  if (!found) return fail(api_error_from_store_error(found.error()));
-  if (!*found) return fail(api::not_found_error("organisation"));
+  if (!found) return fail(found.error());
+  if (!*found) return fail(Refusal::kOrganisationNotFound);
   return std::move(**found);
 }
 
-Result<store::UserRecord, api::ApiError> require_user(const IdentityContext& ctx, const std::string& organisation_id,
-                                                     const std::string& user_id) {
+Result<store::UserRecord, AuthError> require_user(const IdentityContext& ctx, const std::string& organisation_id,
+                                                  const std::string& user_id) {
   auto found = ctx.stores->user_store->get_user(organisation_id, user_id);
-  if (!found) return fail(api_error_from_store_error(found.error()));
-  if (!*found) return fail(api::not_found_error("user"));
+  if (!found) return fail(found.error());
+  if (!*found) return fail(Refusal::kUserNotFound);
   return std::move(**found);
 }
 
-Result<SecondFactorFlow, api::ApiError> load_second_factor_flow(const IdentityContext& ctx,
-                                                                const std::optional<std::string>& token) {
+Result<SecondFactorFlow, AuthError> load_second_factor_flow(const IdentityContext& ctx,
+                                                            const std::optional<std::string>& token) {
   auto flow = RUK_TRY(load_login_flow(ctx, token));
   if (!flow || !flow->session ||
       (flow->stage != LoginStage::kAwaitingMfa && flow->stage != LoginStage::kMfaSetup)) {
-    return fail(login_expired_error());
+    return fail(Refusal::kLoginExpired);
   }
   auto organisation = RUK_TRY(require_organisation(ctx, flow->organisation_id));
   auto user = RUK_TRY(require_user(ctx, organisation.id, flow->user_id.value_or("")));
   return SecondFactorFlow{std::move(*flow), std::move(organisation), std::move(user)};
 }
 
-Result<void, api::ApiError> check_code_challenge(std::string_view code_challenge) {
-  if (!is_s256_challenge(code_challenge)) return fail(code_challenge_error());
+Result<void, AuthError> check_code_challenge(std::string_view code_challenge) {
+  if (!is_s256_challenge(code_challenge)) return fail(code_challenge_refusal());
   return {};
 }
 

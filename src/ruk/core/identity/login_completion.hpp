@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "ruk/api/http/api_error.hpp"
 #include "ruk/base/result.hpp"
+#include "ruk/core/identity/auth_error.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/identity/login_flow.hpp"
 #include "ruk/core/identity/sessions.hpp"
@@ -62,13 +62,13 @@ struct LoginMethod {
 // "sso:" + idp id, "password", "magic_link" or "passkey".
 [[nodiscard]] std::string login_method_text(const LoginMethod& method);
 
-[[nodiscard]] Result<LoginOutcome, api::ApiError> complete_login(const IdentityContext& ctx,
-                                                                 const store::OrganisationRecord& organisation,
-                                                                 const store::UserRecord& user, LoginFlow flow,
-                                                                 const std::optional<std::string>& flow_token);
+[[nodiscard]] Result<LoginOutcome, AuthError> complete_login(const IdentityContext& ctx,
+                                                             const store::OrganisationRecord& organisation,
+                                                             const store::UserRecord& user, LoginFlow flow,
+                                                             const std::optional<std::string>& flow_token);
 
 // The organisation whose slug, trimmed and lower-cased, is given; nothing when there is none.
-[[nodiscard]] Result<std::optional<store::OrganisationRecord>, api::ApiError> organisation_by_slug(
+[[nodiscard]] Result<std::optional<store::OrganisationRecord>, AuthError> organisation_by_slug(
     const IdentityContext& ctx, std::string_view slug);
 
 struct SignInUser {
@@ -77,9 +77,9 @@ struct SignInUser {
 };
 
 // The active person with that address and a linked identity, or nothing.
-[[nodiscard]] Result<std::optional<SignInUser>, api::ApiError> find_sign_in_user(const IdentityContext& ctx,
-                                                                                 const std::string& organisation_id,
-                                                                                 const std::string& email_lower);
+[[nodiscard]] Result<std::optional<SignInUser>, AuthError> find_sign_in_user(const IdentityContext& ctx,
+                                                                             const std::string& organisation_id,
+                                                                             const std::string& email_lower);
 
 struct SecondFactorFlow {
   LoginFlow flow;
@@ -87,20 +87,20 @@ struct SecondFactorFlow {
   store::UserRecord user;
 };
 
-// A flow waiting for a second factor, with its organisation and person; 409 "login_expired"
+// A flow waiting for a second factor, with its organisation and person; Refusal::kLoginExpired
 // when there is none or it is at another stage or has no provider session.
-[[nodiscard]] Result<SecondFactorFlow, api::ApiError> load_second_factor_flow(const IdentityContext& ctx,
-                                                                              const std::optional<std::string>& token);
+[[nodiscard]] Result<SecondFactorFlow, AuthError> load_second_factor_flow(const IdentityContext& ctx,
+                                                                          const std::optional<std::string>& token);
 
-// 422 "validation_failed" unless the text is an S256 challenge.
-[[nodiscard]] Result<void, api::ApiError> check_code_challenge(std::string_view code_challenge);
+// code_challenge_refusal() unless the text is an S256 challenge.
+[[nodiscard]] Result<void, AuthError> check_code_challenge(std::string_view code_challenge);
 
-// The organisation record, or 404 "organisation not found".
-[[nodiscard]] Result<store::OrganisationRecord, api::ApiError> require_organisation(const IdentityContext& ctx,
-                                                                                   const std::string& organisation_id);
-// The person, or 404 "user not found".
-[[nodiscard]] Result<store::UserRecord, api::ApiError> require_user(const IdentityContext& ctx,
-                                                                   const std::string& organisation_id,
-                                                                   const std::string& user_id);
+// The organisation record, or Refusal::kOrganisationNotFound.
+[[nodiscard]] Result<store::OrganisationRecord, AuthError> require_organisation(const IdentityContext& ctx,
+                                                                                const std::string& organisation_id);
+// The person, or Refusal::kUserNotFound.
+[[nodiscard]] Result<store::UserRecord, AuthError> require_user(const IdentityContext& ctx,
+                                                                const std::string& organisation_id,
+                                                                const std::string& user_id);
 
 }  // namespace ruk::identity

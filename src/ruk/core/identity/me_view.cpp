@@ -63,9 +63,4 @@ bool name_is_placeholder(const IdentityContext& ctx, const store::UserRecord& us
   return user.display_name == "Administrator" || user.display_name == name_from_email(user.email);
 }
 
-bool principal_matches_email(const api::Principal& principal, std::string_view email_lower) {
-  return principal.session.has_value() && principal.user.status == store::UserStatus::kActive &&
-         principal.user.identity.has_value() && principal.user.email_lower == email_lower;
-}
-
 }  // namespace ruk::identity

@@ -8,8 +8,8 @@
 
 #include <boost/json/object.hpp>
 
-#include "ruk/api/http/principal.hpp"
 #include "ruk/core/identity/identity_context.hpp"
+#include "ruk/core/store/records/user_record.hpp"
 
 namespace ruk::identity {
 
@@ -23,8 +23,5 @@ namespace ruk::identity {
 // True when the display name looks generated: not in "external" mode, an owner not provisioned
 // by the directory, named "Administrator" or the name formed from the address.
 [[nodiscard]] bool name_is_placeholder(const IdentityContext& ctx, const store::UserRecord& user, bool scim_provisioned);
-
-// A signed-in, active person with a linked identity whose lower-case address is `email_lower`.
-[[nodiscard]] bool principal_matches_email(const api::Principal& principal, std::string_view email_lower);
 
 }  // namespace ruk::identity

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "ruk/api/http/api_error.hpp"
 #include "ruk/base/result.hpp"
+#include "ruk/core/identity/auth_error.hpp"
 #include "ruk/core/identity/identity_context.hpp"
+#include "ruk/core/store/records/session_record.hpp"
 
 namespace ruk::identity {
 
@@ -25,15 +27,19 @@ struct NativeToken {
 [[nodiscard]] std::string native_grant_key(std::string_view code);
 
 // A new grant for the session; answers its code. The challenge must already be checked.
-[[nodiscard]] Result<std::string, api::ApiError> create_native_grant(const IdentityContext& ctx,
-                                                                     std::string_view session_hash,
-                                                                     std::string_view code_challenge);
+[[nodiscard]] Result<std::string, AuthError> create_native_grant(const IdentityContext& ctx,
+                                                                 std::string_view session_hash,
+                                                                 std::string_view code_challenge);
+
+// Hands a browser's session to the desktop app: only a signed-in browser session
+// (Refusal::kBrowserSessionRequired) with an S256 challenge (code_challenge_refusal()).
+[[nodiscard]] Result<std::string, AuthError> grant_session_to_app(const IdentityContext& ctx,
+                                                                  const std::optional<store::SessionRecord>& session,
+                                                                  std::string_view code_challenge);
 
 // Consumes the code (whatever follows) and moves its session to a new token. Every refusal is
-// the same 400 "invalid_grant", so a caller cannot tell which check failed.
-[[nodiscard]] Result<NativeToken, api::ApiError> redeem_native_grant(const IdentityContext& ctx, std::string_view code,
-                                                                     std::string_view code_verifier);
-
-[[nodiscard]] api::ApiError invalid_grant_error();
+// the same Refusal::kInvalidGrant, so a caller cannot tell which check failed.
+[[nodiscard]] Result<NativeToken, AuthError> redeem_native_grant(const IdentityContext& ctx, std::string_view code,
+                                                                 std::string_view code_verifier);
 
 }  // namespace ruk::identity

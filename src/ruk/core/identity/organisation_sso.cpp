@@ -6,13 +6,15 @@
 #include <boost/url/parse.hpp>
 #include <spdlog/spdlog.h>
 
-#include "ruk/api/http/validation.hpp"
+#include "ruk/base/email_address.hpp"
 #include "ruk/base/ids.hpp"
 #include "ruk/base/unicode_text.hpp"
 #include "ruk/core/identity/identity_events.hpp"
 #include "ruk/core/identity/identity_provider.hpp"
 #include "ruk/core/identity/issuer_sign_in.hpp"
 #include "ruk/core/identity/login_flows.hpp"
+#include "ruk/core/identity/pkce.hpp"
+#include "ruk/core/identity/sign_in_text.hpp"
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/stores.hpp"
 #include "ruk/core/store/user_store.hpp"
@@ -94,6 +96,30 @@ bool entra_domain_allowed(store::IdpKind kind, const std::vector<std::string>& a
   return std::find(allowed_domains.begin(), allowed_domains.end(), domain) != allowed_domains.end();
 }
 
+std::variant<SsoStarted, LoginFailure> start_sso(const IdentityContext& ctx, std::string_view slug_text,
+                                                 const std::string& idp_id, const std::optional<std::string>& return_to) {
+  const std::string slug = unicode_lower(slug_text);
+  auto failure = [&](std::optional<std::string> s, std::string_view code) {
+    return LoginFailure::for_organisation(std::move(s), code);
+  };
+  auto path = safe_return_path(return_to ? std::optional<std::string_view>(*return_to) : std::nullopt);
+  if (!path) return failure(slug, "invalid_return_to");
+  auto organisation = ctx.stores->organisation_store->get_organisation_by_slug(normalise_identifier(slug));
+  if (!organisation) return failure(slug, "sso_failed");
+  if (!*organisation) return failure(std::nullopt, "organisation_not_found");
+  const auto& idps = (*organisation)->login_config.identity_providers;
+  auto idp = std::find_if(idps.begin(), idps.end(), [&](const store::IdpRecord& r) { return r.id == idp_id; });
+  if (idp == idps.end()) return failure(slug, "sso_provider_not_found");
+  auto flow = new_login_flow((*organisation)->id, *path, ctx.now().unix_seconds());
+  flow.idp_id = idp->id;
+  const std::string token = random_url_token();
+  if (!save_login_flow(ctx, token, flow)) return failure(slug, "sso_failed");
+  const std::string success = ctx.settings.public_address + "/api/v1/auth/sso/intent";
+  auto url = ctx.provider->start_idp_intent(idp->issuer_idp_id, success, success + "?error=sso_denied");
+  if (!url) return failure(slug, "sso_failed");
+  return SsoStarted{*url, token};
+}
+
 SsoCallbackOutcome complete_sso_intent(const IdentityContext& ctx, const std::optional<std::string>& flow_token,
                                        const SsoCallbackQuery& query) {
   auto loaded = load_login_flow(ctx, flow_token);
@@ -118,7 +144,7 @@ SsoCallbackOutcome complete_sso_intent(const IdentityContext& ctx, const std::op
     if (person->status == store::UserStatus::kDeactivated) return failure("user_deactivated");
   } else {
     if (!intent->email || !email_trusted(*idp, intent->email_verified)) return failure("sso_email_unverified");
-    auto valid = api::validate_email(*intent->email);
+    auto valid = parse_email_address(*intent->email);
     if (!valid) return failure("sso_email_unverified");
     auto found = ctx.stores->user_store->find_user_by_email(org.id, valid->lower);
     if (!found) return failure("sso_failed");
@@ -154,7 +180,7 @@ SsoCallbackOutcome complete_sso_intent(const IdentityContext& ctx, const std::op
   flow.session = *session;
   auto outcome = complete_login(ctx, org, *person, std::move(flow), flow_token);
   if (!outcome) {
-    spdlog::info("a single sign-on ended at login completion: {}", outcome.error().code);
+    spdlog::info("a single sign-on ended at login completion: {}", auth_error_text(outcome.error()));
     return failure("sso_failed");
   }
   return SsoCompleted{org.slug, std::move(*outcome)};

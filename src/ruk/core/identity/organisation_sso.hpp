@@ -38,6 +38,17 @@ struct SsoCallbackQuery {
   std::optional<std::string> error;
 };
 
+struct SsoStarted {
+  std::string provider_url;  // where the browser signs in at the organisation's provider
+  std::string flow_token;
+};
+
+// The start of a sign-on through the identity provider `idp_id` of the organisation of the
+// path's slug, returning to `return_to`; every failure is a LoginFailure to redirect to.
+[[nodiscard]] std::variant<SsoStarted, LoginFailure> start_sso(const IdentityContext& ctx, std::string_view slug,
+                                                               const std::string& idp_id,
+                                                               const std::optional<std::string>& return_to);
+
 // Never fails as a whole: every failure is a LoginFailure to redirect to.
 [[nodiscard]] SsoCallbackOutcome complete_sso_intent(const IdentityContext& ctx,
                                                      const std::optional<std::string>& flow_token,

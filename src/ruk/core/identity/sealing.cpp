@@ -5,16 +5,16 @@
 
 namespace ruk::identity {
 
-Result<std::string, api::ApiError> seal_string(const IdentityContext& ctx, std::string_view associated_data,
-                                               std::string_view text) {
+Result<std::string, AuthError> seal_string(const IdentityContext& ctx, std::string_view associated_data,
+                                           std::string_view text) {
   auto sealed = vault::seal_secret(*ctx.sealing_key, text, associated_data);
-  if (!sealed) return fail(api::internal_error("sealing a sign-in secret failed"));
+  if (!sealed) return fail(InternalFault{"sealing a sign-in secret failed"});
   return std::move(*sealed);
 }
 
-Result<std::optional<std::string>, api::ApiError> seal_optional_string(const IdentityContext& ctx,
-                                                                       std::string_view associated_data,
-                                                                       const std::optional<std::string>& text) {
+Result<std::optional<std::string>, AuthError> seal_optional_string(const IdentityContext& ctx,
+                                                                   std::string_view associated_data,
+                                                                   const std::optional<std::string>& text) {
   if (!text) return std::optional<std::string>{};
   auto sealed = RUK_TRY(seal_string(ctx, associated_data, *text));
   return std::optional<std::string>(std::move(sealed));

@@ -16,6 +16,7 @@
 #include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/session_store.hpp"
 #include "ruk/core/store/stores.hpp"
+#include "ruk/core/store/transient_retry.hpp"
 #include "ruk/core/store/user_store.hpp"
 
 namespace ruk::identity {
@@ -23,8 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kRetryWaits[] = {100ms, 400ms};
-constexpr std::chrono::milliseconds kRetryBudget = 2000ms;
 constexpr std::chrono::seconds kRefreshRetryDelay{30};
 
 void wait(const IdentityContext& ctx, std::chrono::milliseconds d) {
@@ -35,20 +34,13 @@ void wait(const IdentityContext& ctx, std::chrono::milliseconds d) {
   }
 }
 
-// Tries a store read up to three times; only transient failures are retried, and only while the
-// time since the first try plus the coming wait stays under two seconds.
+// Store reads of a session lookup follow the store's transient-failure rule, waiting through the
+// context's sleep.
 template <class F>
 auto with_lookup_retry(const IdentityContext& ctx, F&& read) -> decltype(read()) {
-  const auto started = std::chrono::steady_clock::now();
-  auto result = read();
-  for (auto pause : kRetryWaits) {
-    if (result || !result.error().is_transient()) return result;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (elapsed + pause >= kRetryBudget) return result;
-    wait(ctx, pause);
-    result = read();
-  }
-  return result;
+  store::RetryClock clock;
+  clock.sleep = [&ctx](std::chrono::milliseconds d) { wait(ctx, d); };
+  return store::read_with_transient_retry(std::forward<F>(read), clock);
 }
 
 std::uint32_t lifetime_minutes(Instant now, Instant expires_at) {
@@ -79,10 +71,10 @@ std::optional<Instant> integer_seconds_claim(const boost::json::object& claims, 
 
 std::string session_token_hash(std::string_view token) { return sha256_hex(token); }
 
-Result<IssuedSession, api::ApiError> issue_session(const IdentityContext& ctx, const store::UserRecord& user,
-                                                   const store::OrganisationRecord& organisation,
-                                                   std::string_view auth_method, const IssuerTokens& tokens,
-                                                   const boost::json::object& id_claims, Instant authenticated_at) {
+Result<IssuedSession, AuthError> issue_session(const IdentityContext& ctx, const store::UserRecord& user,
+                                               const store::OrganisationRecord& organisation,
+                                               std::string_view auth_method, const IssuerTokens& tokens,
+                                               const boost::json::object& id_claims, Instant authenticated_at) {
   const std::string token = random_url_token();
   const std::string hash = session_token_hash(token);
   const Instant now = ctx.now();
@@ -104,12 +96,12 @@ Result<IssuedSession, api::ApiError> issue_session(const IdentityContext& ctx, c
   record.checked_at = now;
   record.reauthenticated_at = std::min(now, authenticated_at);
   auto created = ctx.stores->session_store->create_session(record);
-  if (!created) return fail(api_error_from_store_error(created.error()));
+  if (!created) return fail(created.error());
   return IssuedSession{organisation.id, token, lifetime_minutes(now, expires_at)};
 }
 
-Result<LocalSession, api::ApiError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
-                                                        const store::OrganisationRecord& organisation) {
+Result<LocalSession, AuthError> issue_local_session(const IdentityContext& ctx, const store::UserRecord& owner,
+                                                    const store::OrganisationRecord& organisation) {
   constexpr std::chrono::seconds kLocalSessionLifetime{2'592'000};
   const std::string token = random_url_token();
   const Instant now = ctx.now();
@@ -123,23 +115,23 @@ Result<LocalSession, api::ApiError> issue_local_session(const IdentityContext& c
   record.expires_at = now.plus(kLocalSessionLifetime);
   record.checked_at = now;
   auto created = ctx.stores->session_store->create_session(record);
-  if (!created) return fail(api_error_from_store_error(created.error()));
+  if (!created) return fail(created.error());
   auto others = ctx.stores->session_store->delete_user_sessions(organisation.id, owner.id, record.token_hash);
-  if (!others) return fail(api_error_from_store_error(others.error()));
+  if (!others) return fail(others.error());
   return LocalSession{"Bearer " + token, now};
 }
 
-Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& ctx, std::string_view token) {
+Result<SessionCaller, AuthError> session_from_token(const IdentityContext& ctx, std::string_view token) {
   const std::string hash = session_token_hash(token);
   auto& sessions = *ctx.stores->session_store;
   auto found = with_lookup_retry(ctx, [&] { return sessions.get_session(hash); });
-  if (!found) return fail(api_error_from_store_error(found.error()));
-  if (!*found) return fail(unauthenticated_error());
+  if (!found) return fail(found.error());
+  if (!*found) return fail(Refusal::kUnauthenticated);
   store::SessionRecord session = std::move(**found);
   const Instant now = ctx.now();
   if (now >= session.expires_at) {
     (void)sessions.delete_session(hash);
-    return fail(unauthenticated_error());
+    return fail(Refusal::kUnauthenticated);
   }
   if (now.since(session.checked_at) >= ctx.settings.session_check_interval) {
     auto claimed = sessions.mark_session_checked(hash, session.checked_at, now);
@@ -151,7 +143,7 @@ Result<SessionCaller, api::ApiError> session_from_token(const IdentityContext& c
   return lookup_session_caller(ctx, std::move(session));
 }
 
-Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContext& ctx, store::SessionRecord session) {
+Result<store::SessionRecord, AuthError> refresh_session(const IdentityContext& ctx, store::SessionRecord session) {
   auto refresh_token = open_sealed_string(ctx, session.token_hash, session.refresh_token_enc);
   if (!refresh_token) return session;
   auto& sessions = *ctx.stores->session_store;
@@ -161,7 +153,7 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
   if (!answer) {
     if (answer.error().kind == TokenError::Kind::kRefused) {
       (void)sessions.delete_session(session.token_hash);
-      return fail(unauthenticated_error());
+      return fail(Refusal::kUnauthenticated);
     }
     spdlog::warn("refreshing a session's issuer tokens failed: {}", answer.error().message);
     const auto interval = ctx.settings.session_check_interval;
@@ -184,7 +176,7 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
   for (int attempt = 1;; ++attempt) {
     auto written = sessions.update_session_tokens(session);
     if (written) {
-      if (!*written) return fail(unauthenticated_error());
+      if (!*written) return fail(Refusal::kUnauthenticated);
       return session;
     }
     if (attempt == kWriteTries) {
@@ -193,29 +185,29 @@ Result<store::SessionRecord, api::ApiError> refresh_session(const IdentityContex
       return session;
     }
     spdlog::warn("storing a session's refreshed issuer tokens failed, retrying: {}", written.error().message());
-    wait(ctx, kRetryWaits[std::min(attempt - 1, 1)]);
+    wait(ctx, store::kTransientRetryWaits[std::min(attempt - 1, 1)]);
   }
 }
 
-Result<SessionCaller, api::ApiError> lookup_session_caller(const IdentityContext& ctx, store::SessionRecord session) {
+Result<SessionCaller, AuthError> lookup_session_caller(const IdentityContext& ctx, store::SessionRecord session) {
   auto user = with_lookup_retry(ctx, [&] { return ctx.stores->user_store->get_user(session.organisation_id, session.user_id); });
-  if (!user) return fail(api_error_from_store_error(user.error()));
+  if (!user) return fail(user.error());
   // Whatever deactivated the person (and whether or not it ended their sessions), a session no
   // longer speaks for them; an invited person's session does.
-  if (!*user || (*user)->status == store::UserStatus::kDeactivated) return fail(unauthenticated_error());
+  if (!*user || (*user)->status == store::UserStatus::kDeactivated) return fail(Refusal::kUnauthenticated);
   auto organisation =
       with_lookup_retry(ctx, [&] { return ctx.stores->organisation_store->get_organisation(session.organisation_id); });
-  if (!organisation) return fail(api_error_from_store_error(organisation.error()));
-  if (!*organisation) return fail(unauthenticated_error());
+  if (!organisation) return fail(organisation.error());
+  if (!*organisation) return fail(Refusal::kUnauthenticated);
   return SessionCaller{std::move(session), std::move(**user), std::move(**organisation)};
 }
 
-Result<void, api::ApiError> rename_identity_user(const IdentityContext& ctx, const store::UserRecord& user,
-                                                 const std::string& display_name) {
+Result<void, AuthError> rename_identity_user(const IdentityContext& ctx, const store::UserRecord& user,
+                                             const std::string& display_name) {
   if (!user.identity || !ctx.provider->capabilities().user_management) return {};
   auto renamed = ctx.provider->rename_user(user.identity->subject, display_name);
   if (!renamed && renamed.error().kind != IdentityError::Kind::kNotFound) {
-    return fail(identity_error_to_api_error(renamed.error()));
+    return fail(renamed.error());
   }
   return {};
 }

@@ -1,55 +1,41 @@
-// The one place where failures of sign-in work become API errors: identity provider errors,
-// store errors, slug problems and the refusal readings that several endpoints share.
-// Pure functions; safe from any thread.
+// How the sign-in steps read the failures they meet: a provider error of a credential or code
+// check, a refused new password, a store conflict of a change to a person, a password of the
+// wrong length. Pure functions; safe from any thread.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
-#include "ruk/api/http/api_error.hpp"
-#include "ruk/core/identity/identity_error.hpp"
+#include "ruk/core/identity/auth_error.hpp"
 #include "ruk/core/identity/sign_in_text.hpp"
-
-namespace ruk::store {
-class StoreError;
-}
 
 namespace ruk::identity {
 
-// The eleven identity error kinds as their API answers.
-[[nodiscard]] api::ApiError identity_error_to_api_error(const IdentityError& error);
+// A refused credential: policy refusals and an unavailable provider keep their error, every other
+// kind is Refusal::kInvalidCredentials.
+[[nodiscard]] AuthError credential_check_failure(const IdentityError& error);
 
-// The API's one store-error mapping: conflicts 409 "conflict", transient failures 503
-// "unavailable", the rest 500 "internal".
-[[nodiscard]] api::ApiError api_error_from_store_error(const store::StoreError& error);
+// A refused authenticator code: an unavailable provider keeps its error, every other kind is
+// Refusal::kInvalidCode.
+[[nodiscard]] AuthError totp_code_failure(const IdentityError& error);
 
-// "last owner" and "user changed" conflicts of a change to a person get their own answers.
-[[nodiscard]] api::ApiError user_change_store_error(const store::StoreError& error);
+// The provider's refusal of a new password: a dead link is Refusal::kLinkInvalid, a refusal whose
+// words speak of the password policy is the field's "password_policy" input refusal, the rest
+// keeps the provider's error.
+[[nodiscard]] AuthError password_failure(std::string_view field, const IdentityError& error);
 
-[[nodiscard]] api::ApiError slug_error_to_api_error(SlugProblem problem);
+// "last owner" and "user changed" conflicts of a change to a person become their refusals.
+[[nodiscard]] AuthError user_change_failure(const store::StoreError& error);
 
-// A refused credential: policy refusals and an unavailable provider keep their answers, every
-// other kind is 401 "invalid_credentials".
-[[nodiscard]] api::ApiError credential_check_error(const IdentityError& error);
+// The field's "password_too_short" (min 8) or "password_too_long" (max 128) refusal, or nothing.
+[[nodiscard]] std::optional<InvalidInput> check_password_length(std::string_view field, std::string_view password);
 
-// A refused authenticator code: an unavailable provider keeps its answer, every other kind is
-// 401 "invalid_code".
-[[nodiscard]] api::ApiError totp_code_error(const IdentityError& error);
+// 422 "validation_failed" without a field: the message of a code_challenge that is not S256.
+[[nodiscard]] InvalidInput code_challenge_refusal();
 
-// The provider's refusal of a new password: link errors, policy messages, the rest mapped.
-[[nodiscard]] api::ApiError password_error_to_api_error(std::string_view field, const IdentityError& error);
-
-// 422 "validation_failed" with reason password_too_short / password_too_long, or nothing.
-[[nodiscard]] std::optional<api::ApiError> check_password_length(std::string_view field, std::string_view password);
-
-// Fixed answers shared across the sign-in steps.
-[[nodiscard]] api::ApiError unauthenticated_error();        // 401 "a valid session is required"
-[[nodiscard]] api::ApiError invalid_credentials_error();    // 401 "the email or password is incorrect"
-[[nodiscard]] api::ApiError method_disabled_error();        // 403 "this sign-in method is not enabled..."
-[[nodiscard]] api::ApiError login_expired_error();          // 409 "this sign-in has expired, start again"
-[[nodiscard]] api::ApiError link_invalid_error();           // 401 "this link or code has expired..."
-[[nodiscard]] api::ApiError rate_limited_error();           // 429 "too many attempts, try again later"
-[[nodiscard]] api::ApiError user_changed_error();           // 409 "the user was changed at the same time..."
-[[nodiscard]] api::ApiError code_challenge_error();         // 422 "code_challenge must be an S256 challenge..."
-[[nodiscard]] api::ApiError session_required_error();       // 403 "only a signed-in session can confirm it's you"
+// The provider is unreachable or answered nonsense; the cause is for the log.
+[[nodiscard]] inline AuthError provider_unavailable(std::string cause) {
+  return IdentityError::unavailable(std::move(cause));
+}
 
 }  // namespace ruk::identity

@@ -15,36 +15,36 @@ namespace {
 constexpr int kUserWriteTries = 5;
 }
 
-Result<void, api::ApiError> check_sign_in_attempts(const IdentityContext& ctx, std::string_view client_address,
-                                                   const std::optional<std::string>& account_key) {
+Result<void, AuthError> check_sign_in_attempts(const IdentityContext& ctx, std::string_view client_address,
+                                               const std::optional<std::string>& account_key) {
   auto& attempts = *ctx.stores->login_attempt_store;
   const Instant now = ctx.now();
   auto by_address = attempts.record_login_attempt("ip:" + std::string(client_address), kAddressAttemptWindowSeconds, now);
-  if (!by_address) return fail(api_error_from_store_error(by_address.error()));
+  if (!by_address) return fail(by_address.error());
   std::uint32_t by_account = 0;
   if (account_key) {
     auto counted = attempts.record_login_attempt(*account_key, kAccountAttemptWindowSeconds, now);
-    if (!counted) return fail(api_error_from_store_error(counted.error()));
+    if (!counted) return fail(counted.error());
     by_account = *counted;
   }
-  if (*by_address > kAddressAttemptLimit || by_account > kAccountAttemptLimit) return fail(rate_limited_error());
+  if (*by_address > kAddressAttemptLimit || by_account > kAccountAttemptLimit) return fail(Refusal::kRateLimited);
   return {};
 }
 
-Result<void, api::ApiError> check_sign_in_attempts_for(const IdentityContext& ctx, std::string_view client_address,
-                                                       std::string_view a, std::string_view b, std::string_view c) {
+Result<void, AuthError> check_sign_in_attempts_for(const IdentityContext& ctx, std::string_view client_address,
+                                                   std::string_view a, std::string_view b, std::string_view c) {
   std::string key;
   key.append(a).append(":").append(b).append(":").append(c);
   return check_sign_in_attempts(ctx, client_address, key);
 }
 
-Result<store::UserRecord, api::ApiError> record_sign_in(const IdentityContext& ctx, const store::UserRecord& user,
-                                                        std::string_view method) {
+Result<store::UserRecord, AuthError> record_sign_in(const IdentityContext& ctx, const store::UserRecord& user,
+                                                    std::string_view method) {
   auto& users = *ctx.stores->user_store;
   for (int attempt = 0; attempt < kUserWriteTries; ++attempt) {
     auto read = users.get_user(user.organisation_id, user.id);
-    if (!read) return fail(api_error_from_store_error(read.error()));
-    if (!*read || (*read)->status == store::UserStatus::kDeactivated) return fail(unauthenticated_error());
+    if (!read) return fail(read.error());
+    if (!*read || (*read)->status == store::UserStatus::kDeactivated) return fail(Refusal::kUnauthenticated);
     const store::UserRecord& before = **read;
     store::UserRecord after = before;
     const Instant now = ctx.now();
@@ -60,31 +60,30 @@ Result<store::UserRecord, api::ApiError> record_sign_in(const IdentityContext& c
     events.push_back(user_logged_in_event(after.organisation_id, after.id, method, now));
     auto written = users.update_user(before, after, events);
     if (written) return after;
-    if (written.error().is_conflict() && written.error().text() == "user changed") continue;
-    return fail(api_error_from_store_error(written.error()));
+    if (written.error().is_conflict(store::StoreConflict::kUserChanged)) continue;
+    return fail(written.error());
   }
-  return fail(user_changed_error());
+  return fail(Refusal::kUserChanged);
 }
 
-Result<std::string, api::ApiError> require_issuer_organisation(const IdentityContext& ctx,
-                                                               const store::OrganisationRecord& organisation) {
+Result<std::string, AuthError> require_issuer_organisation(const IdentityContext& ctx,
+                                                           const store::OrganisationRecord& organisation) {
   if (organisation.issuer_org_id) return *organisation.issuer_org_id;
   if (!ctx.provider->capabilities().user_management) {
-    return fail(api::new_api_error(409, "issuer_org_missing",
-                                   "this organisation is not linked to an organisation at the identity provider"));
+    return fail(Refusal::kIssuerOrganisationMissing);
   }
   SignUpRequest request;
   request.organisation_name = organisation.name;
   request.organisation_id = organisation.id;
   request.organisation_slug = organisation.slug;
   auto created = ctx.provider->sign_up(request);
-  if (!created) return fail(identity_error_to_api_error(created.error()));
+  if (!created) return fail(created.error());
   store::OrganisationRecord updated = organisation;
   updated.issuer_org_id = *created;
   updated.updated_at = ctx.now();
   const store::OutboxEvent events[] = {organisation_updated_event(organisation.id, {"issuer_org_id"}, updated.updated_at)};
   auto written = ctx.stores->organisation_store->update_organisation(updated, events);
-  if (!written) return fail(api_error_from_store_error(written.error()));
+  if (!written) return fail(written.error());
   return *created;
 }
 

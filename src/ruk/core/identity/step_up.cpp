@@ -1,6 +1,6 @@
 #include "ruk/core/identity/step_up.hpp"
 
-#include <boost/json.hpp>
+#include <algorithm>
 
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/identity/effective_login_methods.hpp"
@@ -21,14 +21,10 @@ bool step_up_needed(const IdentityContext& ctx, const StepUpCaller& caller) {
   return now.since(reference) >= kStepUpWindow;
 }
 
-boost::json::array method_names(const std::vector<StepUpMethod>& methods) {
-  boost::json::array names;
-  for (auto m : methods) names.emplace_back(step_up_method_text(m));
-  return names;
-}
+AuthError unsupported_method() { return IdentityError::unsupported("this way of confirming it's you"); }
 
-api::ApiError unsupported_method() {
-  return identity_error_to_api_error(IdentityError::unsupported("this way of confirming it's you"));
+AuthError step_up_required(std::vector<StepUpMethod> methods) {
+  return StepUpNeeded{StepUpNeeded::Kind::kRequired, std::move(methods)};
 }
 
 }  // namespace
@@ -41,12 +37,6 @@ std::string_view step_up_method_text(StepUpMethod method) {
     case StepUpMethod::kIssuer: return "issuer";
   }
   return "password";
-}
-
-api::ApiError step_up_required_error(const std::vector<StepUpMethod>& methods) {
-  api::ApiError e = api::new_api_error(403, "step_up_required", "confirm it's you to continue");
-  e.details = boost::json::object{{"methods", method_names(methods)}};
-  return e;
 }
 
 std::vector<StepUpMethod> step_up_methods(const IdentityContext& ctx, const StepUpCaller& caller) {
@@ -76,10 +66,10 @@ std::vector<StepUpMethod> step_up_methods(const IdentityContext& ctx, const Step
   return methods;
 }
 
-Result<void, api::ApiError> require_step_up(const IdentityContext& ctx, const StepUpCaller& caller) {
+Result<void, AuthError> require_step_up(const IdentityContext& ctx, const StepUpCaller& caller) {
   if (!step_up_needed(ctx, caller)) return {};
   auto methods = step_up_methods(ctx, caller);
-  if (!methods.empty()) return fail(step_up_required_error(methods));
+  if (!methods.empty()) return fail(step_up_required(methods));
   std::vector<StepUpMethod> setup;
   if (ctx.settings.mode == AuthMode::kZitadel && caller.session != nullptr && caller.user.identity) {
     const Capabilities caps = ctx.provider->capabilities();
@@ -88,43 +78,26 @@ Result<void, api::ApiError> require_step_up(const IdentityContext& ctx, const St
       if (caps.totp) setup.push_back(StepUpMethod::kTotp);
     }
   }
-  if (!setup.empty()) {
-    api::ApiError e = api::new_api_error(403, "no_step_up_method",
-                                         "there is no way to confirm it's you yet; add a passkey or an authenticator app");
-    e.details = boost::json::object{{"setup", method_names(setup)}};
-    return fail(std::move(e));
-  }
-  return fail(step_up_required_error({}));
+  if (!setup.empty()) return fail(StepUpNeeded{StepUpNeeded::Kind::kNoMethod, std::move(setup)});
+  return fail(step_up_required({}));
 }
 
-Result<void, api::ApiError> require_step_up_for_enrolment(const IdentityContext& ctx, const StepUpCaller& caller) {
+Result<void, AuthError> require_step_up_for_enrolment(const IdentityContext& ctx, const StepUpCaller& caller) {
   if (!step_up_needed(ctx, caller)) return {};
-  if (caller.session == nullptr) return fail(session_required_error());
+  if (caller.session == nullptr) return fail(Refusal::kSessionRequired);
   auto methods = step_up_methods(ctx, caller);
-  if (!methods.empty()) return fail(step_up_required_error(methods));
+  if (!methods.empty()) return fail(step_up_required(methods));
   return {};
 }
 
-StepUpCaller step_up_caller(const api::Principal& principal) {
-  return StepUpCaller{principal.session ? &*principal.session : nullptr, principal.user, principal.organisation};
-}
-
-Result<void, api::ApiError> require_step_up(const IdentityContext& ctx, const api::Principal& principal) {
-  return require_step_up(ctx, step_up_caller(principal));
-}
-
-Result<void, api::ApiError> require_step_up_for_enrolment(const IdentityContext& ctx, const api::Principal& principal) {
-  return require_step_up_for_enrolment(ctx, step_up_caller(principal));
-}
-
-Result<std::string, api::ApiError> require_step_up_session(const StepUpCaller& caller) {
-  if (caller.session == nullptr) return fail(session_required_error());
+Result<std::string, AuthError> require_step_up_session(const StepUpCaller& caller) {
+  if (caller.session == nullptr) return fail(Refusal::kSessionRequired);
   return caller.session->token_hash;
 }
 
-Result<std::string, api::ApiError> check_step_up_method(const IdentityContext& ctx, const StepUpCaller& caller,
-                                                        StepUpMethod method) {
-  if (caller.session == nullptr) return fail(session_required_error());
+Result<std::string, AuthError> check_step_up_method(const IdentityContext& ctx, const StepUpCaller& caller,
+                                                    StepUpMethod method) {
+  if (caller.session == nullptr) return fail(Refusal::kSessionRequired);
   const Capabilities caps = ctx.provider->capabilities();
   const bool zitadel = ctx.settings.mode == AuthMode::kZitadel;
   bool allowed = false;
@@ -139,26 +112,25 @@ Result<std::string, api::ApiError> check_step_up_method(const IdentityContext& c
     switch (method) {
       case StepUpMethod::kPassword:
         if (!zitadel) return fail(unsupported_method());
-        if (effective_login_methods(caller.organisation).password) return fail(invalid_credentials_error());
-        return fail(method_disabled_error());
+        if (effective_login_methods(caller.organisation).password) return fail(Refusal::kInvalidCredentials);
+        return fail(Refusal::kMethodDisabled);
       case StepUpMethod::kPasskey:
         if (zitadel && caps.passkeys) {
-          return fail(api::new_api_error(409, "no_passkey",
-                                         "no passkey is set up for this account; add one under account security"));
+          return fail(Refusal::kNoPasskeySetUp);
         }
         return fail(unsupported_method());
       default:
         return fail(unsupported_method());
     }
   }
-  if (!caller.user.identity) return fail(session_required_error());
+  if (!caller.user.identity) return fail(Refusal::kSessionRequired);
   return caller.user.identity->subject;
 }
 
-Result<void, api::ApiError> record_step_up(const IdentityContext& ctx, std::string_view token_hash) {
+Result<void, AuthError> record_step_up(const IdentityContext& ctx, std::string_view token_hash) {
   auto done = ctx.stores->session_store->reauthenticate_session(std::string(token_hash), ctx.now());
-  if (!done) return fail(api_error_from_store_error(done.error()));
-  if (!*done) return fail(unauthenticated_error());
+  if (!done) return fail(done.error());
+  if (!*done) return fail(Refusal::kUnauthenticated);
   return {};
 }
 

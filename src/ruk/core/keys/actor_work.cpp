@@ -33,7 +33,7 @@ bool is_actor_work_kind(std::string_view job_type) {
 bool is_code_run_kind(std::string_view job_type) { return job_type == "code.run" || job_type == "code.run.reached"; }
 
 void cancel_actor_work(const ActorWorkServices& services, const std::string& organisation_id,
-                       const std::string& actor_id) {
+                       const std::string& actor_id, const Clock& clock) {
   if (!services.list_jobs_by_creator) return;
   auto jobs = services.list_jobs_by_creator(organisation_id, actor_id, kActorWorkListLimit);
   if (!jobs) return;
@@ -50,7 +50,7 @@ void cancel_actor_work(const ActorWorkServices& services, const std::string& org
     if (!services.cancel_job || !services.cancel_job(job.id)) continue;
     if (is_code_run_kind(job.job_type) && job.status == store::JobStatus::kQueued && services.cancel_queued_code_run) {
       services.cancel_queued_code_run(organisation_id, payload_text(job.payload, "workspace_id"), job.id,
-                                      ruk::now_millis());
+                                      clock.now().truncated_to_millis());
     }
   }
 }

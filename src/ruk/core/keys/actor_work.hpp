@@ -37,6 +37,6 @@ struct ActorWorkServices {
 };
 
 void cancel_actor_work(const ActorWorkServices& services, const std::string& organisation_id,
-                       const std::string& actor_id);
+                       const std::string& actor_id, const Clock& clock = system_clock());
 
 }  // namespace ruk::keys

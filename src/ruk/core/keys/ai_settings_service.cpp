@@ -31,7 +31,8 @@ Result<AiSettings, AiSettingsUpdateError> update_ai_settings(const AiSettingsSou
                                                             const UpdateAiSettings& request) {
   auto stored = source.store.get_ai_settings(organisation_id);
   if (!stored) return fail(AiSettingsUpdateError(std::move(stored).error()));
-  auto plan = plan_ai_settings_change(source.config, *stored, request, actor_user_id, ruk::now());
+  const Instant now = source.clock.now();
+  auto plan = plan_ai_settings_change(source.config, *stored, request, actor_user_id, now);
   if (!plan) return fail(AiSettingsUpdateError(std::move(plan).error()));
   if (!plan->new_record) return std::move(plan->view);
 
@@ -40,9 +41,9 @@ Result<AiSettings, AiSettingsUpdateError> update_ai_settings(const AiSettingsSou
   message.set_previous_eu_only(plan->previous.eu_only);
   for (const std::string& p : enabled_provider_names(plan->view.providers)) message.add_providers(p);
   for (const std::string& p : enabled_provider_names(plan->previous.providers)) message.add_previous_providers(p);
-  const store::OutboxEvent event = events::build_event_envelope(
+  const store::OutboxEvent event = events::build_event_envelope_at(
       actor_user_id, organisation_id, std::nullopt,
-      events::Payload::of<events::PayloadKind::ai_settings_changed>(std::move(message)));
+      events::Payload::of<events::PayloadKind::ai_settings_changed>(std::move(message)), now);
   auto written = source.store.put_ai_settings(organisation_id, *plan->new_record, std::span(&event, 1));
   if (!written) return fail(AiSettingsUpdateError(std::move(written).error()));
   return std::move(plan->view);

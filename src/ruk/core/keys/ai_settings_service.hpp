@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "ruk/base/result.hpp"
+#include "ruk/base/time.hpp"
 #include "ruk/core/keys/ai_settings.hpp"
 #include "ruk/core/store/ai_settings_store.hpp"
 
@@ -18,6 +19,8 @@ struct AiSettingsSource {
   store::AiSettingsStore& store;
   const AiSettingsConfig& config;
   bool local_organisation = false;
+  // Where the times of changes come from.
+  const Clock& clock = system_clock();
 };
 
 [[nodiscard]] Result<std::optional<AiSettings>, store::StoreError> load_ai_settings_view(

@@ -32,8 +32,12 @@ constexpr std::array<std::string_view, 7> kCollectionRoutes = {
     "/collections/{name}/records/{record_id}/comments",
 };
 
-AppTokenRefusal forbidden(std::string message) { return {403, "insufficient_scope", std::move(message)}; }
-AppTokenRefusal not_found(std::string_view noun) { return {404, "not_found", std::string(noun) + " not found"}; }
+AppTokenRefusal forbidden(std::string message) {
+  return {AppTokenRefusal::Kind::kInsufficientScope, std::move(message)};
+}
+AppTokenRefusal not_found(std::string_view noun) {
+  return {AppTokenRefusal::Kind::kNotFound, std::string(noun) + " not found"};
+}
 
 bool equals(std::optional<std::string_view> a, std::string_view b) { return a && *a == b; }
 

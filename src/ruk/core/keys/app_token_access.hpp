@@ -30,10 +30,11 @@ struct AppTokenRoute {
 [[nodiscard]] std::optional<std::string_view> route_path_param(std::string_view route_template,
                                                                std::string_view path, std::string_view name);
 
-// A refusal of the route checks: the status (403 or 404), the code and the message.
+// A refusal of the route checks: what the token may not do, or a resource of the path it cannot
+// see (told apart so that the caller learns nothing about other organisations and spaces).
 struct AppTokenRefusal {
-  int status = 403;
-  std::string code;
+  enum class Kind { kInsufficientScope, kNotFound };
+  Kind kind = Kind::kInsufficientScope;
   std::string message;
   friend bool operator==(const AppTokenRefusal&, const AppTokenRefusal&) = default;
 };

@@ -3,8 +3,8 @@
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/events/actor_context.hpp"
 #include "ruk/core/events/client_network.hpp"
-#include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/core/events/outbox_builder.hpp"
+#include "ruk/core/keys/api_key_format.hpp"
 #include "ruk/core/keys/service_identities.hpp"
 #include "ruk/events/v1/access.pb.h"
 
@@ -26,7 +26,7 @@ Result<store::ApiKeyRecord, KeyAuthError> verify_api_key(store::ServiceIdentityS
   const ApiKeyText parsed = check_api_key_text(key_text);
   if (parsed.kind != ApiKeyTextKind::well_formed) return fail(KeyAuthError(KeyRejection::malformed));
   const std::string id(parsed.id);
-  auto found = read_with_transient_retry([&] { return store.find_key_by_hash(id); }, retry);
+  auto found = store::read_with_transient_retry([&] { return store.find_key_by_hash(id); }, retry);
   if (!found) return fail(KeyAuthError(std::move(found).error()));
   if (!*found) return fail(KeyAuthError(KeyRejection::not_valid));
   store::ApiKeyRecord record = std::move(**found);
@@ -39,7 +39,7 @@ Result<store::ServiceIdentityRecord, IdentityLookupError> load_active_identity(s
                                                                               const std::string& organisation_id,
                                                                               const std::string& identity_id,
                                                                               const RetryClock& retry) {
-  auto found = read_with_transient_retry([&] { return store.get_service_identity(organisation_id, identity_id); }, retry);
+  auto found = store::read_with_transient_retry([&] { return store.get_service_identity(organisation_id, identity_id); }, retry);
   if (!found) return fail(IdentityLookupError(std::move(found).error()));
   if (!*found) return fail(IdentityLookupError(IdentityRejection::missing));
   if ((*found)->status != store::ServiceIdentityStatus::kActive) {
@@ -61,8 +61,8 @@ void record_key_use(store::ServiceIdentityStore& store, const store::ApiKeyRecor
   m.set_api_key_id(key.id);
   m.set_service_identity_id(key.service_identity_id);
   const store::OutboxEvent event =
-      events::build_event_envelope(key.service_identity_id, key.organisation_id, std::nullopt,
-                       events::Payload::of<events::PayloadKind::api_key_used>(std::move(m)));
+      events::build_event_envelope_at(key.service_identity_id, key.organisation_id, std::nullopt,
+                                      events::Payload::of<events::PayloadKind::api_key_used>(std::move(m)), now);
   std::optional<std::string> network;
   if (client_address) network = events::client_network(*client_address);
   (void)store.touch_key(key, now, network, std::span(&event, 1));

@@ -10,10 +10,12 @@
 
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
-#include "ruk/core/keys/transient_retry.hpp"
 #include "ruk/core/store/service_identity_store.hpp"
+#include "ruk/core/store/transient_retry.hpp"
 
 namespace ruk::keys {
+
+using store::RetryClock;
 
 enum class KeyRejection {
   malformed,          // "this API key is malformed"

@@ -1,5 +1,5 @@
-// The error of this area's store-backed operations: a refused input, a refusal with its HTTP
-// status and code, or a store failure. The HTTP layer answers each in one place.
+// The error of this area's store-backed operations: a refused input, a refusal this area names,
+// or a store failure. The HTTP layer picks each one's status and code in one place.
 // A plain value type.
 #pragma once
 
@@ -14,10 +14,17 @@
 namespace ruk::keys {
 
 struct Refusal {
-  std::uint16_t status = 409;
-  std::string code;
+  enum class Kind {
+    kNotFound,                      // the identity or key of the path does not exist here
+    kServiceIdentityLimitReached,   // the organisation has its 100 service identities
+    kApiKeyLimitReached,            // the identity has its 20 keys
+    kManagedIdentity,               // a space or an app link manages the identity
+    kApiKeyExpired,                 // an expired key cannot be rotated
+    kIdentityInUse,                 // flow triggers still run as the identity
+  };
+  Kind kind = Kind::kNotFound;
   std::string message;
-  std::optional<std::int64_t> trigger_count;  // details of "identity_in_use"
+  std::optional<std::int64_t> trigger_count;  // kIdentityInUse: how many triggers
   friend bool operator==(const Refusal&, const Refusal&) = default;
 };
 

@@ -10,7 +10,7 @@ namespace ruk::keys {
 namespace {
 
 template <events::PayloadKind K>
-store::OutboxEvent change_event(std::string_view actor, const ModelCredentialRecord& r, bool rotated) {
+store::OutboxEvent change_event(std::string_view actor, const ModelCredentialRecord& r, bool rotated, Instant at) {
   events::PayloadMessage<K> m;
   m.set_credential_id(r.id);
   m.set_name(r.name);
@@ -18,7 +18,8 @@ store::OutboxEvent change_event(std::string_view actor, const ModelCredentialRec
   m.set_eu_data_zone(r.eu_data_zone);
   for (const std::string& w : r.workspace_ids) m.add_workspace_ids(w);
   m.set_rotated(rotated);
-  return events::build_event_envelope(actor, r.organisation_id, std::nullopt, events::Payload::of<K>(std::move(m)));
+  return events::build_event_envelope_at(actor, r.organisation_id, std::nullopt, events::Payload::of<K>(std::move(m)),
+                                         at);
 }
 
 template <class T>
@@ -65,7 +66,8 @@ Result<ModelCredentialRecord, CredentialError> create_model_credential(const Mod
   r.eu_data_zone = azure->eu_data_zone;
   r.last4 = last4(*secret);
   r.created_by = std::string(actor_user_id);
-  r.created_at = ruk::now_millis();
+  const Instant now = deps.clock.now();
+  r.created_at = now.truncated_to_millis();
   r.updated_at = r.created_at;
   auto sealed = seal_model_credential_key(deps.system_cipher, model_credential_context(organisation_id, r.id, r.kind),
                                           *secret);
@@ -73,7 +75,7 @@ Result<ModelCredentialRecord, CredentialError> create_model_credential(const Mod
   r.wrapped_data_key = std::move(sealed->wrapped_data_key);
   r.sealed_key = std::move(sealed->sealed_key);
 
-  const store::OutboxEvent event = change_event<events::PayloadKind::model_credential_created>(actor_user_id, r, false);
+  const store::OutboxEvent event = change_event<events::PayloadKind::model_credential_created>(actor_user_id, r, false, now);
   // The cap is counted again inside the store write, so concurrent creations cannot pass it.
   auto outcome = deps.store.put_model_credential(r, kMaxModelCredentials, std::span(&event, 1));
   if (!outcome) return store_error<ModelCredentialRecord>(std::move(outcome).error());
@@ -110,7 +112,8 @@ Result<ModelCredentialRecord, CredentialError> update_model_credential(const Mod
   if (!grants) return fail(CredentialError(grants.error()));
 
   ModelCredentialRecord r = before;
-  r.updated_at = next_model_credential_version(ruk::now(), before.updated_at);
+  const Instant now = deps.clock.now();
+  r.updated_at = next_model_credential_version(now, before.updated_at);
   r.azure_resource = std::move(azure->azure_resource);
   r.eu_data_zone = azure->eu_data_zone;
   r.workspace_ids = std::move(*grants);
@@ -125,7 +128,7 @@ Result<ModelCredentialRecord, CredentialError> update_model_credential(const Mod
     r.rotated_by = std::string(actor_user_id);
   }
   const store::OutboxEvent event =
-      change_event<events::PayloadKind::model_credential_updated>(actor_user_id, r, secret.has_value());
+      change_event<events::PayloadKind::model_credential_updated>(actor_user_id, r, secret.has_value(), now);
   auto outcome = deps.store.update_model_credential(r, before.updated_at, std::span(&event, 1));
   if (!outcome) return store_error<ModelCredentialRecord>(std::move(outcome).error());
   if (*outcome == store::ChangeModelCredentialOutcome::stale) return fail(CredentialError(CredentialRefusal::stale));
@@ -139,7 +142,7 @@ Result<void, CredentialError> delete_model_credential(const ModelCredentialDeps&
   if (!stored) return fail(CredentialError(std::move(stored).error()));
   if (!*stored) return fail(CredentialError(CredentialRefusal::not_found));
   const store::OutboxEvent event =
-      change_event<events::PayloadKind::model_credential_deleted>(actor_user_id, **stored, false);
+      change_event<events::PayloadKind::model_credential_deleted>(actor_user_id, **stored, false, deps.clock.now());
   auto outcome = deps.store.delete_model_credential(**stored, std::span(&event, 1));
   if (!outcome) return fail(CredentialError(std::move(outcome).error()));
   if (*outcome == store::ChangeModelCredentialOutcome::stale) return fail(CredentialError(CredentialRefusal::stale));

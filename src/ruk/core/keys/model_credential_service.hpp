@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ruk/base/result.hpp"
+#include "ruk/base/time.hpp"
 #include "ruk/core/keys/model_credentials.hpp"
 #include "ruk/core/store/model_credential_store.hpp"
 
@@ -24,6 +25,8 @@ struct ModelCredentialDeps {
   store::ModelCredentialStore& store;
   ImportSpaceLister import_spaces;
   const vault::AesGcmKey& system_cipher;
+  // Where the times of changes come from.
+  const Clock& clock = system_clock();
 };
 
 enum class CredentialRefusal { not_found, name_taken, limit_reached, stale };

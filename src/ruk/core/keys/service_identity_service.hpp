@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ruk/base/result.hpp"
+#include "ruk/base/time.hpp"
 #include "ruk/core/keys/keys_error.hpp"
 #include "ruk/core/keys/service_identities.hpp"
 #include "ruk/core/store/service_identity_store.hpp"
@@ -27,9 +28,10 @@ namespace ruk::keys {
                                                              const std::string& identity_id,
                                                              const std::string& key_id);
 
+// Every change below reads the time from `clock`; callers hand in their area's clock.
 [[nodiscard]] Result<ServiceIdentityRecord, KeysError> create_service_identity(
     store::ServiceIdentityStore& store, std::string_view actor_user_id, const std::string& organisation_id,
-    std::string_view name, const std::optional<std::string>& description);
+    std::string_view name, const std::optional<std::string>& description, const Clock& clock = system_clock());
 
 struct CreateApiKey {
   std::string name;
@@ -40,7 +42,8 @@ struct CreateApiKey {
 [[nodiscard]] Result<MintedApiKey, KeysError> create_api_key(store::ServiceIdentityStore& store,
                                                             std::string_view actor_user_id,
                                                             const ServiceIdentityRecord& identity,
-                                                            const CreateApiKey& request);
+                                                            const CreateApiKey& request,
+                                                            const Clock& clock = system_clock());
 
 struct RotateApiKey {
   std::optional<std::uint64_t> overlap_seconds;
@@ -50,11 +53,12 @@ struct RotateApiKey {
 [[nodiscard]] Result<MintedApiKey, KeysError> rotate_api_key(store::ServiceIdentityStore& store,
                                                             std::string_view actor_user_id,
                                                             const ServiceIdentityRecord& identity,
-                                                            const std::string& key_id, const RotateApiKey& request);
+                                                            const std::string& key_id, const RotateApiKey& request,
+                                                            const Clock& clock = system_clock());
 
 [[nodiscard]] Result<void, KeysError> revoke_api_key(store::ServiceIdentityStore& store, std::string_view actor_user_id,
                                                     const std::string& organisation_id, const std::string& identity_id,
-                                                    const std::string& key_id);
+                                                    const std::string& key_id, const Clock& clock = system_clock());
 
 // Keys newest first.
 [[nodiscard]] Result<std::vector<ApiKeyRecord>, KeysError> list_api_keys(store::ServiceIdentityStore& store,
@@ -66,7 +70,7 @@ struct RotateApiKey {
 [[nodiscard]] Result<ServiceIdentityRecord, KeysError> update_service_identity(
     store::ServiceIdentityStore& store, std::string_view actor_user_id, const std::string& organisation_id,
     const std::string& identity_id, const UpdateServiceIdentity& request,
-    const std::function<void(const ServiceIdentityRecord&)>& on_disabled = {});
+    const std::function<void(const ServiceIdentityRecord&)>& on_disabled = {}, const Clock& clock = system_clock());
 
 // What deletion needs of other areas.
 struct DeletionHooks {
@@ -82,6 +86,7 @@ struct DeletionHooks {
                                                              std::string_view actor_user_id,
                                                              const std::string& organisation_id,
                                                              const std::string& identity_id,
-                                                             const DeletionHooks& hooks);
+                                                             const DeletionHooks& hooks,
+                                                             const Clock& clock = system_clock());
 
 }  // namespace ruk::keys

@@ -14,23 +14,41 @@ enum class StoreErrorKind {
   kBackend,   // any other failure; carries the cause's message unchanged
 };
 
+// What kind of conflict a kConflict error is, so that callers react to it without reading its text.
+enum class StoreConflict {
+  kTaken,        // a unique key ("organisation slug", "user email", ...) is held by another record
+  kUserChanged,  // the person changed since it was read (an optimistic update lost its race)
+  kLastOwner,    // the change would leave the organisation without an active owner
+  kFileChanged,  // the file record changed since it was read (a conditional write lost its race)
+};
+
 class StoreError {
  public:
-  // "organisation slug", "user email", "user changed", "last owner", "conversation message", ...
+  // A unique key held by another record: "organisation slug", "user email", "conversation message", ...
   [[nodiscard]] static StoreError conflict(std::string text) {
-    return StoreError(StoreErrorKind::kConflict, std::move(text), false);
+    return StoreError(StoreErrorKind::kConflict, StoreConflict::kTaken, std::move(text), false);
+  }
+  [[nodiscard]] static StoreError user_changed() {
+    return StoreError(StoreErrorKind::kConflict, StoreConflict::kUserChanged, "user changed", false);
+  }
+  [[nodiscard]] static StoreError last_owner() {
+    return StoreError(StoreErrorKind::kConflict, StoreConflict::kLastOwner, "last owner", false);
+  }
+  [[nodiscard]] static StoreError file_changed() {
+    return StoreError(StoreErrorKind::kConflict, StoreConflict::kFileChanged, "file changed", false);
   }
   [[nodiscard]] static StoreError backend(std::string cause) {
-    return StoreError(StoreErrorKind::kBackend, std::move(cause), false);
+    return StoreError(StoreErrorKind::kBackend, StoreConflict::kTaken, std::move(cause), false);
   }
   // A failure worth retrying shortly: the database stayed busy past its time-out, or a memory-store
   // switch simulates an unavailable store. The API answers it with 503 "unavailable".
   [[nodiscard]] static StoreError transient(std::string cause) {
-    return StoreError(StoreErrorKind::kBackend, std::move(cause), true);
+    return StoreError(StoreErrorKind::kBackend, StoreConflict::kTaken, std::move(cause), true);
   }
 
   [[nodiscard]] StoreErrorKind kind() const { return kind_; }
   [[nodiscard]] bool is_conflict() const { return kind_ == StoreErrorKind::kConflict; }
+  [[nodiscard]] bool is_conflict(StoreConflict conflict) const { return is_conflict() && conflict_ == conflict; }
   [[nodiscard]] bool is_transient() const { return transient_; }
   // The conflict's fixed text, or the cause's message.
   [[nodiscard]] const std::string& text() const { return text_; }
@@ -42,10 +60,11 @@ class StoreError {
   friend bool operator==(const StoreError&, const StoreError&) = default;
 
  private:
-  StoreError(StoreErrorKind kind, std::string text, bool transient)
-      : kind_(kind), text_(std::move(text)), transient_(transient) {}
+  StoreError(StoreErrorKind kind, StoreConflict conflict, std::string text, bool transient)
+      : kind_(kind), conflict_(conflict), text_(std::move(text)), transient_(transient) {}
 
   StoreErrorKind kind_;
+  StoreConflict conflict_;
   std::string text_;
   bool transient_;
 };

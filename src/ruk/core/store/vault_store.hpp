@@ -3,13 +3,13 @@
 // thread and completes before it returns.
 #pragma once
 
-#include "ruk/core/vault/data_key_store.hpp"
+#include "ruk/core/store/data_key_store.hpp"
 
 namespace ruk::store {
 
-// The data-key operations are the vault's own interface (first writer of a version wins).
-// Further operations are declared here as their areas are built; both stores implement them.
-class VaultStore : public vault::DataKeyStore {
+// The data-key operations are what the vault needs (first writer of a version wins). Further
+// operations are declared here as their areas are built; both stores implement them.
+class VaultStore : public DataKeyStore {
  public:
   ~VaultStore() override = default;
 };

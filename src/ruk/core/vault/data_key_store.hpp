@@ -1,48 +1,14 @@
-// The two store operations the vault needs for organisations' data keys, and the record they
-// keep. The first writer of an (organisation, version) wins: put_data_key answers whatever is
-// stored there after the call, which is how racing first seals settle on one key.
-// Implementations are safe to call from any thread.
+// The store's data-key records and operations under the vault's own names: the vault depends on
+// the store contracts, never the other way round.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "ruk/base/time.hpp"
-#include "ruk/core/store/store_error.hpp"
+#include "ruk/core/store/data_key_store.hpp"
 
 namespace ruk::vault {
 
-enum class DataKeyState { active, disabled, destroyed };
-
-[[nodiscard]] constexpr std::string_view data_key_state_name(DataKeyState state) {
-  switch (state) {
-    case DataKeyState::active: return "active";
-    case DataKeyState::disabled: return "disabled";
-    case DataKeyState::destroyed: return "destroyed";
-  }
-  return "unknown";
-}
-
-struct DataKeyRecord {
-  std::string organisation_id;
-  std::string wrapped_by;   // the KeyWrapper's name; "local" for keys of this system
-  std::string wrapped_key;  // the 32-byte key as a sealed box under the master key
-  Instant created_at;
-  std::int32_t version = 1;
-  DataKeyState state = DataKeyState::active;
-  friend bool operator==(const DataKeyRecord&, const DataKeyRecord&) = default;
-};
-
-class DataKeyStore {
- public:
-  virtual ~DataKeyStore() = default;
-  // The organisation's record with the highest version, whatever its state; none without one.
-  [[nodiscard]] virtual store::StoreResult<std::optional<DataKeyRecord>> get_data_key(
-      const std::string& organisation_id) = 0;
-  // Inserts only when (organisation, version) is free; answers the record stored there after the call.
-  [[nodiscard]] virtual store::StoreResult<DataKeyRecord> put_data_key(const DataKeyRecord& record) = 0;
-};
+using store::data_key_state_name;
+using store::DataKeyRecord;
+using store::DataKeyState;
+using store::DataKeyStore;
 
 }  // namespace ruk::vault

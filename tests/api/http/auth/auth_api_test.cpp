@@ -7,6 +7,7 @@
 
 #include "api/http/router_fixture.hpp"
 #include "identity_test_env.hpp"
+#include "ruk/api/http/auth/auth_errors.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/identity_services.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
@@ -105,15 +106,36 @@ TEST_F(AuthApiTest, RefusalsDoNotTellWhoExists) {
 
 // Guards against telling unknown addresses from wrong passwords by the answer's speed.
 TEST_F(AuthApiTest, RefusalsWaitForTheMinimumAnswerTime) {
-  env_.ctx().settings.min_refusal_time = std::chrono::milliseconds(200);
+  env_.ctx().settings.min_refusal_time = std::chrono::seconds(1);
   const auto started = std::chrono::steady_clock::now();
   auto r = password_login(R"({"organisation_slug":"nobody","email":"x@y","password":"p"})");
   EXPECT_EQ(r.status, 401);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   // A body that cannot be read is answered at once.
   const auto bad_started = std::chrono::steady_clock::now();
   EXPECT_EQ(password_login(R"({"organisation_slug":"a"})").status, 422);
-  EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::seconds(1));
+}
+
+// Guards against a burst of wrong passwords holding handler threads asleep: the router answers at
+// once with the refusal held back, for a timer to deliver; an accepted password is never held.
+TEST_F(AuthApiTest, RefusalsAreHeldBackNotSleptThrough) {
+  env_.ctx().settings.min_refusal_time = std::chrono::seconds(30);
+  auto respond = [&](std::string body) {
+    Headers headers{{"content-type", "application/json"}, {"origin", "https://app.example"}};
+    return router_->respond(make_request("POST", "/v1/auth/login/password", std::move(headers), std::move(body)));
+  };
+  const auto started = std::chrono::steady_clock::now();
+  Response held = respond(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"wrong"})");
+  EXPECT_EQ(held.status, 401);
+  ASSERT_TRUE(held.not_before.has_value());
+  EXPECT_GE(*held.not_before, started + std::chrono::seconds(30));
+  // Had the handler slept, its hold would be over by now.
+  EXPECT_LT(std::chrono::steady_clock::now(), *held.not_before);
+
+  Response accepted = respond(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})");
+  EXPECT_EQ(accepted.status, 200);
+  EXPECT_FALSE(accepted.not_before.has_value());
 }
 
 TEST_F(AuthApiTest, TheEleventhAttemptForOnePersonIsLimited) {
@@ -232,7 +254,7 @@ TEST_F(AuthApiTest, SigningInAgainEndsTheOlderSession) {
   auto again = password_login(R"({"organisation_slug":"acme","email":"jane@acme.example","password":"correct horse"})",
                               Headers{{"cookie", "ruk_session_org-1=" + first}});
   ASSERT_EQ(again.status, 200);
-  EXPECT_EQ(identity::session_from_token(env_.ctx(), first).error().code, "unauthenticated");
+  EXPECT_EQ(api_error_of(identity::session_from_token(env_.ctx(), first).error()).code, "unauthenticated");
 }
 
 TEST_F(AuthApiTest, StepUpWithPassword) {
@@ -293,7 +315,7 @@ TEST_F(AuthApiTest, LogoutEndsOneOrganisationAndAnswersTheIssuersAddress) {
   EXPECT_TRUE(url.starts_with(env_.issuer().issuer() + "/logout?x=1&client_id=ruk-web&post_logout_redirect_uri=https%3A%2F%2Fruk.example%2Flogin&id_token_hint="))
       << url;
   EXPECT_EQ(set_cookies(out).size(), 2u);
-  EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
+  EXPECT_EQ(api_error_of(identity::session_from_token(env_.ctx(), token).error()).code, "unauthenticated");
   auto again = send("POST", "/v1/auth/logout", Headers{{"authorization", "Bearer " + token}});
   EXPECT_EQ(again.status, 200);
   EXPECT_EQ(body_json(again), boost::json::parse("{}"));
@@ -428,7 +450,7 @@ TEST_F(AuthApiTest, PasswordResetSendsASealedLinkOnlyForKnownPeople) {
   boost::json::object completion{{"organisation_slug", "acme"}, {"user_id", "user-1"}, {"code", code},
                                  {"new_password", "new password"}};
   EXPECT_EQ(send("POST", "/v1/auth/password-reset/complete", {}, boost::json::serialize(completion)).status, 204);
-  EXPECT_EQ(identity::session_from_token(env_.ctx(), token).error().code, "unauthenticated");
+  EXPECT_EQ(api_error_of(identity::session_from_token(env_.ctx(), token).error()).code, "unauthenticated");
 }
 
 TEST_F(AuthApiTest, InvitationAcceptanceThenFirstPassword) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/value.hpp>
+
 #include "support/faulty_key_stores.hpp"
 
 namespace ruk::api::keys {

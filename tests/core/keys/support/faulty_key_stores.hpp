@@ -148,11 +148,11 @@ class FaultyKeyStores final : public store::ServiceIdentityStore,
   }
 
   // --- data keys
-  R<std::optional<vault::DataKeyRecord>> get_data_key(const std::string& org) override {
+  R<std::optional<store::DataKeyRecord>> get_data_key(const std::string& org) override {
     RUK_CHECK(check());
     return stores_.vault_store->get_data_key(org);
   }
-  R<vault::DataKeyRecord> put_data_key(const vault::DataKeyRecord& r) override {
+  R<store::DataKeyRecord> put_data_key(const store::DataKeyRecord& r) override {
     RUK_CHECK(check());
     return stores_.vault_store->put_data_key(r);
   }

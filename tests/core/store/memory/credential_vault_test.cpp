@@ -125,7 +125,7 @@ TEST_F(CredentialTest, DataKeysHighestVersionAndFirstWriterWins) {
   VaultStore& vault = *stores.vault_store;
   EXPECT_FALSE(vault.get_data_key("o")->has_value());
   auto data_key = [](std::string org, std::int32_t version, std::string wrapped) {
-    vault::DataKeyRecord r;
+    DataKeyRecord r;
     r.organisation_id = std::move(org);
     r.wrapped_by = "local";
     r.wrapped_key = std::move(wrapped);

@@ -5,17 +5,18 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/auth/route_parts.hpp"
-#include "ruk/api/http/auth/sign_in_answers.hpp"
 #include "ruk/api/http/cookies.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/identity/sessions.hpp"
-#include "ruk/core/identity/sign_in_errors.hpp"
 
 namespace ruk::api::auth {
 namespace {
 
 using identity::IdentityContext;
 using identity::SessionCaller;
+
+// A token that no longer signs anyone in is a refusal; anything else is a failure to report.
+bool is_failure(const identity::AuthError& error) { return !identity::refusal_of(error).has_value(); }
 
 boost::json::object device_session_view(const IdentityContext& ctx, const SessionCaller& caller, bool active) {
   boost::json::object o;
@@ -38,11 +39,12 @@ std::string order_cookie(bool secure, const std::vector<std::string>& organisati
   return build_set_cookie_value(secure, cookie_name(secure, kOrganisationListCookie), order, kOrganisationListMaxAge);
 }
 
-Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, const Request& request) {
+Result<Response, ApiError> list_device_sessions(const Ctx& context, const AppState&, Request& request) {
+  const IdentityContext& ctx = *context;
   const bool secure = ctx.settings.secure_cookies;
   const SessionCookies device = read_session_cookies(request.headers, secure);
   // Each distinct token is looked up, and its session touched, once per listing.
-  std::map<std::string, Result<SessionCaller, ApiError>, std::less<>> resolved;
+  std::map<std::string, Result<SessionCaller, identity::AuthError>, std::less<>> resolved;
   auto resolve = [&](const std::string& token) {
     auto it = resolved.find(token);
     if (it == resolved.end()) it = resolved.emplace(token, identity::session_from_token(ctx, token)).first;
@@ -53,7 +55,7 @@ Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, cons
   for (const auto& [org, token] : device.per_organisation) {
     auto caller = resolve(token);
     if (!caller) {
-      if (caller.error().status >= 500) return fail(std::move(caller.error()));
+      if (is_failure(caller.error())) return sign_in_refusal(request, caller.error());
       cookies.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
       continue;
     }
@@ -66,7 +68,7 @@ Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, cons
   if (device.plain) {
     cookies.push_back(clear_cookie_value(secure, cookie_name(secure, kSessionCookie)));
     auto caller = resolve(*device.plain);
-    if (!caller && caller.error().status >= 500) return fail(std::move(caller.error()));
+    if (!caller && is_failure(caller.error())) return sign_in_refusal(request, caller.error());
     if (caller) {
       const std::string org = caller->session.organisation_id;
       const bool held = std::any_of(device.per_organisation.begin(), device.per_organisation.end(),
@@ -91,17 +93,18 @@ Result<Response, ApiError> list_device_sessions(const IdentityContext& ctx, cons
   return response;
 }
 
-Result<Response, ApiError> activate_device_session(const IdentityContext& ctx, const Request& request,
-                                                   const std::string& organisation_id) {
+Result<Response, ApiError> activate_device_session(const Ctx& context, const AppState&, Request& request) {
+  const IdentityContext& ctx = *context;
+  const std::string organisation_id(request.path_param("organisation_id").value_or(""));
   const bool secure = ctx.settings.secure_cookies;
   const SessionCookies device = read_session_cookies(request.headers, secure);
   auto held = std::find_if(device.per_organisation.begin(), device.per_organisation.end(),
                            [&](const auto& p) { return p.first == organisation_id; });
-  if (held == device.per_organisation.end()) return fail(not_found_error("session"));
+  if (held == device.per_organisation.end()) return sign_in_refusal(request, identity::Refusal::kSessionNotFound);
   auto caller = identity::session_from_token(ctx, held->second);
   if (!caller) {
-    if (caller.error().status >= 500) return fail(std::move(caller.error()));
-    Response response = sign_in_error(identity::unauthenticated_error(), {401});
+    if (is_failure(caller.error())) return sign_in_refusal(request, caller.error());
+    Response response = sign_in_refusal(request, identity::Refusal::kUnauthenticated);
     response.headers.add("set-cookie", clear_cookie_value(secure, organisation_session_cookie_name(secure, organisation_id)));
     return response;
   }
@@ -122,20 +125,12 @@ Result<Response, ApiError> activate_device_session(const IdentityContext& ctx, c
 
 std::vector<Route> device_session_routes(Ctx ctx) {
   return {
-      Route{auth_meta("GET", "/v1/auth/sessions", "listDeviceSessions",
-                      "The organisations signed in on this device, for the organisation switcher", {}),
-            [ctx](const AppState&, Request& request) -> Result<Response, ApiError> {
-              auto answer = list_device_sessions(*ctx, request);
-              if (!answer) return sign_in_error(answer.error(), {});
-              return answer;
-            }},
-      Route{auth_meta("POST", "/v1/auth/sessions/{organisation_id}/activate", "activateDeviceSession",
-                      "Switches the device to another organisation it is signed into.", {401, 403, 404}),
-            [ctx](const AppState&, Request& request) -> Result<Response, ApiError> {
-              auto answer = activate_device_session(*ctx, request, std::string(request.path_param("organisation_id").value_or("")));
-              if (!answer) return sign_in_error(answer.error(), {401, 403, 404});
-              return answer;
-            }},
+      auth_route(ctx, "GET", "/v1/auth/sessions", "listDeviceSessions",
+                 "The organisations signed in on this device, for the organisation switcher", {},
+                 list_device_sessions),
+      auth_route(ctx, "POST", "/v1/auth/sessions/{organisation_id}/activate", "activateDeviceSession",
+                 "Switches the device to another organisation it is signed into.", {401, 403, 404},
+                 activate_device_session),
   };
 }
 

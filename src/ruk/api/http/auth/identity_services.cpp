@@ -1,12 +1,13 @@
 #include "ruk/api/http/auth/identity_services.hpp"
 
+#include "ruk/api/http/auth/auth_errors.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/identity/sessions.hpp"
 
 namespace ruk::api::auth {
 
 Result<Principal, ApiError> IdentitySessionResolver::session_from_token(const AppState&, std::string_view token) {
-  auto caller = RUK_TRY(identity::session_from_token(*ctx_, token));
+  auto caller = RUK_TRY(api_result(identity::session_from_token(*ctx_, token)));
   Principal principal;
   principal.user = std::move(caller.user);
   principal.organisation = std::move(caller.organisation);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "ruk/api/http/auth/auth_errors.hpp"
+#include "ruk/api/http/auth/login_cookie.hpp"
 #include "ruk/api/http/cookies.hpp"
-#include "ruk/core/identity/login_flows.hpp"
-#include "ruk/core/identity/sessions.hpp"
+#include "ruk/api/http/route.hpp"
+#include "ruk/core/identity/sign_out.hpp"
 #include "ruk/core/net/client_address.hpp"
-#include "ruk/core/store/session_store.hpp"
-#include "ruk/core/store/stores.hpp"
 
 namespace ruk::api::auth {
 namespace {
@@ -21,9 +21,9 @@ void put_no_store_first(Response& response) {
 }
 }  // namespace
 
-Response sign_in_error(const ApiError& error, std::initializer_list<std::uint16_t> declared, bool no_store) {
+Response sign_in_error(const ApiError& error, const std::vector<std::uint16_t>& declared, bool no_store) {
   Response response;
-  if (error.code == "unavailable") {
+  if (error.is_transient()) {
     response = with_retry_after(api_error_into_response(503, error_detail(error)));
   } else {
     const bool kept = std::find(declared.begin(), declared.end(), error.status) != declared.end();
@@ -31,6 +31,16 @@ Response sign_in_error(const ApiError& error, std::initializer_list<std::uint16_
   }
   if (no_store) put_no_store_first(response);
   return response;
+}
+
+Response sign_in_error(const Request& request, const ApiError& error, bool no_store) {
+  static const std::vector<std::uint16_t> kNone;
+  const auto& declared = request.ext.route != nullptr ? request.ext.route->meta.error_statuses : kNone;
+  return sign_in_error(error, declared, no_store);
+}
+
+Response sign_in_refusal(const Request& request, const identity::AuthError& error, bool no_store) {
+  return sign_in_error(request, api_error_of(error), no_store);
 }
 
 Response no_store_json(std::uint16_t status, std::string json_text) {
@@ -52,17 +62,16 @@ std::vector<std::string> set_session_cookie(const identity::IdentityContext& ctx
                                             std::uint32_t lifetime_minutes) {
   const bool secure = ctx.settings.secure_cookies;
   const SessionCookies device = read_session_cookies(headers, secure);
-  auto& sessions = *ctx.stores->session_store;
   std::vector<std::string> clears;
   std::vector<std::string> kept;
   for (const auto& [org, old_token] : device.per_organisation) {
     if (org == organisation_id) {
-      // Signing in again replaces the organisation's older session; a failure here is dropped.
-      (void)sessions.delete_session(identity::session_token_hash(old_token));
+      // Signing in again replaces the organisation's older session.
+      identity::drop_session(ctx, old_token);
     } else if (kept.size() < kMaxOtherOrganisations) {
       kept.push_back(org);
     } else {
-      (void)sessions.delete_session(identity::session_token_hash(old_token));
+      identity::drop_session(ctx, old_token);
       clears.push_back(clear_cookie_value(secure, organisation_session_cookie_name(secure, org)));
     }
   }
@@ -76,22 +85,33 @@ std::vector<std::string> set_session_cookie(const identity::IdentityContext& ctx
   return out;
 }
 
+std::vector<std::string> login_outcome_cookies(const identity::IdentityContext& ctx, const Headers& headers,
+                                               const identity::LoginOutcome& outcome) {
+  std::vector<std::string> cookies;
+  if (outcome.session) {
+    cookies = set_session_cookie(ctx, headers, outcome.session->organisation_id, outcome.session->token,
+                                 outcome.session->lifetime_minutes);
+  }
+  const bool secure = ctx.settings.secure_cookies;
+  if (const auto* set = std::get_if<identity::FlowCookieSet>(&outcome.flow_cookie)) {
+    cookies.push_back(set_login_cookie(secure, set->token));
+  } else if (std::holds_alternative<identity::FlowCookieClear>(outcome.flow_cookie)) {
+    cookies.push_back(clear_login_cookie(secure));
+  }
+  return cookies;
+}
+
 Response login_outcome_answer(const identity::IdentityContext& ctx, const Headers& headers,
                               const identity::LoginOutcome& outcome) {
   Response response = no_store_json(200, identity::login_progress_json(outcome.progress));
-  const bool secure = ctx.settings.secure_cookies;
-  if (outcome.session) {
-    for (auto& value : set_session_cookie(ctx, headers, outcome.session->organisation_id, outcome.session->token,
-                                          outcome.session->lifetime_minutes)) {
-      response.headers.add("set-cookie", std::move(value));
-    }
-  }
-  if (const auto* set = std::get_if<identity::FlowCookieSet>(&outcome.flow_cookie)) {
-    response.headers.add("set-cookie", identity::set_login_cookie(secure, set->token));
-  } else if (std::holds_alternative<identity::FlowCookieClear>(outcome.flow_cookie)) {
-    response.headers.add("set-cookie", identity::clear_login_cookie(secure));
-  }
+  for (auto& value : login_outcome_cookies(ctx, headers, outcome)) response.headers.add("set-cookie", std::move(value));
   return response;
+}
+
+Response sign_in_step_answer(const identity::IdentityContext& ctx, const Request& request,
+                             const Result<identity::LoginOutcome, identity::AuthError>& result) {
+  if (!result) return sign_in_refusal(request, result.error());
+  return login_outcome_answer(ctx, request.headers, *result);
 }
 
 std::vector<std::string> signout_cookies(const identity::IdentityContext& ctx, const Headers& headers) {

@@ -1,5 +1,7 @@
 #include "ruk/api/http/keys/api_key_stage.hpp"
 
+#include <boost/json/object.hpp>
+
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/api_key_layer.hpp"
 #include "ruk/api/http/app_state.hpp"

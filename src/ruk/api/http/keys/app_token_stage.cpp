@@ -12,8 +12,10 @@ namespace {
 
 namespace core = ruk::keys;
 
-Response refusal(std::uint16_t status, std::string code, std::string message) {
-  return error_body_response(new_api_error(status, std::move(code), std::move(message)));
+Response refusal(const core::AppTokenRefusal& refused) {
+  const bool hidden = refused.kind == core::AppTokenRefusal::Kind::kNotFound;
+  return error_body_response(
+      new_api_error(hidden ? 404 : 403, hidden ? "not_found" : "insufficient_scope", refused.message));
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOption
     const core::AppTokenClaims& claims = token->claims;
 
     auto route = core::check_app_token_route(method, route_template, path, claims);
-    if (!route) return refusal(route.error().status, route.error().code, route.error().message);
+    if (!route) return refusal(route.error());
 
     const auto decision = state->api_rate_limiter->check("app_instance:" + claims.instance_id,
                                                          state->config().api_requests_per_minute, options.now_seconds());
@@ -55,7 +57,7 @@ Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOption
     const bool shared_app = acting.service_identity && acting.service_identity->share_link_id.has_value();
     if (shared_app) {
       if (auto refused = core::check_shared_app_route(*route)) {
-        return refusal(refused->status, refused->code, refused->message);
+        return refusal(*refused);
       }
     }
     if (options.space_access) {

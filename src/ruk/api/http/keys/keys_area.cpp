@@ -2,11 +2,11 @@
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/keys/api_key_stage.hpp"
-#include "ruk/core/jobs/job_queue.hpp"
-#include "ruk/core/store/job_store.hpp"
 #include "ruk/api/http/keys/app_token_stage.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/store_errors.hpp"
+#include "ruk/core/jobs/job_queue.hpp"
+#include "ruk/core/store/job_store.hpp"
 
 namespace ruk::api::keys {
 
@@ -32,6 +32,26 @@ void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_pt
   hooks.api_key_auth = api_key_stage(std::move(state));
 }
 
+namespace {
+
+using RefusalKind = ruk::keys::Refusal::Kind;
+
+std::uint16_t refusal_status(RefusalKind kind) { return kind == RefusalKind::kNotFound ? 404 : 409; }
+
+std::string_view refusal_code(RefusalKind kind) {
+  switch (kind) {
+    case RefusalKind::kNotFound: return "not_found";
+    case RefusalKind::kServiceIdentityLimitReached: return "service_identity_limit_reached";
+    case RefusalKind::kApiKeyLimitReached: return "api_key_limit_reached";
+    case RefusalKind::kManagedIdentity: return "managed_identity";
+    case RefusalKind::kApiKeyExpired: return "api_key_expired";
+    case RefusalKind::kIdentityInUse: return "identity_in_use";
+  }
+  return "conflict";
+}
+
+}  // namespace
+
 ApiError api_error_of(const ruk::keys::ValidationFailure& failure) {
   ApiError e = validation_error(failure.field, failure.reason, failure.message);
   if (failure.field.empty()) e.field.reset();
@@ -48,7 +68,7 @@ ApiError api_error_of(const ruk::keys::KeysError& error) {
   if (const auto* v = std::get_if<ruk::keys::ValidationFailure>(&error)) return api_error_of(*v);
   if (const auto* s = std::get_if<store::StoreError>(&error)) return api_error_from_store_error(*s);
   const auto& r = std::get<ruk::keys::Refusal>(error);
-  ApiError e = new_api_error(r.status, r.code, r.message);
+  ApiError e = new_api_error(refusal_status(r.kind), std::string(refusal_code(r.kind)), r.message);
   if (r.trigger_count) e.details = boost::json::object{{"trigger_count", *r.trigger_count}};
   return e;
 }

@@ -12,6 +12,7 @@
 #include "ruk/api/http/principal.hpp"
 #include "ruk/api/http/route.hpp"
 #include "ruk/api/http/router.hpp"
+#include "ruk/base/time.hpp"
 #include "ruk/core/keys/actor_work.hpp"
 #include "ruk/core/keys/ai_settings.hpp"
 #include "ruk/core/keys/keys_error.hpp"
@@ -24,6 +25,8 @@ using StepUpCheck = std::function<Result<void, ApiError>(const AppState&, const 
 
 struct KeysRouteSettings {
   bool local_organisation = false;
+  // Where the times of this area's changes come from.
+  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
   ruk::keys::AiSettingsConfig ai;
   StepUpCheck step_up;                       // required
   ruk::keys::ImportSpaceLister import_spaces;  // the package store's import spaces

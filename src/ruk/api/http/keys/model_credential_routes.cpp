@@ -4,10 +4,8 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
-#include "ruk/api/http/guards.hpp"
-#include "ruk/api/http/json_body.hpp"
-#include "ruk/api/http/keys/keys_routes.hpp"
-#include "ruk/api/http/request_principal.hpp"
+#include "ruk/api/http/keys/keys_call.hpp"
+#include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
 #include "ruk/base/json.hpp"
@@ -20,53 +18,41 @@ namespace core = ruk::keys;
 constexpr std::string_view kList = "/v1/organisations/{organisation_id}/model-credentials";
 constexpr std::string_view kOne = "/v1/organisations/{organisation_id}/model-credentials/{credential_id}";
 
-Result<std::vector<std::string>, std::string> grants(const ObjectReader& reader) {
-  auto list = reader.optional_string_list("workspace_ids");
-  if (!list) return fail(list.error());
-  return list->value_or(std::vector<std::string>{});
+struct CreateModelCredential {
+  std::string name;
+  store::ModelCredentialKind kind = store::ModelCredentialKind::anthropic_api_key;
+  std::string secret;
+  std::optional<std::string> azure_resource;
+  bool eu_data_zone = false;
+  std::vector<std::string> workspace_ids;
+  [[nodiscard]] core::CreateModelCredential value() const {
+    return {name, kind, secret, azure_resource, eu_data_zone, workspace_ids};
+  }
+  static Result<CreateModelCredential, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(CreateModelCredential, name, kind, secret, azure_resource, eu_data_zone, workspace_ids);
+constexpr auto json_field_forms(const CreateModelCredential*) {
+  return std::tuple{json::field(&CreateModelCredential::eu_data_zone, json::Presence::kDefault),
+                    json::field(&CreateModelCredential::workspace_ids, json::Presence::kDefaultOrNull)};
 }
+RUK_REQUEST_BODY_CODEC(CreateModelCredential);
 
-struct CreateBody {
-  static constexpr std::string_view kTypeName = "struct CreateModelCredential";
-  static constexpr std::array<std::string_view, 6> kFields{"name", "kind", "secret", "azure_resource", "eu_data_zone",
-                                                           "workspace_ids"};
-  core::CreateModelCredential value;
-  static Result<CreateBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    CreateBody b;
-    b.value.name = RUK_TRY(r->required_string("name"));
-    const std::string kind = RUK_TRY(r->required_string("kind"));
-    auto parsed = core::model_credential_kind_from_text(kind);
-    if (!parsed) {
-      return fail("kind: unknown variant `" + kind +
-                  "`, expected one of `gemini_api_key`, `vertex_api_key`, `openai_api_key`, `azure_openai_key`, "
-                  "`mistral_api_key`, `anthropic_api_key`");
-    }
-    b.value.kind = *parsed;
-    b.value.secret = RUK_TRY(r->required_string("secret"));
-    b.value.azure_resource = RUK_TRY(r->optional_string("azure_resource"));
-    b.value.eu_data_zone = RUK_TRY(r->bool_or("eu_data_zone", false));
-    b.value.workspace_ids = RUK_TRY(grants(*r));
-    return b;
-  }
+struct UpdateModelCredential {
+  std::optional<std::string> secret;
+  std::optional<std::string> azure_resource;
+  bool eu_data_zone = false;
+  std::vector<std::string> workspace_ids;
+  [[nodiscard]] core::UpdateModelCredential value() const { return {secret, azure_resource, eu_data_zone, workspace_ids}; }
+  static Result<UpdateModelCredential, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
-
-struct UpdateBody {
-  static constexpr std::string_view kTypeName = "struct UpdateModelCredential";
-  static constexpr std::array<std::string_view, 4> kFields{"secret", "azure_resource", "eu_data_zone", "workspace_ids"};
-  core::UpdateModelCredential value;
-  static Result<UpdateBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    UpdateBody b;
-    b.value.secret = RUK_TRY(r->optional_string("secret"));
-    b.value.azure_resource = RUK_TRY(r->optional_string("azure_resource"));
-    b.value.eu_data_zone = RUK_TRY(r->bool_or("eu_data_zone", false));
-    b.value.workspace_ids = RUK_TRY(grants(*r));
-    return b;
-  }
-};
+RUK_DESCRIBE_REQUEST_BODY(UpdateModelCredential, secret, azure_resource, eu_data_zone, workspace_ids);
+constexpr auto json_field_forms(const UpdateModelCredential*) {
+  return std::tuple{json::field(&UpdateModelCredential::eu_data_zone, json::Presence::kDefault),
+                    json::field(&UpdateModelCredential::workspace_ids, json::Presence::kDefaultOrNull)};
+}
+RUK_REQUEST_BODY_CODEC(UpdateModelCredential);
 
 boost::json::object credential_view(const core::ModelCredentialRecord& r) {
   ViewWriter w;
@@ -88,7 +74,7 @@ ApiError credential_error(const core::CredentialError& error, std::string_view n
                            "the organisation has a model credential named " + std::string(name) + " already");
     case core::CredentialRefusal::limit_reached:
       return ApiError{422, "validation_failed", "an organisation has at most 100 model credentials", std::nullopt,
-                      std::nullopt, std::nullopt};
+                      std::nullopt, {}};
     case core::CredentialRefusal::stale:
       return new_api_error(409, "conflict",
                            "the model credential changed or was deleted while this was saved; reload it and try again");
@@ -96,88 +82,78 @@ ApiError credential_error(const core::CredentialError& error, std::string_view n
   return internal_error();
 }
 
-std::string param(const Request& r, std::string_view name) { return std::string(r.path_param(name).value_or("")); }
+constexpr std::string_view kLocalRefusal =
+    "the Local organisation calls models with the device owner's own key and has no model credentials";
+constexpr Gate kAdmin{Gate::Caller::kAdmin, kLocalRefusal, false};
+constexpr Gate kAdminWithStepUp{Gate::Caller::kAdmin, kLocalRefusal, true};
+
+// The credential operations' dependencies; the token cipher seals their keys.
+Result<core::ModelCredentialDeps, ApiError> credential_deps(const KeysRouteSettings& settings, const AppState& state) {
+  if (!state.core.token_cipher) return fail(internal_error());
+  return core::ModelCredentialDeps{*state.core.stores.model_credential_store, settings.import_spaces,
+                                   *state.core.token_cipher, *settings.clock};
+}
+
+Result<Response, ApiError> list_credentials(const KeysRouteSettings& settings, const AppState& state,
+                                            Request& request) {
+  auto call = RUK_TRY(open_call(settings, state, request, kAdmin));
+  auto records = core::list_model_credentials_by_name(*state.core.stores.model_credential_store, call.organisation_id);
+  if (!records) return fail(api_error_from_store_error(records.error()));
+  boost::json::array items;
+  for (const auto& r : *records) items.push_back(credential_view(r));
+  return Response::json(200, ruk::json::write(boost::json::object{{"items", std::move(items)}}));
+}
+
+Result<Response, ApiError> create_credential(const KeysRouteSettings& settings, const AppState& state,
+                                             Request& request) {
+  auto call = RUK_TRY(open_call<CreateModelCredential>(settings, state, request, kAdminWithStepUp));
+  auto deps = RUK_TRY(credential_deps(settings, state));
+  auto created = core::create_model_credential(deps, call.principal.user.id, call.organisation_id, call.body.value());
+  if (!created) {
+    auto name = core::validate_credential_name(call.body.name);
+    return fail(credential_error(created.error(), name ? *name : call.body.name));
+  }
+  return Response::json(201, ruk::json::write(credential_view(*created)));
+}
+
+Result<Response, ApiError> update_credential(const KeysRouteSettings& settings, const AppState& state,
+                                             Request& request) {
+  auto call = RUK_TRY(open_call<UpdateModelCredential>(settings, state, request, kAdminWithStepUp));
+  auto deps = RUK_TRY(credential_deps(settings, state));
+  auto updated = core::update_model_credential(deps, call.principal.user.id, call.organisation_id,
+                                               path_param(request, "credential_id"), call.body.value());
+  if (!updated) return fail(credential_error(updated.error()));
+  return Response::json(200, ruk::json::write(credential_view(*updated)));
+}
+
+Result<Response, ApiError> delete_credential(const KeysRouteSettings& settings, const AppState& state,
+                                             Request& request) {
+  auto call = RUK_TRY(open_call(settings, state, request, kAdminWithStepUp));
+  auto deps = RUK_TRY(credential_deps(settings, state));
+  auto removed = core::delete_model_credential(deps, call.principal.user.id, call.organisation_id,
+                                               path_param(request, "credential_id"));
+  if (!removed) return fail(credential_error(removed.error()));
+  return Response::empty(204);
+}
 
 }  // namespace
 
 RouteGroup model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings) {
-  // The caller administers the organisation, then the Local organisation refuses.
-  auto guard = [settings](const Principal& principal, const std::string& org) -> Result<void, ApiError> {
-    RUK_CHECK(require_organisation_admin(principal, org));
-    if (settings->local_organisation) {
-      return fail(new_api_error(422, "unsupported",
-                                "the Local organisation calls models with the device owner's own key and has no "
-                                "model credentials"));
-    }
-    return {};
-  };
-  auto deps = [settings](const AppState& state) {
-    return core::ModelCredentialDeps{*state.core.stores.model_credential_store, settings->import_spaces,
-                                     *state.core.token_cipher};
-  };
-
-  Handler list = [guard](const AppState& state, Request& request) -> Result<Response, ApiError> {
-    Principal principal = RUK_TRY(principal_from_request(request, state));
-    const std::string org = param(request, "organisation_id");
-    RUK_CHECK(guard(principal, org));
-    auto records = core::list_model_credentials_by_name(*state.core.stores.model_credential_store, org);
-    if (!records) return fail(api_error_from_store_error(records.error()));
-    boost::json::array items;
-    for (const auto& r : *records) items.push_back(credential_view(r));
-    return Response::json(200, ruk::json::write(boost::json::object{{"items", std::move(items)}}));
-  };
-  Handler create = [settings, guard, deps](const AppState& state, Request& request) -> Result<Response, ApiError> {
-    Principal principal = RUK_TRY(principal_from_request(request, state));
-    const std::string org = param(request, "organisation_id");
-    CreateBody body = RUK_TRY(json_body<CreateBody>(request));
-    RUK_CHECK(guard(principal, org));
-    RUK_CHECK(settings->step_up(state, principal));
-    if (!state.core.token_cipher) return fail(internal_error());
-    auto created = core::create_model_credential(deps(state), principal.user.id, org, body.value);
-    if (!created) {
-      auto name = core::validate_credential_name(body.value.name);
-      return fail(credential_error(created.error(), name ? *name : body.value.name));
-    }
-    return Response::json(201, ruk::json::write(credential_view(*created)));
-  };
-  Handler update = [settings, guard, deps](const AppState& state, Request& request) -> Result<Response, ApiError> {
-    Principal principal = RUK_TRY(principal_from_request(request, state));
-    const std::string org = param(request, "organisation_id");
-    const std::string id = param(request, "credential_id");
-    UpdateBody body = RUK_TRY(json_body<UpdateBody>(request));
-    RUK_CHECK(guard(principal, org));
-    RUK_CHECK(settings->step_up(state, principal));
-    if (!state.core.token_cipher) return fail(internal_error());
-    auto updated = core::update_model_credential(deps(state), principal.user.id, org, id, body.value);
-    if (!updated) return fail(credential_error(updated.error()));
-    return Response::json(200, ruk::json::write(credential_view(*updated)));
-  };
-  Handler remove = [settings, guard, deps](const AppState& state, Request& request) -> Result<Response, ApiError> {
-    Principal principal = RUK_TRY(principal_from_request(request, state));
-    const std::string org = param(request, "organisation_id");
-    RUK_CHECK(guard(principal, org));
-    RUK_CHECK(settings->step_up(state, principal));
-    if (!state.core.token_cipher) return fail(internal_error());
-    auto removed = core::delete_model_credential(deps(state), principal.user.id, org, param(request, "credential_id"));
-    if (!removed) return fail(credential_error(removed.error()));
-    return Response::empty(204);
-  };
   const std::vector<std::uint16_t> read_errors = {401, 403, 404, 422};
   const std::vector<std::uint16_t> write_errors = {401, 403, 404, 409, 422};
-  const std::vector<std::string> tags = {"model-credentials"};
+  auto route = [&](std::string method, std::string_view path, std::string op, std::string summary,
+                   std::vector<std::uint16_t> errors, KeysHandler handler) {
+    return keys_route(settings,
+                      RouteMeta{std::move(method), std::string(path), std::move(op), std::move(summary),
+                                {"model-credentials"}, std::move(errors), std::nullopt},
+                      handler);
+  };
   return RouteGroup{
-      Route{RouteMeta{"GET", std::string(kList), "listModelCredentials", "The organisation's model credentials.", tags,
-                      read_errors, std::nullopt},
-            std::move(list)},
-      Route{RouteMeta{"POST", std::string(kList), "createModelCredential", "Adds a model credential.", tags,
-                      write_errors, std::nullopt},
-            std::move(create)},
-      Route{RouteMeta{"PUT", std::string(kOne), "updateModelCredential", "Changes a model credential.", tags,
-                      write_errors, std::nullopt},
-            std::move(update)},
-      Route{RouteMeta{"DELETE", std::string(kOne), "deleteModelCredential", "Deletes a model credential.", tags,
-                      write_errors, std::nullopt},
-            std::move(remove)},
+      route("GET", kList, "listModelCredentials", "The organisation's model credentials.", read_errors,
+            list_credentials),
+      route("POST", kList, "createModelCredential", "Adds a model credential.", write_errors, create_credential),
+      route("PUT", kOne, "updateModelCredential", "Changes a model credential.", write_errors, update_credential),
+      route("DELETE", kOne, "deleteModelCredential", "Deletes a model credential.", write_errors, delete_credential),
   };
 }
 

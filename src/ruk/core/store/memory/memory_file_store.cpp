@@ -332,7 +332,7 @@ StoreResult<void> MemoryFileStore::apply_file_change(std::span<const FileChange>
       if (!put || !put->expected_revision) continue;
       auto stored = s.files.find(TreeKey{put->file.organisation_id, put->file.workspace_id, put->file.id});
       if (stored == s.files.end() || stored->second.revision != *put->expected_revision)
-        return fail(StoreError::conflict("file changed"));
+        return fail(StoreError::file_changed());
     }
     for (const auto& change : changes) apply_one(s, change);
     lock.append_outbox(events);

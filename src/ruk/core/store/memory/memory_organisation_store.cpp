@@ -227,18 +227,18 @@ StoreResult<void> MemoryUserStore::update_user(const UserRecord& before, const U
     return fail(StoreError::backend("a user's organisation, id and email cannot change"));
   return state_.locked([&](OrganisationState& state, LockedStore& lock) -> StoreResult<void> {
     auto org = state.users.find(before.organisation_id);
-    if (org == state.users.end()) return fail(StoreError::conflict("user changed"));
+    if (org == state.users.end()) return fail(StoreError::user_changed());
     auto found = org->second.find(before.id);
-    if (found == org->second.end()) return fail(StoreError::conflict("user changed"));
+    if (found == org->second.end()) return fail(StoreError::user_changed());
     UserRecord& stored = found->second;
 
-    if (user_moved_on(stored, before, after)) return fail(StoreError::conflict("user changed"));
+    if (user_moved_on(stored, before, after)) return fail(StoreError::user_changed());
 
     if (is_active_owner(before) && !is_active_owner(after)) {
       const bool another_owner = std::any_of(org->second.begin(), org->second.end(), [&](const auto& item) {
         return item.first != before.id && is_active_owner(item.second);
       });
-      if (!another_owner) return fail(StoreError::conflict("last owner"));
+      if (!another_owner) return fail(StoreError::last_owner());
     }
 
     stored = merge_user_update(stored, before, after);

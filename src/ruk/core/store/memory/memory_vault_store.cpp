@@ -10,8 +10,8 @@ namespace ruk::store::memory {
 MemoryVaultStore::MemoryVaultStore(const std::shared_ptr<MemoryStore>& store)
     : state_(store->area<VaultState>()) {}
 
-StoreResult<std::optional<vault::DataKeyRecord>> MemoryVaultStore::get_data_key(const std::string& organisation_id) {
-  return state_.locked([&](VaultState& state) -> std::optional<vault::DataKeyRecord> {
+StoreResult<std::optional<DataKeyRecord>> MemoryVaultStore::get_data_key(const std::string& organisation_id) {
+  return state_.locked([&](VaultState& state) -> std::optional<DataKeyRecord> {
     const auto& keys = state.data_keys;
     // The entry before the first key past the organisation holds its highest version.
     auto after = keys.upper_bound({organisation_id, std::numeric_limits<std::int32_t>::max()});
@@ -22,7 +22,7 @@ StoreResult<std::optional<vault::DataKeyRecord>> MemoryVaultStore::get_data_key(
   });
 }
 
-StoreResult<vault::DataKeyRecord> MemoryVaultStore::put_data_key(const vault::DataKeyRecord& record) {
+StoreResult<DataKeyRecord> MemoryVaultStore::put_data_key(const DataKeyRecord& record) {
   return state_.locked([&](VaultState& state) {
     return state.data_keys.try_emplace({record.organisation_id, record.version}, record).first->second;
   });

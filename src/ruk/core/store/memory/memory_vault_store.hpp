@@ -15,8 +15,8 @@ class MemoryVaultStore final : public VaultStore {
  public:
   explicit MemoryVaultStore(const std::shared_ptr<MemoryStore>& store);
 
-  StoreResult<std::optional<vault::DataKeyRecord>> get_data_key(const std::string& organisation_id) override;
-  StoreResult<vault::DataKeyRecord> put_data_key(const vault::DataKeyRecord& record) override;
+  StoreResult<std::optional<DataKeyRecord>> get_data_key(const std::string& organisation_id) override;
+  StoreResult<DataKeyRecord> put_data_key(const DataKeyRecord& record) override;
 
  private:
   Area<VaultState> state_;

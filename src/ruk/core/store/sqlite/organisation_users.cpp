@@ -104,16 +104,16 @@ StoreResult<void> SqliteUserStore::update_user(const UserRecord& before, const U
   return db_->with_write([&](Connection& conn) -> StoreResult<void> {
     auto users = RUK_TRY(query_bodies<UserRecord>(conn, kUsersOfOrganisation, {std::string_view(before.organisation_id)}));
     auto stored_it = std::find_if(users.begin(), users.end(), [&](const UserRecord& u) { return u.id == before.id; });
-    if (stored_it == users.end()) return fail(StoreError::conflict("user changed"));
+    if (stored_it == users.end()) return fail(StoreError::user_changed());
     const UserRecord& stored = *stored_it;
 
-    if (user_moved_on(stored, before, after)) return fail(StoreError::conflict("user changed"));
+    if (user_moved_on(stored, before, after)) return fail(StoreError::user_changed());
 
     if (is_active_owner(before) && !is_active_owner(after)) {
       const bool another_owner = std::any_of(users.begin(), users.end(), [&](const UserRecord& u) {
         return u.id != before.id && is_active_owner(u);
       });
-      if (!another_owner) return fail(StoreError::conflict("last owner"));
+      if (!another_owner) return fail(StoreError::last_owner());
     }
 
     RUK_CHECK(write_user_row(conn, merge_user_update(stored, before, after)));

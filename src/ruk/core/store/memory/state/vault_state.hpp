@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "ruk/core/vault/data_key_store.hpp"
+#include "ruk/core/store/data_key_store.hpp"
 
 namespace ruk::store::memory {
 
 struct VaultState {
-  std::map<std::pair<std::string, std::int32_t>, vault::DataKeyRecord> data_keys;  // (organisation, version)
+  std::map<std::pair<std::string, std::int32_t>, DataKeyRecord> data_keys;  // (organisation, version)
 };
 
 }  // namespace ruk::store::memory

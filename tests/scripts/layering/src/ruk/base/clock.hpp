@@ -1,0 +1,2 @@
+#include "ruk/base/result.hpp"
+#include "ruk/core/store/store_error.hpp"
