@@ -18,6 +18,9 @@
 #include "ruk/core/vault/vault.hpp"
 #include "ruk/local/deletion_sweeper.hpp"
 #include "ruk/local/job_kinds.hpp"
+#include "ruk/core/files/purge.hpp"
+#include "ruk/local/local_event_handler.hpp"
+#include "ruk/local/local_files.hpp"
 #include "ruk/local/local_router.hpp"
 #include "ruk/local/local_stores.hpp"
 #include "ruk/local/model_client_slot.hpp"
@@ -105,6 +108,8 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   state.core.token_cipher = keys->system_cipher;
   state.core.files.blobs = blobs;
   state.core.live = std::make_shared<events::LiveEventBus>();
+  auto file_service = local_file_service(state, options.clock);
+  state.core.file_service = file_service;
   state.release_gate = std::make_shared<domain::ReleaseGate>(
       domain::ConversationFeatureSettings{config->conversations_people_enabled, config->conversations_channels_enabled,
                                           config->conversations_asks_enabled, config->conversations_mirror_enabled},
@@ -132,6 +137,7 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   // Job kinds, then the worker and the relays.
   organisation->model_client_ = std::make_shared<ModelClientSlot>();
   jobs::BuiltinHandlerServices services;
+  services.trash = files::trash_purging(file_service);
   if (search_dir)
     services.extraction = std::make_shared<LocalTextExtraction>(stores.bundle, blobs, options.neighbours.text_extractor);
   jobs::WorkerSettings worker;
@@ -143,9 +149,11 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   organisation->background_.emplace_back([worker = std::move(worker), stop]() mutable {
     (void)jobs::job_worker_loop(std::move(worker), stop);
   });
+  std::shared_ptr<relay::FileScanHandler> event_handler = options.neighbours.events;
+  if (!event_handler) event_handler = std::make_shared<LocalEventHandler>(file_service, state.core.live, std::nullopt);
   auto relay_outbox = [&](std::shared_ptr<store::OutboxStore> outbox) {
     organisation->background_.emplace_back(
-        [relay = std::make_shared<relay::EventRelay>(relay_over(std::move(outbox), options.neighbours.events)), stop] {
+        [relay = std::make_shared<relay::EventRelay>(relay_over(std::move(outbox), event_handler)), stop] {
           relay->run(stop);
         });
   };

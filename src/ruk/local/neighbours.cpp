@@ -42,16 +42,11 @@ class NoTextExtractor final : public TextExtractor {
   std::optional<std::string> extract_text(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
-class NoEventConsumer final : public relay::FileScanHandler {
- public:
-  Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent&) override { return {}; }
-};
-
 }  // namespace
 
 Neighbours neighbours_not_yet_built() {
   return {std::make_shared<NoBackfill>(), std::make_shared<NoSpaceDeletion>(), std::make_shared<NoTextExtractor>(),
-          std::make_shared<NoEventConsumer>()};
+          nullptr};
 }
 
 }  // namespace ruk::local

@@ -49,13 +49,14 @@ struct Neighbours {
   std::shared_ptr<ParticipantBackfill> backfill;
   std::shared_ptr<SpaceDeletion> space_deletion;
   std::shared_ptr<TextExtractor> text_extractor;
-  // Receives every relayed event (file scans, search upkeep, live hints).
+  // Receives every relayed event; none: the Local organisation's own event handler (file scans,
+  // search upkeep, live hints).
   std::shared_ptr<relay::FileScanHandler> events;
 };
 
 // Stand-ins: nothing to backfill, no deletion work that could lose data (a purge refuses, so a
-// deleted space keeps its records until purging lands), no supported document type, and no
-// consumer of relayed events yet (each is accepted).
+// deleted space keeps its records until purging lands), no supported document type; relayed
+// events go to the organisation's own event handler.
 [[nodiscard]] Neighbours neighbours_not_yet_built();
 
 }  // namespace ruk::local
