@@ -19,6 +19,7 @@
 #include "ruk/local/deletion_sweeper.hpp"
 #include "ruk/local/job_kinds.hpp"
 #include "ruk/core/files/purge.hpp"
+#include "ruk/core/images/image_reclaim.hpp"
 #include "ruk/local/local_event_handler.hpp"
 #include "ruk/local/local_files.hpp"
 #include "ruk/local/local_router.hpp"
@@ -142,6 +143,17 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
     services.extraction = std::make_shared<LocalTextExtraction>(stores.bundle, blobs, options.neighbours.text_extractor);
   jobs::WorkerSettings worker;
   worker.handlers = local_job_handlers(services);
+  // Retired logos and avatars are removed once due and unused.
+  images::ImageServices image_services;
+  image_services.blobs = blobs;
+  image_services.jobs = queue;
+  image_services.local_organisation = config->local_organisation;
+  image_services.clock = options.clock;
+  for (auto kind : {images::ImageKind::kLogo, images::ImageKind::kAvatar}) {
+    (void)jobs::register_job_handler(worker.handlers,
+                                     kind == images::ImageKind::kLogo ? "images.reclaim" : "images.reclaim_avatar",
+                                     std::make_shared<images::ImageReclaimHandler>(kind, stores.bundle, image_services));
+  }
   for (const auto& [kind, handler] : worker.handlers) (void)transport->advertise_kind(kind);
   worker.store = stores.bundle.job_store;
   worker.transport = transport;
