@@ -96,7 +96,7 @@ FileResult<FileContent> read_file_content(const FileService& service, const stor
   auto record = RUK_TRY(from_store(service.files().get_file_version(file.organisation_id, file.id, *version)));
   if (!record) return fail(FileError::not_found("version"));
   if (record->scan_status != store::ScanStatus::kClean) return fail(scan_state_error(record->scan_status));
-  const std::uint64_t size = record->size_bytes;
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, record->size_bytes));
   std::optional<blob::ByteRange> served;
   if (range) {
     if (range->first >= size || range->last < range->first) {

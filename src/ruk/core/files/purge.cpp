@@ -61,7 +61,7 @@ FileResult<void> purge_file(const FileService& service, const store::FileRecord&
   const std::string quarantine_prefix = fmt::format("quarantine/orgs/{}/{}/", org, file.id);
   std::uint64_t bytes = 0;
   for (const auto& version : versions) {
-    bytes += version.size_bytes;
+    bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(0, version.size_bytes));
     if (reason == PurgeReason::kWorkspaceDeleted &&
         (version.object_key.starts_with(versions_prefix) || version.object_key.starts_with(quarantine_prefix)))
       continue;  // the prefixes below take these

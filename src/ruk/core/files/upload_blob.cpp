@@ -124,7 +124,7 @@ store::FileVersionRecord new_file_version_record(const store::FileRecord& file, 
   v.version = file.current_version;
   v.id = file.current_version_id;
   v.object_key = object_key;
-  v.size_bytes = stored.size_bytes;
+  v.size_bytes = static_cast<std::int64_t>(stored.size_bytes);
   v.sha256 = stored.sha256;
   v.content_type = stored.content_type;
   if (declared_type && !trim_unicode_whitespace(*declared_type).empty()) v.declared_type = declared_type;

@@ -85,7 +85,7 @@ FileResult<File> write_space_file(const FileService& service, const Caller& call
   file.name = candidate;
   file.current_version = 1;
   file.current_version_id = version_id;
-  file.size_bytes = stored.size_bytes;
+  file.size_bytes = static_cast<std::int64_t>(stored.size_bytes);
   file.content_type = stored.content_type;
   file.scan_status = store::ScanStatus::kScanning;
   file.revision = 1;

@@ -102,7 +102,7 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
   store::FileRecord updated = found.file;
   updated.current_version = number;
   updated.current_version_id = version_id;
-  updated.size_bytes = stored.size_bytes;
+  updated.size_bytes = static_cast<std::int64_t>(stored.size_bytes);
   updated.content_type = stored.content_type;
   updated.scan_status = store::ScanStatus::kScanning;
   updated.revision = found.file.revision + 1;

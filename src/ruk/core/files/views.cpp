@@ -120,7 +120,7 @@ Entry entry_from_listing_row(const store::EntryRow& row) {
   e.parent_id = row.parent_id;
   e.updated_at = row.updated_at;
   e.updated_by = row.updated_by;
-  e.size_bytes = row.size_bytes;
+  if (row.size_bytes) e.size_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, *row.size_bytes));
   e.content_type = row.content_type;
   e.scan_status = row.scan_status;
   e.available = row.has_served_version;
@@ -170,7 +170,7 @@ Folder space_folder_view(const store::FolderRecord& folder, std::string_view roo
   } else {
     view.capabilities = folder_capabilities(rights, chain);
   }
-  view.revision = folder.revision;
+  view.revision = static_cast<std::uint64_t>(std::max<std::int64_t>(0, folder.revision));
   view.created_by = folder.created_by;
   view.created_at = folder.created_at;
   view.updated_at = folder.updated_at;
@@ -282,14 +282,14 @@ File file_entry_view(const store::FileRecord& file, std::string_view root_name,
   view.name = file.name;
   view.path = folder_breadcrumbs(root_name, chain);
   view.capabilities = folder_capabilities(rights, chain);
-  view.size_bytes = file.size_bytes;
+  view.size_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, file.size_bytes));
   view.content_type = file.content_type;
   view.current_version = file.current_version;
   view.current_version_id = file.current_version_id;
   view.served_version = file.served_version;
   view.served_version_id = file.served_version_id;
   view.scan_status = file.scan_status;
-  view.revision = file.revision;
+  view.revision = static_cast<std::uint64_t>(std::max<std::int64_t>(0, file.revision));
   view.status = file.status;
   view.created_by = file.created_by;
   view.created_at = file.created_at;

@@ -35,7 +35,7 @@ struct PutFolder { FolderRecord folder; };
 // a race to another writer).
 struct PutFile {
   FileRecord file;
-  std::optional<std::uint64_t> expected_revision = std::nullopt;
+  std::optional<std::int64_t> expected_revision = std::nullopt;
 };
 // Raises the file's served version; a lower or equal version changes nothing.
 struct ServeVersion {
