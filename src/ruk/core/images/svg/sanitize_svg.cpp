@@ -54,6 +54,15 @@ bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 // Lower-cased, every white-space character removed.
 std::string normalised(std::string_view value) {
+  if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+      if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+  }
   std::string lowered = unicode_lower(value);
   std::string out;
   out.reserve(lowered.size());
