@@ -47,6 +47,7 @@ class TextExtractor {
 
 struct Neighbours {
   std::shared_ptr<ParticipantBackfill> backfill;
+  // None: the domain of spaces carries the deletion work out (the stand-in tests replace it).
   std::shared_ptr<SpaceDeletion> space_deletion;
   std::shared_ptr<TextExtractor> text_extractor;
   // Receives every relayed event; none: the Local organisation's own event handler (file scans,
@@ -54,8 +55,7 @@ struct Neighbours {
   std::shared_ptr<relay::FileScanHandler> events;
 };
 
-// Stand-ins: nothing to backfill, no deletion work that could lose data (a purge refuses, so a
-// deleted space keeps its records until purging lands), no supported document type; relayed
+// Stand-ins: nothing to backfill, the domain's deletion work, no supported document type; relayed
 // events go to the organisation's own event handler.
 [[nodiscard]] Neighbours neighbours_not_yet_built();
 
