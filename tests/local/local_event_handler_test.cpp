@@ -1,6 +1,6 @@
 // The Local organisation's event handler: new versions marked clean, restores left alone, the
-// index checkpoint reset when its upkeep fails, hints forwarded, and events that cannot be handled
-// refused for good rather than retried for ever.
+// index checkpoint reset when its upkeep fails, hints forwarded, and events that do not decode
+// skipped rather than retried for ever.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,14 +87,13 @@ TEST_F(EventHandler, RestoredVersionsAreNotScannedAgain) {
   EXPECT_EQ(files().get_file_version(std::string(kOrg), file->id, 2).value()->scan_status, store::ScanStatus::kClean);
 }
 
-TEST_F(EventHandler, AnEventThatDoesNotDecodeIsRefusedForGood) {
+// An event that can never decode must not hold its shard: it is skipped as handled.
+TEST_F(EventHandler, AnEventThatDoesNotDecodeIsSkipped) {
   LocalEventHandler handler(service_, live_, std::nullopt);
   store::OutboxEvent junk;
   junk.id = "junk";
   junk.payload = std::string("\xFF\xFF\xFF", 3);
-  auto refused = handler.handle_scan_result(junk);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, relay::HandlerError::Kind::kPermanent);
+  EXPECT_TRUE(handler.handle_scan_result(junk));
 }
 
 TEST_F(EventHandler, AFailedIndexUpkeepAsksForARebuildAndGoesOn) {

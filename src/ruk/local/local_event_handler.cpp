@@ -54,7 +54,11 @@ relay::HandlerError marking_error(const files::FileError& error) {
 
 Result<void, relay::HandlerError> LocalEventHandler::handle_scan_result(const store::OutboxEvent& row) {
   auto envelope = events::decode_event_envelope(row.payload);
-  if (!envelope) return fail(relay::HandlerError::permanent("the event does not decode: " + envelope.error().text()));
+  if (!envelope) {
+    // Retrying can never decode it, and refusing it would hold its shard: log it and go on.
+    spdlog::warn("event {} does not decode and is skipped: {}", row.id, envelope.error().text());
+    return {};
+  }
 
   if (auto version = version_to_mark(*envelope)) {
     auto marked = files::apply_scan_result(*files_, envelope->organisation_id, envelope->workspace_id, version->first,

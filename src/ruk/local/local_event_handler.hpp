@@ -21,8 +21,9 @@ class LocalEventHandler final : public relay::FileScanHandler {
                     std::optional<files::SearchUpkeep> search)
       : files_(std::move(files)), live_(std::move(live)), search_(std::move(search)) {}
 
-  // An event that does not decode, or whose marking fails for good, is refused as permanent (the
-  // relay sets it aside after a few passes); a busy store or blob store is transient.
+  // An event that does not decode is logged and counts as handled; one whose marking fails for
+  // good is refused as permanent (the relay sets it aside after a few passes); a busy store or
+  // blob store is transient.
   Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent& row) override;
 
  private:
