@@ -71,6 +71,33 @@ TEST_F(Tree, FoldersNestThirtyTwoDeep) {
             "file not found");
 }
 
+// Guards that a busy store while reading a file's folders is answered as busy (a 503 worth a
+// retry), not as a missing file.
+TEST_F(Tree, AStoreFailureInTheFolderChainIsNotAMissingFile) {
+  auto docs = folder("Docs");
+  ASSERT_TRUE(docs);
+  auto file = upload("a.txt", {"x"}, docs->id);
+  ASSERT_TRUE(file);
+  struct BusyFolders final : store::FileStore {
+    std::shared_ptr<store::FileStore> inner;
+    store::StoreResult<std::optional<store::FileRecord>> get_file(const std::string& o, const std::string& s,
+                                                                  const std::string& f) override {
+      return inner->get_file(o, s, f);
+    }
+    store::StoreResult<std::optional<store::FolderRecord>> get_folder(const std::string&, const std::string&,
+                                                                      const std::string&) override {
+      return fail(store::StoreError::transient("database is locked"));
+    }
+  };
+  auto busy = std::make_shared<BusyFolders>();
+  busy->inner = service().stores.file_store;
+  service().stores.file_store = busy;
+  auto failed = require_file(service(), std::string(kOrg), std::string(kSpace), file->id);
+  ASSERT_FALSE(failed);
+  ASSERT_TRUE(failed.error().store);
+  EXPECT_TRUE(failed.error().store->is_transient());
+}
+
 TEST_F(Tree, TrashedFoldersHideWhatTheyHold) {
   auto docs = folder("Docs");
   ASSERT_TRUE(docs);

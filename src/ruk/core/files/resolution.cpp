@@ -131,7 +131,12 @@ FileResult<FileAndChain> require_file(const FileService& service, const std::str
   auto file = RUK_TRY(from_store(service.files().get_file(organisation_id, space_id, file_id)));
   if (!file || !live(*file)) return fail(FileError::not_found("file"));
   auto chain = require_folder(service, organisation_id, space_id, file->parent_id);
-  if (!chain) return fail(FileError::not_found("file"));
+  if (!chain) {
+    // A failing store is told as such (busy is worth a retry); any other break in the chain
+    // hides the file like a missing one.
+    if (chain.error().store) return fail(std::move(chain).error());
+    return fail(FileError::not_found("file"));
+  }
   return FileAndChain{std::move(*file), std::move(*chain)};
 }
 
