@@ -1,5 +1,5 @@
-// Administrators helping people: resending and revoking invitations, the checks before a password
-// reset, and resetting second factors, over both stores.
+// Reading a person, and administrators helping people: resending and revoking invitations, the
+// checks before a password reset, and resetting second factors, over both stores.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -99,6 +99,17 @@ class PeopleAdmin : public DomainTest {
       std::make_shared<identity::testing::ScriptedProvider>();
   store::UserRecord owner_, admin_, member_, invited_, invited_owner_;
 };
+
+TEST_P(PeopleAdmin, ReadingAPerson) {
+  neighbours_->scim["u-member"] = ScimState{};
+  auto view = load_user_view(services_, caller_of(member_), "o1", "u-member");
+  ASSERT_TRUE(view) << view.error().message();
+  EXPECT_TRUE(view->scim_managed);
+  EXPECT_EQ(load_user_view(services_, caller_of(member_), "o1", "u-owner")->role, Role::kOwner);
+  EXPECT_EQ(load_user_view(services_, caller_of(member_), "o1", "nobody").error(), SpaceError::not_found("user"));
+  EXPECT_EQ(load_user_view(services_, caller_of(member_), "o2", "u-member").error(),
+            SpaceError::not_found("organisation"));
+}
 
 // Guards the order of the resend's refusals (capability, owner rule, accepted invitation, e-mail
 // before the provider) and that a resend stores the e-mail with its one write.

@@ -26,6 +26,12 @@ SpaceError not_invited() {
 
 }  // namespace
 
+SpaceResult<UserView> load_user_view(const SpaceServices& services, const Caller& caller,
+                                     const std::string& organisation_id, const std::string& user_id) {
+  RUK_CHECK(require_path_organisation(caller, organisation_id));
+  return user_view_with_scim_flags(services, RUK_TRY(require_user(services, organisation_id, user_id)));
+}
+
 SpaceResult<void> resend_invitation(const SpaceServices& services, const Caller& caller,
                                     const std::string& organisation_id, const std::string& user_id) {
   if (!services.capabilities().members) {

@@ -1,6 +1,6 @@
-// Administrators helping people of their organisation: resending and revoking a pending
-// invitation, the checks before a password-reset e-mail, and removing a person's second factors.
-// Only owner-level callers act on owners. Safe from any thread.
+// One person of an organisation as anyone of it reads them, and administrators helping people:
+// resending and revoking a pending invitation, the checks before a password-reset e-mail, and
+// removing a person's second factors. Only owner-level callers act on owners. Safe from any thread.
 #pragma once
 
 #include <string>
@@ -8,8 +8,14 @@
 #include "ruk/core/domain/caller.hpp"
 #include "ruk/core/domain/space_services.hpp"
 #include "ruk/core/domain/user_invites.hpp"
+#include "ruk/core/domain/user_views.hpp"
 
 namespace ruk::domain {
+
+// getUser: the person's view with its SCIM flags, for anyone of the organisation (404
+// "organisation not found" for another organisation, 404 "user not found").
+[[nodiscard]] SpaceResult<UserView> load_user_view(const SpaceServices& services, const Caller& caller,
+                                                   const std::string& organisation_id, const std::string& user_id);
 
 // How often a resend reads the person again after another change got there first.
 inline constexpr int kResendAttempts = 5;
