@@ -11,16 +11,10 @@ class NoBackfill final : public ParticipantBackfill {
   Result<Outcome, std::string> run_pass(std::chrono::seconds) override { return Outcome::kNothingToDo; }
 };
 
-class NoEventConsumer final : public relay::FileScanHandler {
- public:
-  Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent&) override { return {}; }
-};
-
 }  // namespace
 
 Neighbours neighbours_not_yet_built() {
-  return {std::make_shared<NoBackfill>(), nullptr, std::make_shared<DocumentTextExtractor>(),
-          std::make_shared<NoEventConsumer>()};
+  return {std::make_shared<NoBackfill>(), nullptr, std::make_shared<DocumentTextExtractor>(), nullptr};
 }
 
 }  // namespace ruk::local
