@@ -31,6 +31,7 @@
 #include "ruk/local/local_router.hpp"
 #include "ruk/local/local_stores.hpp"
 #include "ruk/local/model_client_slot.hpp"
+#include "ruk/local/search_index_upkeep.hpp"
 #include "ruk/local/server_config.hpp"
 #include "ruk/local/space_services.hpp"
 #include "ruk/local/startup_repairs.hpp"
@@ -187,7 +188,13 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
     (void)jobs::job_worker_loop(std::move(worker), stop);
   });
   std::shared_ptr<relay::FileScanHandler> event_handler = options.neighbours.events;
-  if (!event_handler) event_handler = std::make_shared<LocalEventHandler>(file_service, state.core.live, std::nullopt);
+  if (!event_handler) {
+    // The index follows the events: a file's documents are rewritten as it changes, and the text
+    // of a new version is asked of its extraction job.
+    std::optional<files::SearchUpkeep> upkeep;
+    if (state.core.search_index) upkeep = local_search_upkeep(file_service, stores.bundle, state.core.search_index, queue);
+    event_handler = std::make_shared<LocalEventHandler>(file_service, state.core.live, std::move(upkeep));
+  }
   auto relay_outbox = [&](std::shared_ptr<store::OutboxStore> outbox, std::optional<relay::BackfillContext> backfill) {
     auto settings = relay_over(std::move(outbox), event_handler);
     settings.backfill = std::move(backfill);
