@@ -5,6 +5,7 @@
 #include "ruk/api/http/api_router.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
@@ -53,7 +54,7 @@ std::shared_ptr<identity::IdentityContext> local_identity_context(const api::App
 LocalServer build_local_server(api::AppState state, std::shared_ptr<const identity::IdentityContext> identity) {
   api::ApiRouterParts parts;
   std::shared_ptr<const Clock> clock = identity->clock;
-  api::auth::install_identity(state, parts.routes, std::move(identity));
+  api::auth::install_identity(state, identity);
   auto finished = std::make_shared<const api::AppState>(std::move(state));
 
   auto keys = std::make_shared<api::keys::KeysRouteSettings>();
@@ -64,7 +65,12 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   keys->step_up = api::auth::require_step_up;
   keys->import_spaces = [](const std::string&) -> store::StoreResult<std::set<std::string>> { return {}; };
   keys->actor_work = api::keys::job_queue_actor_work;
-  api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
+  api::keys::install_keys_area(parts.hooks, finished);
+
+  api::builders::ApiAreas areas;
+  areas.identity = std::move(identity);
+  areas.keys = std::move(keys);
+  parts.routes = api::builders::api_routes(areas);
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/core/keys/route_rules.hpp"
 
@@ -184,14 +185,13 @@ const std::set<RouteKey>& pending_rows() {
   return rows;
 }
 
-// The routes of the areas built so far.
+// The routes the API registers.
 std::set<RouteKey> registered_routes() {
-  auto settings = std::make_shared<KeysRouteSettings>();
+  builders::ApiAreas areas;
+  areas.keys = std::make_shared<KeysRouteSettings>();
   std::set<RouteKey> out;
-  for (const RouteGroup& group :
-       {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings)}) {
-    for (const Route& r : group) out.emplace(r.meta.method, r.meta.path);
-  }
+  const RouteRegistry registry = builders::api_routes(areas);
+  for (const Route& r : registry.routes()) out.emplace(r.meta.method, r.meta.path);
   return out;
 }
 

@@ -1,0 +1,32 @@
+#include "ruk/api/http/builders/api_routes.hpp"
+
+#include "ruk/api/http/auth/auth_routes.hpp"
+#include "ruk/api/http/keys/keys_routes.hpp"
+
+namespace ruk::api::builders {
+
+RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas) {
+  routes.add(auth::sign_in_routes(areas.identity));
+  routes.add(auth::session_routes(areas.identity));
+  // The identity provider's webhook comes here, with the flow triggers.
+  routes.add(keys::ai_settings_routes(areas.keys));
+  routes.add(keys::model_credential_routes(areas.keys));
+  // The connected accounts and app sign-in routes come here, with the app instances.
+  return routes;
+}
+
+RouteRegistry space_routes(RouteRegistry routes, const ApiAreas& areas) {
+  routes.add(keys::service_identity_routes(areas.keys));
+  return routes;
+}
+
+RouteRegistry directory_routes(RouteRegistry routes, const ApiAreas& areas) {
+  routes.add(keys::api_key_rotation_routes(areas.keys));
+  return routes;
+}
+
+RouteRegistry api_routes(const ApiAreas& areas) {
+  return directory_routes(space_routes(core_account_routes(RouteRegistry{}, areas), areas), areas);
+}
+
+}  // namespace ruk::api::builders
