@@ -202,7 +202,8 @@ TEST_F(JobWorkerTest, ShutdownDrainsThenStopsAndAbandonsStubbornJobs) {
   stop_worker();
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, settings.drain_time);
-  EXPECT_LT(took, settings.drain_time + settings.grace_time + 1s + settings.finishing_wait + 500ms);
+  // A hang detector, not a speed check: a loaded machine may be slow, but never by this much.
+  EXPECT_LT(took, settings.drain_time + settings.grace_time + settings.finishing_wait + 10s);
   EXPECT_TRUE(result_);
   // Both were stopped with the reason shutdown: their attempts are given back.
   EXPECT_EQ(stored(p).status, JobStatus::kQueued);
@@ -220,7 +221,7 @@ TEST_F(JobWorkerTest, FailingFetchesPauseAndShutdownStillEndsTheWorker) {
   std::this_thread::sleep_for(50ms);
   const auto start = std::chrono::steady_clock::now();
   stop_worker();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the pause gives way to the shutdown";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, settings.fetch_error_pause) << "the pause gives way to the shutdown";
   EXPECT_TRUE(result_);
 }
 

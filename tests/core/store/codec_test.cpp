@@ -79,7 +79,7 @@ TEST(BodyCodec, RefusesDamagedBodiesNamingTheFault) {
        kWorkspaceHead + R"("colour":"red","status":"Active",)" + kWorkspaceTail, "unknown variant `Active`"},
       {"wrong type", reader<SessionRecord>(), session_body(R"(,"checked_at":12)"), "field `checked_at`"},
       {"not json", reader<SessionRecord>(), "{\"token_hash\":", "offset"},
-      {"not an object", reader<SessionRecord>(), "[1,2]", "object"},
+      {"not an object", reader<SessionRecord>(), "true", "object"},
       {"short image stem", reader<UserRecord>(),
        R"({"avatar":"a.png","id":"u","organisation_id":"o","email":"e","email_lower":"e","display_name":"d",)"
        R"("search_prefixes":[],"role":"owner","status":"active","platform_admin":false,)"
@@ -112,6 +112,25 @@ TEST(BodyCodec, RefusesDamagedBodiesNamingTheFault) {
     EXPECT_NE(result.error().text().find(c.message_part), std::string::npos)
         << c.name << ": " << result.error().text();
   }
+}
+
+// A body may also be a JSON array of the field values in key order, never written so; it may stop
+// early only where every remaining field has a default.
+TEST(BodyCodec, ArrayFormReadsLikeTheObjectForm) {
+  auto member = read_body<WorkspaceMemberRecord>(
+      R"(["o","w","u","admin","added",null,"2025-03-07T09:30:00Z","2025-03-07T09:30:00Z"])");
+  ASSERT_TRUE(member.has_value()) << member.error().text();
+  EXPECT_EQ(member->workspace_role, WorkspaceRole::kAdmin);
+  EXPECT_EQ(member->member_type, MemberType::kUser);
+  EXPECT_EQ(write_body(*member),
+            R"({"organisation_id":"o","workspace_id":"w","user_id":"u","workspace_role":"admin",)"
+            R"("joined_via":"added","added_by":null,"joined_at":"2025-03-07T09:30:00Z",)"
+            R"("updated_at":"2025-03-07T09:30:00Z","member_type":"user"})");
+  auto version = read_body<FileVersionRecord>(
+      kVersionBase + R"("version":1,"size_bytes":1,"scan_status":"clean","dimensions":[640,480]})");
+  ASSERT_TRUE(version.has_value()) << version.error().text();
+  EXPECT_EQ(version->dimensions, (ImageDimensions{640, 480}));
+  EXPECT_FALSE(read_body<WorkspaceMemberRecord>(R"(["o","w","u","admin","added",null,"2025-03-07T09:30:00Z"])"));
 }
 
 // Instants in bodies keep every nanosecond with the fewest of 0, 3, 6 or 9 fraction digits.

@@ -4,6 +4,7 @@
 
 #include "ruk/api/http/router.hpp"
 #include "ruk/base/json.hpp"
+#include "ruk/base/json_field_reader.hpp"
 
 namespace ruk::api {
 
@@ -66,6 +67,90 @@ std::string describe_json_value(const boost::json::value& value) {
 
 std::string invalid_type(const boost::json::value& value, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe_json_value(value), expected);
+}
+
+namespace {
+
+class RequestBodyDialect final : public json::Dialect {
+ public:
+  bool missing_yields_to_faults() const override { return false; }
+
+  std::string not_a_record(const boost::json::value& found, std::string_view record) const override {
+    return invalid_type(found, fmt::format("struct {}", record));
+  }
+
+  std::string unknown_field(std::string_view key, std::span<const std::string_view> fields) const override {
+    return fmt::format("unknown field `{}`, {}", key, expected_one_of(fields));
+  }
+
+  // A fault in a nested record or a list of records names the field; one in a plain value does not.
+  std::string wrong_type(std::string_view key, const boost::json::value& found, json::Want want) const override {
+    std::string text = invalid_type(found, words(want));
+    return names_field(want) ? nested(key, text) : text;
+  }
+
+  std::string wrong_item_type(std::string_view key, const boost::json::value& item, json::Want item_want,
+                              json::Want) const override {
+    if (item_want.kind == json::Want::Kind::kRecord) return nested(key, not_a_record(item, item_want.record));
+    return invalid_type(item, words(item_want));
+  }
+
+  std::string null_value(std::string_view key, json::Want want) const override {
+    return wrong_type(key, boost::json::value(nullptr), want);
+  }
+
+  std::string out_of_range(std::string_view, const boost::json::value& found, json::Want want) const override {
+    return invalid_type(found, words(want));
+  }
+
+  std::string bad_date_time(std::string_view key, std::string_view) const override {
+    return nested(key, "input contains invalid characters");
+  }
+
+  std::string unknown_variant(std::string_view key, std::string_view word,
+                              std::span<const std::string_view> words) const override {
+    return nested(key, fmt::format("unknown variant `{}`, {}", word, expected_one_of(words)));
+  }
+
+  std::string nested(std::string_view key, std::string_view inner) const override {
+    return fmt::format("{}: {}", key, inner);
+  }
+
+ private:
+  static bool names_field(json::Want want) {
+    using K = json::Want::Kind;
+    return want.kind == K::kRecord || want.kind == K::kRecords || want.kind == K::kMap;
+  }
+
+  static std::string words(json::Want want) {
+    using K = json::Want::Kind;
+    switch (want.kind) {
+      case K::kString:
+      case K::kWord:
+      case K::kDateTime: return "a string";
+      case K::kBoolean: return "a boolean";
+      case K::kI32: return "i32";
+      case K::kU32: return "u32";
+      case K::kI64: return "i64";
+      case K::kU64: return "u64";
+      case K::kByte: return "u8";
+      case K::kJson: return "any valid JSON value";
+      case K::kRecord: return fmt::format("struct {}", want.record);
+      case K::kMap: return "a map";
+      case K::kArray:
+      case K::kStrings:
+      case K::kRecords:
+      case K::kBytes: return "a sequence";
+    }
+    return "a value";
+  }
+};
+
+}  // namespace
+
+const json::Dialect& request_body_dialect() {
+  static const RequestBodyDialect dialect;
+  return dialect;
 }
 
 Result<ObjectReader, std::string> ObjectReader::open(const boost::json::value& value, std::string_view type_name,

@@ -1,13 +1,17 @@
 // Request bodies: JsonBody reads a JSON body (content type, size limit, strict parse, user-facing
-// aliases) and ObjectReader converts it field by field into a request type, refusing what the
-// type does not declare. Failures are ApiError 4xx "invalid_body". Stateless.
+// aliases) and converts it into a request type, refusing what the type does not declare. Failures
+// are ApiError 4xx "invalid_body". Stateless.
 //
-// A request type declares its field names and a conversion:
+// A request type describes its fields once and is read by the record codec in the request-body
+// dialect (request_body.hpp defines the two functions, in the type's .cpp file):
 //   struct CreateThing {
-//     static constexpr std::string_view kTypeName = "struct CreateThing";
-//     static constexpr std::array<std::string_view, 2> kFields{"name", "workspace_id"};
+//     std::string name;
+//     std::optional<std::string> workspace_id;
 //     static Result<CreateThing, std::string> from_json(const boost::json::value& v);
+//     static std::span<const std::string_view> json_fields();
 //   };
+//   RUK_DESCRIBE_REQUEST_BODY(CreateThing, name, workspace_id);
+// Older types declare kTypeName and kFields and convert with ObjectReader.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +26,12 @@
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/message.hpp"
 #include "ruk/api/http/vocabulary.hpp"
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/result.hpp"
+
+namespace ruk::json {
+class Dialect;
+}  // namespace ruk::json
 
 namespace ruk::api {
 
@@ -37,11 +46,25 @@ inline constexpr std::string_view kJsonBodyTypeLeadIn = "Failed to deserialize t
 // The 422 of a body that is JSON but does not fit the type.
 [[nodiscard]] ApiError json_type_error(std::string_view text);
 
+// The words of a request body's faults, as a strict decoder gives them: "missing field `name`",
+// "invalid type: integer `3`, expected a string", "role: unknown variant `boss`, expected one of
+// ...". The first fault in field order is reported.
+[[nodiscard]] const json::Dialect& request_body_dialect();
+
+template <class T>
+[[nodiscard]] std::span<const std::string_view> body_field_names() {
+  if constexpr (requires { T::kFields; }) {
+    return std::span<const std::string_view>(T::kFields);
+  } else {
+    return T::json_fields();
+  }
+}
+
 template <class T>
 [[nodiscard]] Result<T, ApiError> json_body(Request& request) {
   auto value = read_json_value(request);
   if (!value) return fail(std::move(value).error());
-  if (value->is_object()) accept_user_facing_field_aliases(value->as_object(), std::span<const std::string_view>(T::kFields));
+  if (value->is_object()) accept_user_facing_field_aliases(value->as_object(), body_field_names<T>());
   auto typed = T::from_json(*value);
   if (!typed) return fail(json_type_error(typed.error()));
   return std::move(*typed);
@@ -81,3 +104,12 @@ class ObjectReader {
 [[nodiscard]] std::string invalid_type(const boost::json::value& value, std::string_view expected);
 
 }  // namespace ruk::api
+
+// Describes a request body's fields in order; unknown fields are refused and the array form is
+// not read. At namespace scope, after the type.
+#define RUK_DESCRIBE_REQUEST_BODY(Body, ...)                                                        \
+  RUK_DESCRIBE_RECORD(Body, __VA_ARGS__);                                                           \
+  constexpr ::ruk::json::RecordOptions json_record_options(const Body*) {                          \
+    return ::ruk::json::RecordOptions{.refuse_unknown_keys = true, .array_form = false};            \
+  }                                                                                                 \
+  static_assert(true)

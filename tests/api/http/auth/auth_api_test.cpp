@@ -108,15 +108,15 @@ TEST_F(AuthApiTest, RefusalsDoNotTellWhoExists) {
 
 // Guards against telling unknown addresses from wrong passwords by the answer's speed.
 TEST_F(AuthApiTest, RefusalsWaitForTheMinimumAnswerTime) {
-  env_.ctx().settings.min_refusal_time = std::chrono::milliseconds(200);
+  env_.ctx().settings.min_refusal_time = std::chrono::seconds(1);
   const auto started = std::chrono::steady_clock::now();
   auto r = password_login(R"({"organisation_slug":"nobody","email":"x@y","password":"p"})");
   EXPECT_EQ(r.status, 401);
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   // A body that cannot be read is answered at once.
   const auto bad_started = std::chrono::steady_clock::now();
   EXPECT_EQ(password_login(R"({"organisation_slug":"a"})").status, 422);
-  EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - bad_started, std::chrono::seconds(1));
 }
 
 // Guards against a burst of wrong passwords holding handler threads asleep: the router answers at

@@ -1,127 +1,140 @@
-// The request bodies of the sign-in API: every field listed, unknown fields refused, read by the
-// JSON body extractor. Value types.
+// The request bodies of the sign-in API: every field described once, unknown fields refused, read
+// by the JSON body extractor. Value types.
 #pragma once
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <boost/json/value.hpp>
 
+#include "ruk/api/http/json_body.hpp"
 #include "ruk/base/result.hpp"
 
 namespace ruk::api::auth {
 
 struct PasswordLogin {
-  static constexpr std::string_view kTypeName = "struct PasswordLogin";
-  static constexpr std::array<std::string_view, 5> kFields{"organisation_slug", "email", "password", "return_to",
-                                                           "code_challenge"};
   std::string organisation_slug;
   std::string email;
   std::string password;
   std::optional<std::string> return_to;
   std::optional<std::string> code_challenge;
   static Result<PasswordLogin, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(PasswordLogin, organisation_slug, email, password, return_to, code_challenge);
 
 // The body of the magic-link request and of the passkey start.
 struct EmailLogin {
-  static constexpr std::string_view kTypeName = "struct EmailLogin";
-  static constexpr std::array<std::string_view, 4> kFields{"organisation_slug", "email", "return_to", "code_challenge"};
   std::string organisation_slug;
   std::string email;
   std::optional<std::string> return_to;
   std::optional<std::string> code_challenge;
   static Result<EmailLogin, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(EmailLogin, organisation_slug, email, return_to, code_challenge);
 
 struct MagicLinkVerify {
-  static constexpr std::string_view kTypeName = "struct MagicLinkVerify";
-  static constexpr std::array<std::string_view, 2> kFields{"organisation_slug", "code"};
   std::string organisation_slug;
   std::string code;
   static Result<MagicLinkVerify, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(MagicLinkVerify, organisation_slug, code);
 
 struct PasskeyAssertion {
-  static constexpr std::string_view kTypeName = "struct PasskeyAssertion";
-  static constexpr std::array<std::string_view, 1> kFields{"credential"};
-  std::string credential_json;
+  std::string credential;  // any JSON value, as compact JSON text
   static Result<PasskeyAssertion, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(PasskeyAssertion, credential);
+constexpr auto json_field_forms(const PasskeyAssertion*) {
+  return std::tuple{json::field(&PasskeyAssertion::credential, json::Shape::kJsonText)};
+}
 
 struct CodeInput {
-  static constexpr std::string_view kTypeName = "struct CodeInput";
-  static constexpr std::array<std::string_view, 1> kFields{"code"};
   std::string code;
   static Result<CodeInput, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(CodeInput, code);
 
 struct StepUpPassword {
-  static constexpr std::string_view kTypeName = "struct StepUpPassword";
-  static constexpr std::array<std::string_view, 1> kFields{"password"};
   std::string password;
   static Result<StepUpPassword, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(StepUpPassword, password);
 
 struct NativeGrantRequest {
-  static constexpr std::string_view kTypeName = "struct NativeGrantRequest";
-  static constexpr std::array<std::string_view, 1> kFields{"code_challenge"};
   std::string code_challenge;
   static Result<NativeGrantRequest, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(NativeGrantRequest, code_challenge);
 
 struct NativeTokenRequest {
-  static constexpr std::string_view kTypeName = "struct NativeTokenRequest";
-  static constexpr std::array<std::string_view, 2> kFields{"code", "code_verifier"};
   std::string code;
   std::string code_verifier;
   static Result<NativeTokenRequest, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(NativeTokenRequest, code, code_verifier);
 
 struct PasswordResetRequest {
-  static constexpr std::string_view kTypeName = "struct PasswordResetRequest";
-  static constexpr std::array<std::string_view, 2> kFields{"organisation_slug", "email"};
   std::string organisation_slug;
   std::string email;
   static Result<PasswordResetRequest, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(PasswordResetRequest, organisation_slug, email);
 
 struct PasswordResetCompletion {
-  static constexpr std::string_view kTypeName = "struct PasswordResetCompletion";
-  static constexpr std::array<std::string_view, 4> kFields{"organisation_slug", "user_id", "code", "new_password"};
   std::string organisation_slug;
   std::string user_id;
   std::string code;
   std::string new_password;
   static Result<PasswordResetCompletion, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(PasswordResetCompletion, organisation_slug, user_id, code, new_password);
+
+// What an invitation link was sent for.
+enum class InviteKind { kInvite, kVerify };
+inline constexpr std::array<std::string_view, 2> kInviteKindWords{"invite", "verify"};
+constexpr std::span<const std::string_view> json_enum_words(InviteKind) { return kInviteKindWords; }
 
 struct InviteAccept {
-  static constexpr std::string_view kTypeName = "struct InviteAccept";
-  static constexpr std::array<std::string_view, 4> kFields{"organisation_slug", "user_id", "code", "kind"};
   std::string organisation_slug;
   std::string user_id;
   std::string code;
-  bool verify = false;  // kind "verify"; "invite" otherwise
+  InviteKind kind = InviteKind::kInvite;
+  [[nodiscard]] bool verify() const { return kind == InviteKind::kVerify; }
   static Result<InviteAccept, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(InviteAccept, organisation_slug, user_id, code, kind);
 
 struct NewPassword {
-  static constexpr std::string_view kTypeName = "struct NewPassword";
-  static constexpr std::array<std::string_view, 1> kFields{"password"};
   std::string password;
   static Result<NewPassword, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(NewPassword, password);
 
 struct PasskeyRegistration {
-  static constexpr std::string_view kTypeName = "struct PasskeyRegistration";
-  static constexpr std::array<std::string_view, 3> kFields{"passkey_id", "credential", "name"};
   std::string passkey_id;
-  std::string credential_json;
+  std::string credential;  // any JSON value, as compact JSON text
   std::string name;
   static Result<PasskeyRegistration, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(PasskeyRegistration, passkey_id, credential, name);
+constexpr auto json_field_forms(const PasskeyRegistration*) {
+  return std::tuple{json::field(&PasskeyRegistration::credential, json::Shape::kJsonText)};
+}
 
 }  // namespace ruk::api::auth

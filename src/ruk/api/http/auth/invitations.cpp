@@ -15,7 +15,7 @@ Result<Response, ApiError> accept_invite(const Ctx& ctx, const AppState&, Reques
   auto call = RUK_TRY(open_sign_in<InviteAccept>(*ctx, request));
   const InviteAccept& body = call.body;
   auto accepted =
-      identity::accept_invite(*ctx, call.client, {body.organisation_slug, body.user_id, body.code, body.verify});
+      identity::accept_invite(*ctx, call.client, {body.organisation_slug, body.user_id, body.code, body.verify()});
   if (!accepted) return sign_in_refusal(request, accepted.error());
   boost::json::object o;
   o["organisation_name"] = accepted->organisation.name;
@@ -54,7 +54,7 @@ Result<Response, ApiError> finish_invite_passkey(const Ctx& ctx, const AppState&
   auto name = validate_text_field("name", call.body.name, 60);
   if (!name) return sign_in_error(request, name.error());
   auto finished =
-      identity::finish_invite_passkey(*ctx, *accepted, call.body.passkey_id, call.body.credential_json, *name);
+      identity::finish_invite_passkey(*ctx, *accepted, call.body.passkey_id, call.body.credential, *name);
   if (!finished) return sign_in_refusal(request, finished.error());
   Response response = Response::empty(204);
   response.headers.add("cache-control", "no-store");

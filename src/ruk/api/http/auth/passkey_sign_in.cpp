@@ -28,7 +28,7 @@ Result<Response, ApiError> start_passkey_login(const Ctx& ctx, const AppState&, 
 Result<Response, ApiError> finish_passkey_login(const Ctx& ctx, const AppState&, Request& request) {
   auto call = RUK_TRY(open_sign_in<PasskeyAssertion>(*ctx, request));
   return sign_in_step_answer(*ctx, request,
-                             identity::finish_passkey_login(*ctx, call.flow_token, call.body.credential_json));
+                             identity::finish_passkey_login(*ctx, call.flow_token, call.body.credential));
 }
 
 }  // namespace

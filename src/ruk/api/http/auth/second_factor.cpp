@@ -33,7 +33,7 @@ Result<Response, ApiError> start_login_mfa_passkey(const Ctx& ctx, const AppStat
 Result<Response, ApiError> finish_login_mfa_passkey(const Ctx& ctx, const AppState&, Request& request) {
   auto call = RUK_TRY(open_sign_in<PasskeyAssertion>(*ctx, request));
   return sign_in_step_answer(*ctx, request,
-                             identity::finish_login_mfa_passkey(*ctx, call.flow_token, call.body.credential_json));
+                             identity::finish_login_mfa_passkey(*ctx, call.flow_token, call.body.credential));
 }
 
 }  // namespace

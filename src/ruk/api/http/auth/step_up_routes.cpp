@@ -57,7 +57,7 @@ Result<Response, ApiError> start_passkey_step_up(const Ctx& ctx, const AppState&
 Result<Response, ApiError> finish_passkey_step_up(const Ctx& ctx, const AppState& state, Request& request) {
   auto [principal, call] = RUK_TRY(open_step_up<PasskeyAssertion>(ctx, state, request));
   return confirmed(request,
-                   identity::finish_passkey_step_up(*ctx, step_up_caller(principal), call.body.credential_json));
+                   identity::finish_passkey_step_up(*ctx, step_up_caller(principal), call.body.credential));
 }
 
 Result<Response, ApiError> start_issuer_step_up(const Ctx& ctx, const AppState& state, Request& request) {

@@ -4,6 +4,7 @@
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/keys/keys_call.hpp"
+#include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
 #include "ruk/base/json.hpp"
@@ -18,40 +19,44 @@ constexpr std::string_view kPath = "/v1/organisations/{organisation_id}/ai-setti
 constexpr std::string_view kLocalRefusal =
     "the Local organisation calls models with the device owner's own key and has no AI settings";
 
-struct UpdateAiSettingsBody {
-  static constexpr std::string_view kTypeName = "struct UpdateAiSettings";
-  static constexpr std::array<std::string_view, 2> kFields{"eu_only", "providers"};
-  core::UpdateAiSettings value;
-
-  static Result<UpdateAiSettingsBody, std::string> from_json(const boost::json::value& v) {
-    auto reader = ObjectReader::open(v, kTypeName, kFields);
-    if (!reader) return fail(reader.error());
-    UpdateAiSettingsBody body;
-    auto eu_only = reader->optional_bool("eu_only");
-    if (!eu_only) return fail(eu_only.error());
-    body.value.eu_only = *eu_only;
-    if (const boost::json::value* list = reader->raw("providers"); list && !list->is_null()) {
-      if (!list->is_array()) return fail("providers: " + invalid_type(*list, "a sequence"));
-      static constexpr std::array<std::string_view, 2> kSettingFields{"provider", "enabled"};
-      for (const boost::json::value& item : list->as_array()) {
-        auto entry = ObjectReader::open(item, "struct AiProviderSetting", kSettingFields);
-        if (!entry) return fail("providers: " + entry.error());
-        auto name = entry->required_string("provider");
-        if (!name) return fail("providers: " + name.error());
-        auto provider = core::ai_provider_from_text(*name);
-        if (!provider) {
-          return fail("providers: unknown variant `" + *name +
-                      "`, expected one of `anthropic`, `google`, `mistral`, `openai`, `deepseek`");
-        }
-        const boost::json::value* enabled = entry->raw("enabled");
-        if (enabled == nullptr) return fail("providers: missing field `enabled`");
-        if (!enabled->is_bool()) return fail("providers: " + invalid_type(*enabled, "a boolean"));
-        body.value.providers.push_back({*provider, enabled->as_bool()});
-      }
-    }
-    return body;
+// Hand-written: an unknown provider is refused without naming this field, only the list.
+void read_provider(json::FieldReader& reader, std::string_view key, store::AiProvider& out) {
+  const boost::json::value* value = reader.required(key, json::Want::Kind::kWord);
+  std::string name;
+  if (value == nullptr || !reader.read(key, *value, name)) return;
+  if (auto provider = core::ai_provider_from_text(name)) {
+    out = *provider;
+  } else {
+    reader.fault("unknown variant `" + name + "`, " + expected_one_of(json_enum_words(store::AiProvider{})));
   }
+}
+
+// An item of UpdateAiSettings's list.
+struct AiProviderSetting {
+  store::AiProvider provider = store::AiProvider::anthropic;
+  bool enabled = false;
 };
+RUK_DESCRIBE_REQUEST_BODY(AiProviderSetting, provider, enabled);
+constexpr auto json_field_forms(const AiProviderSetting*) {
+  return std::tuple{json::custom_field(&AiProviderSetting::provider, read_provider, nullptr)};
+}
+
+struct UpdateAiSettings {
+  std::optional<bool> eu_only;
+  std::vector<AiProviderSetting> providers;
+  [[nodiscard]] core::UpdateAiSettings value() const {
+    core::UpdateAiSettings change{eu_only, {}};
+    for (const auto& p : providers) change.providers.push_back({p.provider, p.enabled});
+    return change;
+  }
+  static Result<UpdateAiSettings, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(UpdateAiSettings, eu_only, providers);
+constexpr auto json_field_forms(const UpdateAiSettings*) {
+  return std::tuple{json::field(&UpdateAiSettings::providers, json::Presence::kDefaultOrNull)};
+}
+RUK_REQUEST_BODY_CODEC(UpdateAiSettings);
 
 Response settings_response(const core::AiSettings& view) {
   boost::json::array providers;
@@ -82,9 +87,9 @@ Result<Response, ApiError> get_ai_settings(const KeysRouteSettings& settings, co
 
 Result<Response, ApiError> update_ai_settings(const KeysRouteSettings& settings, const AppState& state,
                                               Request& request) {
-  auto call = RUK_TRY(open_call<UpdateAiSettingsBody>(settings, state, request, kAdminWithStepUp));
+  auto call = RUK_TRY(open_call<UpdateAiSettings>(settings, state, request, kAdminWithStepUp));
   auto view = core::update_ai_settings(settings_source(settings, state), call.principal.user.id, call.organisation_id,
-                                       call.body.value);
+                                       call.body.value());
   if (!view) {
     if (auto* v = std::get_if<core::ValidationFailure>(&view.error())) return fail(api_error_of(*v));
     return fail(api_error_from_store_error(std::get<store::StoreError>(view.error())));

@@ -5,6 +5,7 @@
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/keys/keys_call.hpp"
+#include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
 #include "ruk/base/json.hpp"
@@ -17,53 +18,41 @@ namespace core = ruk::keys;
 constexpr std::string_view kList = "/v1/organisations/{organisation_id}/model-credentials";
 constexpr std::string_view kOne = "/v1/organisations/{organisation_id}/model-credentials/{credential_id}";
 
-Result<std::vector<std::string>, std::string> grants(const ObjectReader& reader) {
-  auto list = reader.optional_string_list("workspace_ids");
-  if (!list) return fail(list.error());
-  return list->value_or(std::vector<std::string>{});
+struct CreateModelCredential {
+  std::string name;
+  store::ModelCredentialKind kind = store::ModelCredentialKind::anthropic_api_key;
+  std::string secret;
+  std::optional<std::string> azure_resource;
+  bool eu_data_zone = false;
+  std::vector<std::string> workspace_ids;
+  [[nodiscard]] core::CreateModelCredential value() const {
+    return {name, kind, secret, azure_resource, eu_data_zone, workspace_ids};
+  }
+  static Result<CreateModelCredential, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(CreateModelCredential, name, kind, secret, azure_resource, eu_data_zone, workspace_ids);
+constexpr auto json_field_forms(const CreateModelCredential*) {
+  return std::tuple{json::field(&CreateModelCredential::eu_data_zone, json::Presence::kDefault),
+                    json::field(&CreateModelCredential::workspace_ids, json::Presence::kDefaultOrNull)};
 }
+RUK_REQUEST_BODY_CODEC(CreateModelCredential);
 
-struct CreateBody {
-  static constexpr std::string_view kTypeName = "struct CreateModelCredential";
-  static constexpr std::array<std::string_view, 6> kFields{"name", "kind", "secret", "azure_resource", "eu_data_zone",
-                                                           "workspace_ids"};
-  core::CreateModelCredential value;
-  static Result<CreateBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    CreateBody b;
-    b.value.name = RUK_TRY(r->required_string("name"));
-    const std::string kind = RUK_TRY(r->required_string("kind"));
-    auto parsed = core::model_credential_kind_from_text(kind);
-    if (!parsed) {
-      return fail("kind: unknown variant `" + kind +
-                  "`, expected one of `gemini_api_key`, `vertex_api_key`, `openai_api_key`, `azure_openai_key`, "
-                  "`mistral_api_key`, `anthropic_api_key`");
-    }
-    b.value.kind = *parsed;
-    b.value.secret = RUK_TRY(r->required_string("secret"));
-    b.value.azure_resource = RUK_TRY(r->optional_string("azure_resource"));
-    b.value.eu_data_zone = RUK_TRY(r->bool_or("eu_data_zone", false));
-    b.value.workspace_ids = RUK_TRY(grants(*r));
-    return b;
-  }
+struct UpdateModelCredential {
+  std::optional<std::string> secret;
+  std::optional<std::string> azure_resource;
+  bool eu_data_zone = false;
+  std::vector<std::string> workspace_ids;
+  [[nodiscard]] core::UpdateModelCredential value() const { return {secret, azure_resource, eu_data_zone, workspace_ids}; }
+  static Result<UpdateModelCredential, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
-
-struct UpdateBody {
-  static constexpr std::string_view kTypeName = "struct UpdateModelCredential";
-  static constexpr std::array<std::string_view, 4> kFields{"secret", "azure_resource", "eu_data_zone", "workspace_ids"};
-  core::UpdateModelCredential value;
-  static Result<UpdateBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    UpdateBody b;
-    b.value.secret = RUK_TRY(r->optional_string("secret"));
-    b.value.azure_resource = RUK_TRY(r->optional_string("azure_resource"));
-    b.value.eu_data_zone = RUK_TRY(r->bool_or("eu_data_zone", false));
-    b.value.workspace_ids = RUK_TRY(grants(*r));
-    return b;
-  }
-};
+RUK_DESCRIBE_REQUEST_BODY(UpdateModelCredential, secret, azure_resource, eu_data_zone, workspace_ids);
+constexpr auto json_field_forms(const UpdateModelCredential*) {
+  return std::tuple{json::field(&UpdateModelCredential::eu_data_zone, json::Presence::kDefault),
+                    json::field(&UpdateModelCredential::workspace_ids, json::Presence::kDefaultOrNull)};
+}
+RUK_REQUEST_BODY_CODEC(UpdateModelCredential);
 
 boost::json::object credential_view(const core::ModelCredentialRecord& r) {
   ViewWriter w;
@@ -117,22 +106,22 @@ Result<Response, ApiError> list_credentials(const KeysRouteSettings& settings, c
 
 Result<Response, ApiError> create_credential(const KeysRouteSettings& settings, const AppState& state,
                                              Request& request) {
-  auto call = RUK_TRY(open_call<CreateBody>(settings, state, request, kAdminWithStepUp));
+  auto call = RUK_TRY(open_call<CreateModelCredential>(settings, state, request, kAdminWithStepUp));
   auto deps = RUK_TRY(credential_deps(settings, state));
-  auto created = core::create_model_credential(deps, call.principal.user.id, call.organisation_id, call.body.value);
+  auto created = core::create_model_credential(deps, call.principal.user.id, call.organisation_id, call.body.value());
   if (!created) {
-    auto name = core::validate_credential_name(call.body.value.name);
-    return fail(credential_error(created.error(), name ? *name : call.body.value.name));
+    auto name = core::validate_credential_name(call.body.name);
+    return fail(credential_error(created.error(), name ? *name : call.body.name));
   }
   return Response::json(201, ruk::json::write(credential_view(*created)));
 }
 
 Result<Response, ApiError> update_credential(const KeysRouteSettings& settings, const AppState& state,
                                              Request& request) {
-  auto call = RUK_TRY(open_call<UpdateBody>(settings, state, request, kAdminWithStepUp));
+  auto call = RUK_TRY(open_call<UpdateModelCredential>(settings, state, request, kAdminWithStepUp));
   auto deps = RUK_TRY(credential_deps(settings, state));
   auto updated = core::update_model_credential(deps, call.principal.user.id, call.organisation_id,
-                                               path_param(request, "credential_id"), call.body.value);
+                                               path_param(request, "credential_id"), call.body.value());
   if (!updated) return fail(credential_error(updated.error()));
   return Response::json(200, ruk::json::write(credential_view(*updated)));
 }

@@ -8,6 +8,7 @@
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/keys/keys_call.hpp"
+#include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
@@ -29,112 +30,116 @@ constexpr Gate kAdminWithStepUp{Gate::Caller::kAdmin, kLocalRefusal, true};
 
 // ---- request bodies
 
-Result<std::optional<Instant>, std::string> optional_time(const ObjectReader& r, std::string_view name) {
-  auto text = r.optional_string(name);
-  if (!text) return fail(text.error());
-  if (!*text) return std::optional<Instant>();
-  auto t = parse_rfc3339(**text);
-  if (!t) return fail(std::string(name) + ": input contains invalid characters");
-  return std::optional<Instant>(*t);
-}
-
-struct CreateIdentityBody {
-  static constexpr std::string_view kTypeName = "struct CreateServiceIdentity";
-  static constexpr std::array<std::string_view, 2> kFields{"name", "description"};
+struct CreateServiceIdentity {
   std::string name;
   std::optional<std::string> description;
-  static Result<CreateIdentityBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    CreateIdentityBody b;
-    b.name = RUK_TRY(r->required_string("name"));
-    b.description = RUK_TRY(r->optional_string("description"));
-    return b;
-  }
+  static Result<CreateServiceIdentity, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(CreateServiceIdentity, name, description);
+RUK_REQUEST_BODY_CODEC(CreateServiceIdentity);
 
-struct UpdateIdentityBody {
-  static constexpr std::string_view kTypeName = "struct UpdateServiceIdentity";
-  static constexpr std::array<std::string_view, 3> kFields{"name", "description", "status"};
-  core::UpdateServiceIdentity value;
-  static Result<UpdateIdentityBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    UpdateIdentityBody b;
-    b.value.name = RUK_TRY(r->optional_string("name"));
-    if (const boost::json::value* d = r->raw("description")) {
-      if (d->is_null()) {
-        b.value.description = std::optional<std::string>();
-      } else if (d->is_string()) {
-        b.value.description = std::optional<std::string>(std::string(d->as_string()));
-      } else {
-        return fail("description: " + invalid_type(*d, "a string"));
-      }
-    }
-    auto status = RUK_TRY(r->optional_string("status"));
+// The statuses a caller may set; "deleted" is reached by deleting the identity.
+enum class SettableStatus { kActive, kDisabled };
+constexpr std::array<std::string_view, 2> kSettableStatusWords{"active", "disabled"};
+constexpr std::span<const std::string_view> json_enum_words(SettableStatus) { return kSettableStatusWords; }
+
+// Absent keeps the description, null clears it. Hand-written: this fault names the field.
+void read_description(json::FieldReader& reader, std::string_view key,
+                      std::optional<std::optional<std::string>>& out) {
+  const boost::json::value* value = reader.slot(key);
+  if (value == nullptr) return;
+  if (value->is_null()) {
+    out.emplace();
+  } else if (value->is_string()) {
+    out.emplace(std::string(value->get_string()));
+  } else {
+    reader.nested_fault(key, invalid_type(*value, "a string"));
+  }
+}
+
+struct UpdateServiceIdentity {
+  std::optional<std::string> name;
+  std::optional<std::optional<std::string>> description;
+  std::optional<SettableStatus> status;
+  [[nodiscard]] core::UpdateServiceIdentity value() const {
+    core::UpdateServiceIdentity change{name, description, std::nullopt};
     if (status) {
-      if (*status == "active") {
-        b.value.status = store::ServiceIdentityStatus::kActive;
-      } else if (*status == "disabled") {
-        b.value.status = store::ServiceIdentityStatus::kDisabled;
-      } else {
-        return fail("status: unknown variant `" + *status + "`, expected `active` or `disabled`");
-      }
+      change.status = *status == SettableStatus::kActive ? store::ServiceIdentityStatus::kActive
+                                                        : store::ServiceIdentityStatus::kDisabled;
     }
-    return b;
+    return change;
   }
+  static Result<UpdateServiceIdentity, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(UpdateServiceIdentity, name, description, status);
+constexpr auto json_field_forms(const UpdateServiceIdentity*) {
+  return std::tuple{json::custom_field(&UpdateServiceIdentity::description, read_description, nullptr)};
+}
+RUK_REQUEST_BODY_CODEC(UpdateServiceIdentity);
 
-struct CreateKeyBody {
-  static constexpr std::string_view kTypeName = "struct CreateApiKey";
-  static constexpr std::array<std::string_view, 3> kFields{"name", "scopes", "expires_at"};
-  core::CreateApiKey value;
-  static Result<CreateKeyBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    CreateKeyBody b;
-    b.value.name = RUK_TRY(r->required_string("name"));
-    for (const std::string& name : RUK_TRY(r->required_string_list("scopes"))) {
-      auto scope = core::api_scope_from_name(name);
-      if (!scope) return fail("scopes: unknown variant `" + name + "`");
-      b.value.scopes.push_back(*scope);
+// Scope names are many, so an unknown one is refused without listing them.
+void read_scopes(json::FieldReader& reader, std::string_view key, std::vector<core::ApiScope>& out) {
+  const boost::json::value* value = reader.required(key, json::Want::Kind::kStrings);
+  std::vector<std::string> names;
+  if (value == nullptr || !reader.read_strings(key, *value, names)) return;
+  for (const std::string& name : names) {
+    auto scope = core::api_scope_from_name(name);
+    if (!scope) {
+      reader.nested_fault(key, "unknown variant `" + name + "`");
+      return;
     }
-    b.value.expires_at = RUK_TRY(optional_time(*r, "expires_at"));
-    return b;
+    out.push_back(*scope);
   }
-};
+}
 
-struct RotateKeyBody {
-  static constexpr std::string_view kTypeName = "struct RotateApiKey";
-  static constexpr std::array<std::string_view, 2> kFields{"overlap_seconds", "expires_at"};
-  core::RotateApiKey value;
-  static Result<RotateKeyBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    RotateKeyBody b;
-    auto overlap = RUK_TRY(r->optional_u64("overlap_seconds"));
-    if (overlap && *overlap > 4'294'967'295ULL) return fail("overlap_seconds: invalid value, expected u32");
-    b.value.overlap_seconds = overlap;
-    b.value.expires_at = RUK_TRY(optional_time(*r, "expires_at"));
-    return b;
+struct CreateApiKey {
+  std::string name;
+  std::vector<core::ApiScope> scopes;
+  std::optional<Instant> expires_at;
+  [[nodiscard]] core::CreateApiKey value() const { return {name, scopes, expires_at}; }
+  static Result<CreateApiKey, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(CreateApiKey, name, scopes, expires_at);
+constexpr auto json_field_forms(const CreateApiKey*) {
+  return std::tuple{json::custom_field(&CreateApiKey::scopes, read_scopes, nullptr)};
+}
+RUK_REQUEST_BODY_CODEC(CreateApiKey);
+
+// Read as u64, then held to the 32-bit range with a fault of its own.
+void read_overlap(json::FieldReader& reader, std::string_view key, std::optional<std::uint64_t>& out) {
+  const boost::json::value* value = reader.present(key);
+  std::uint64_t seconds = 0;
+  if (value == nullptr || !reader.read(key, *value, seconds)) return;
+  if (seconds > UINT32_MAX) {
+    reader.nested_fault(key, "invalid value, expected u32");
+    return;
   }
-};
+  out = seconds;
+}
 
-struct SetSpaceBody {
-  static constexpr std::string_view kTypeName = "struct SetServiceIdentityWorkspace";
-  static constexpr std::array<std::string_view, 1> kFields{"role"};
+struct RotateApiKey {
+  std::optional<std::uint64_t> overlap_seconds;
+  std::optional<Instant> expires_at;
+  [[nodiscard]] core::RotateApiKey value() const { return {overlap_seconds, expires_at}; }
+  static Result<RotateApiKey, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(RotateApiKey, overlap_seconds, expires_at);
+constexpr auto json_field_forms(const RotateApiKey*) {
+  return std::tuple{json::custom_field(&RotateApiKey::overlap_seconds, read_overlap, nullptr)};
+}
+RUK_REQUEST_BODY_CODEC(RotateApiKey);
+
+struct SetServiceIdentityWorkspace {
   store::WorkspaceRole role = store::WorkspaceRole::kViewer;
-  static Result<SetSpaceBody, std::string> from_json(const boost::json::value& v) {
-    auto r = ObjectReader::open(v, kTypeName, kFields);
-    if (!r) return fail(r.error());
-    const std::string role = RUK_TRY(r->required_string("role"));
-    auto parsed = store::enum_from_text<store::WorkspaceRole>(role);
-    if (!parsed) return fail("role: unknown variant `" + role + "`, expected one of `viewer`, `editor`, `admin`");
-    SetSpaceBody b;
-    b.role = *parsed;
-    return b;
-  }
+  static Result<SetServiceIdentityWorkspace, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
 };
+RUK_DESCRIBE_REQUEST_BODY(SetServiceIdentityWorkspace, role);
+RUK_REQUEST_BODY_CODEC(SetServiceIdentityWorkspace);
 
 // ---- views
 
@@ -218,7 +223,7 @@ Result<std::string, ApiError> shown_name(const AppState& state, const ServiceIde
 // ---- handlers
 
 Result<Response, ApiError> create_identity(const KeysRouteSettings& settings, const AppState& state, Request& request) {
-  auto call = RUK_TRY(open_call<CreateIdentityBody>(settings, state, request, kAdminWithStepUp));
+  auto call = RUK_TRY(open_call<CreateServiceIdentity>(settings, state, request, kAdminWithStepUp));
   ServiceIdentityRecord r = RUK_TRY(answer_of(core::create_service_identity(
       identities(state), call.principal.user.id, call.organisation_id, call.body.name, call.body.description,
       *settings.clock)));
@@ -243,9 +248,9 @@ Result<Response, ApiError> get_identity(const KeysRouteSettings& settings, const
 }
 
 Result<Response, ApiError> update_identity(const KeysRouteSettings& settings, const AppState& state, Request& request) {
-  auto call = RUK_TRY(open_call<UpdateIdentityBody>(settings, state, request, kAdmin));
+  auto call = RUK_TRY(open_call<UpdateServiceIdentity>(settings, state, request, kAdmin));
   ServiceIdentityRecord r = RUK_TRY(answer_of(core::update_service_identity(
-      identities(state), call.principal.user.id, call.organisation_id, path_param(request, "id"), call.body.value,
+      identities(state), call.principal.user.id, call.organisation_id, path_param(request, "id"), call.body.value(),
       work_canceller(settings, state), *settings.clock)));
   // The change is stored: a failed read of the space's name shows the stored name instead.
   auto shown = shown_name(state, r);
@@ -274,20 +279,20 @@ Result<Response, ApiError> list_keys(const KeysRouteSettings& settings, const Ap
 }
 
 Result<Response, ApiError> create_key(const KeysRouteSettings& settings, const AppState& state, Request& request) {
-  auto call = RUK_TRY(open_call<CreateKeyBody>(settings, state, request, kAdminWithStepUp));
+  auto call = RUK_TRY(open_call<CreateApiKey>(settings, state, request, kAdminWithStepUp));
   ServiceIdentityRecord identity =
       RUK_TRY(answer_of(core::require_service_identity(identities(state), call.organisation_id, path_param(request, "id"))));
   auto minted = RUK_TRY(answer_of(
-      core::create_api_key(identities(state), call.principal.user.id, identity, call.body.value, *settings.clock)));
+      core::create_api_key(identities(state), call.principal.user.id, identity, call.body.value(), *settings.clock)));
   return created_key(minted, settings.clock->now());
 }
 
 Result<Response, ApiError> rotate_key(const KeysRouteSettings& settings, const AppState& state, Request& request) {
-  auto call = RUK_TRY(open_call<RotateKeyBody>(settings, state, request, kAdminWithStepUp));
+  auto call = RUK_TRY(open_call<RotateApiKey>(settings, state, request, kAdminWithStepUp));
   ServiceIdentityRecord identity =
       RUK_TRY(answer_of(core::require_service_identity(identities(state), call.organisation_id, path_param(request, "id"))));
   auto minted = RUK_TRY(answer_of(core::rotate_api_key(identities(state), call.principal.user.id, identity,
-                                                       path_param(request, "key_id"), call.body.value,
+                                                       path_param(request, "key_id"), call.body.value(),
                                                        *settings.clock)));
   return created_key(minted, settings.clock->now());
 }
@@ -335,7 +340,7 @@ Result<Response, ApiError> list_spaces(const KeysRouteSettings& settings, const 
 }
 
 Result<Response, ApiError> set_space(const KeysRouteSettings& settings, const AppState& state, Request& request) {
-  auto call = RUK_TRY(open_call<SetSpaceBody>(settings, state, request, kAdmin));
+  auto call = RUK_TRY(open_call<SetServiceIdentityWorkspace>(settings, state, request, kAdmin));
   auto space = RUK_TRY(answer_of(core::set_identity_space(space_stores(settings, state), call.principal.user.id,
                                                           call.organisation_id, path_param(request, "id"),
                                                           path_param(request, "space_id"), call.body.role)));

@@ -1,8 +1,9 @@
 // The JSON `body` of every stored record: one writer and one reader per record type, shared by
-// the SQLite and memory stores. Writers emit compact JSON with the keys in the record's field
-// order; readers skip unknown keys, refuse duplicate keys, wrong types, unknown enumeration words
-// and missing required fields with a message naming the field (a Backend StoreError).
-// Stateless; safe from any thread.
+// the SQLite and memory stores. Most records list their fields once beside their declaration
+// (RUK_DESCRIBE_RECORD) and the one record codec does the work. Writers emit compact JSON with
+// the keys in the described order; readers also take the array form, skip unknown keys, refuse
+// duplicate keys, wrong types, unknown enumeration words and missing required fields with a
+// message naming the field (a Backend StoreError). Stateless; safe from any thread.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -18,6 +19,11 @@ RUK_STORE_ENUM_WORDS(ConversationKind, std::string_view("direct"), std::string_v
 enum class NotifyLevel { kAll, kNewPosts, kMentions, kNone };
 RUK_STORE_ENUM_WORDS(NotifyLevel, std::string_view("all"), std::string_view("new_posts"),
                      std::string_view("mentions"), std::string_view("none"));
+
+// A member's notify level in a stored body. Older readers know no "new_posts": it is written as
+// "mentions" plus "notify_new_posts": true.
+void read_stored_notify(json::FieldReader& reader, std::string_view key, std::optional<NotifyLevel>& out);
+void write_stored_notify(boost::json::object& out, std::string_view key, const std::optional<NotifyLevel>& level);
 
 struct ConversationActivity {
   std::string conversation_id;

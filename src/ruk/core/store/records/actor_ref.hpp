@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
 namespace ruk::store {
@@ -18,5 +19,6 @@ struct ActorRef {
   std::string id;
   friend bool operator==(const ActorRef&, const ActorRef&) = default;
 };
+RUK_DESCRIBE_RECORD(ActorRef, type, id);
 
 }  // namespace ruk::store

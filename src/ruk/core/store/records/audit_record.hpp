@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -16,6 +18,9 @@ struct RetentionSpan {
   [[nodiscard]] bool is_zero() const { return secs == 0 && nanos == 0; }
   friend bool operator==(const RetentionSpan&, const RetentionSpan&) = default;
 };
+// Stored as {"secs", "nanos"}; whole seconds held in the nanoseconds are carried over on reading.
+void json_read(json::FieldReader& reader, std::string_view key, const boost::json::value& value, RetentionSpan& out);
+[[nodiscard]] boost::json::value json_write(const RetentionSpan& span);
 
 struct AuditRecord {
   std::string organisation_id;
@@ -35,5 +40,12 @@ struct AuditRecord {
   std::optional<std::string> api_key_id;
   friend bool operator==(const AuditRecord&, const AuditRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(AuditRecord, organisation_id, occurred_at, event_id, subject, actor_type, actor_user_id,
+                    workspace_id, conversation_id, target_type, target_id, envelope, api_key_id, retention);
+constexpr auto json_field_forms(const AuditRecord*) {
+  return std::tuple{json::field(&AuditRecord::envelope, json::Shape::kBytes),
+                    json::field(&AuditRecord::api_key_id, json::Presence::kOmitNone),
+                    json::field(&AuditRecord::retention, json::Presence::kDefaultOrNull)};
+}
 
 }  // namespace ruk::store

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/actor_ref.hpp"
@@ -35,6 +36,15 @@ struct ChannelRecord {
   std::optional<Instant> platform_deleted_at;
   friend bool operator==(const ChannelRecord&, const ChannelRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(ChannelRecord, organisation_id, workspace_id, id, name, purpose, membership, default_agent,
+                    pinned_file_ids, created_by, updates, binding_id, archived_at, created_at, updated_at,
+                    platform_deleted_at);
+constexpr auto json_field_forms(const ChannelRecord*) {
+  return std::tuple{json::field(&ChannelRecord::purpose, json::Presence::kDefault),
+                    json::field(&ChannelRecord::membership, json::Presence::kDefault),
+                    json::field(&ChannelRecord::pinned_file_ids, json::Presence::kDefault),
+                    json::field(&ChannelRecord::updates, json::Presence::kDefault)};
+}
 
 struct ChannelMemberRecord {
   std::string organisation_id;
@@ -46,6 +56,11 @@ struct ChannelMemberRecord {
   std::optional<NotifyLevel> notify;  // new_posts is stored as "mentions" plus "notify_new_posts": true
   friend bool operator==(const ChannelMemberRecord&, const ChannelMemberRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(ChannelMemberRecord, organisation_id, workspace_id, channel_id, user_id, added_by, joined_at,
+                    notify);
+constexpr auto json_field_forms(const ChannelMemberRecord*) {
+  return std::tuple{json::custom_field(&ChannelMemberRecord::notify, read_stored_notify, write_stored_notify)};
+}
 
 // The answers of channel writes that a taken name or id refuses.
 struct CreateChannelOutcome {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 namespace ruk::store {
 
 struct ChatAttachment {
@@ -10,5 +11,6 @@ struct ChatAttachment {
   std::string name;
   friend bool operator==(const ChatAttachment&, const ChatAttachment&) = default;
 };
+RUK_DESCRIBE_RECORD(ChatAttachment, file_id, name);
 
 }  // namespace ruk::store

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 #include "ruk/core/store/records/platform.hpp"
@@ -33,6 +34,11 @@ struct MirrorMessageRecord {
   Instant created_at;
   friend bool operator==(const MirrorMessageRecord&, const MirrorMessageRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(MirrorMessageRecord, platform_message_key, organisation_id, conversation_id, message_id, origin,
+                    platform, channel, platform_message_id, thread, platform_at, deleted, created_at);
+constexpr auto json_field_forms(const MirrorMessageRecord*) {
+  return std::tuple{json::field(&MirrorMessageRecord::deleted, json::Presence::kDefault)};
+}
 
 struct MirrorThreadRecord {
   std::string organisation_id;
@@ -49,6 +55,8 @@ struct MirrorThreadRecord {
   Instant created_at;
   friend bool operator==(const MirrorThreadRecord&, const MirrorThreadRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(MirrorThreadRecord, organisation_id, conversation_id, workspace_id, binding_id, installation_id,
+                    platform, platform_workspace_id, channel, thread_root, thread_key, teams_service_url, created_at);
 
 struct PlatformMemberRecord {
   std::string organisation_id;
@@ -62,6 +70,11 @@ struct PlatformMemberRecord {
   bool listed = false;
   friend bool operator==(const PlatformMemberRecord&, const PlatformMemberRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(PlatformMemberRecord, organisation_id, binding_id, platform_user_id, user_id, updated_at,
+                    added_at, removed_at, confirmed_at, listed);
+constexpr auto json_field_forms(const PlatformMemberRecord*) {
+  return std::tuple{json::field(&PlatformMemberRecord::listed, json::Presence::kDefault)};
+}
 
 struct PlaceholderRecord {
   std::string id;
@@ -73,6 +86,8 @@ struct PlaceholderRecord {
   Instant created_at;
   friend bool operator==(const PlaceholderRecord&, const PlaceholderRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(PlaceholderRecord, id, organisation_id, platform, platform_workspace_id, platform_user_id,
+                    display_name, created_at);
 
 // A message of a conversation.
 struct MessageRef {

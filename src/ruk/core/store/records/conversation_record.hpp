@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/actor_ref.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
@@ -25,6 +26,11 @@ struct ChatOrigin {
   std::optional<std::string> channel_name;
   friend bool operator==(const ChatOrigin&, const ChatOrigin&) = default;
 };
+RUK_DESCRIBE_RECORD(ChatOrigin, platform, binding_id, channel_name);
+constexpr auto json_field_forms(const ChatOrigin*) {
+  return std::tuple{json::field(&ChatOrigin::binding_id, json::Presence::kOmitNone),
+                    json::field(&ChatOrigin::channel_name, json::Presence::kOmitNone)};
+}
 
 // The reply summary of a conversation that serves as a thread; absent members are left out.
 struct ReplyStats {
@@ -36,6 +42,12 @@ struct ReplyStats {
   std::optional<std::vector<std::string>> recent_authors;
   friend bool operator==(const ReplyStats&, const ReplyStats&) = default;
 };
+RUK_DESCRIBE_RECORD(ReplyStats, through_seq, opened, count, last_at, last_by, recent_authors);
+constexpr auto json_field_forms(const ReplyStats*) {
+  return std::tuple{json::field(&ReplyStats::last_at, json::Presence::kOmitNone),
+                    json::field(&ReplyStats::last_by, json::Presence::kOmitNone),
+                    json::field(&ReplyStats::recent_authors, json::Presence::kOmitNone)};
+}
 
 struct ConversationRecord {
   std::string id;
@@ -58,5 +70,11 @@ struct ConversationRecord {
   std::optional<ReplyStats> reply_stats;
   friend bool operator==(const ConversationRecord&, const ConversationRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(ConversationRecord, id, organisation_id, user_id, title, message_count, created_at, updated_at,
+                    workspace_id, visibility, agent_id, chat_origin, pinned, created_by, status, assignee,
+                    last_message_at, channel_id, reply_stats);
+constexpr auto json_field_forms(const ConversationRecord*) {
+  return std::tuple{json::field(&ConversationRecord::pinned, json::Presence::kDefaultOrNull)};
+}
 
 }  // namespace ruk::store

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -31,5 +32,7 @@ struct DataExportRecord {
   std::optional<Instant> downloaded_at;
   friend bool operator==(const DataExportRecord&, const DataExportRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(DataExportRecord, organisation_id, id, subject_user_id, requested_by, job_id, status, object_key,
+                    size_bytes, locale, created_at, completed_at, expires_at, downloaded_at);
 
 }  // namespace ruk::store

@@ -1,10 +1,12 @@
 // The stored words of an enumeration: each enum specialises EnumWords with its words in
-// declaration order. Pure functions; safe from any thread.
+// declaration order, which also gives the JSON record codec its words (`json_enum_words`).
+// Pure functions; safe from any thread.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace ruk::store {
@@ -32,4 +34,8 @@ template <class E>
   template <>                                                                      \
   struct EnumWords<Enum> {                                                         \
     static constexpr std::array kWords = {__VA_ARGS__};                            \
-  }
+  };                                                                               \
+  constexpr std::span<const std::string_view> json_enum_words(Enum) {              \
+    return EnumWords<Enum>::kWords;                                                \
+  }                                                                                \
+  static_assert(true)

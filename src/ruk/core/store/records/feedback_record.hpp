@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/feedback.hpp"
 
@@ -15,5 +16,6 @@ struct FeedbackRecord {
   Instant rated_at;
   friend bool operator==(const FeedbackRecord&, const FeedbackRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(FeedbackRecord, message_id, user_id, rating, rated_at);
 
 }  // namespace ruk::store

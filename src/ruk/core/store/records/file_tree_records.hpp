@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/entry_kind.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
@@ -33,6 +34,8 @@ struct FolderRecord {
   Instant updated_at;
   friend bool operator==(const FolderRecord&, const FolderRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(FolderRecord, organisation_id, workspace_id, id, parent_id, name, source, connection_id, status,
+                    trashed_at, trashed_by, revision, created_by, created_at, updated_at);
 
 struct FileRecord {
   std::string organisation_id;
@@ -57,6 +60,9 @@ struct FileRecord {
   std::string updated_by;
   friend bool operator==(const FileRecord&, const FileRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(FileRecord, organisation_id, workspace_id, id, parent_id, name, status, current_version,
+                    current_version_id, served_version, served_version_id, size_bytes, content_type, scan_status,
+                    revision, trashed_at, trashed_by, created_by, created_at, updated_at, updated_by);
 
 // What a folder listing shows of an entry; the file-only fields are absent for a folder.
 struct EntryRow {
@@ -76,6 +82,8 @@ struct EntryRow {
   std::optional<std::string> updated_by;
   friend bool operator==(const EntryRow&, const EntryRow&) = default;
 };
+RUK_DESCRIBE_RECORD(EntryRow, organisation_id, workspace_id, parent_id, kind, name_key, id, name, size_bytes,
+                    content_type, scan_status, has_served_version, current_version, updated_at, updated_by);
 
 // The claim of an entry's name within its folder (kind 0 folder, 1 file).
 struct NameClaim {

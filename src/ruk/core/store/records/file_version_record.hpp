@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 #include "ruk/core/store/records/scan_status.hpp"
@@ -24,6 +25,7 @@ struct ImageDimensions {
   std::uint32_t height = 0;
   friend bool operator==(const ImageDimensions&, const ImageDimensions&) = default;
 };
+RUK_DESCRIBE_RECORD(ImageDimensions, width, height);
 
 struct FileVersionRecord {
   std::string organisation_id;
@@ -48,5 +50,8 @@ struct FileVersionRecord {
   Instant created_at;
   friend bool operator==(const FileVersionRecord&, const FileVersionRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(FileVersionRecord, organisation_id, file_id, version, id, object_key, size_bytes, sha256,
+                    content_type, declared_type, source, source_app, restored_from, author_id, author_kind,
+                    scan_status, scan_detail, scanned_at, engine_version, dimensions, created_at);
 
 }  // namespace ruk::store

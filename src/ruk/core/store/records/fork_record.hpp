@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -17,5 +18,6 @@ struct ForkRecord {
   Instant created_at;
   friend bool operator==(const ForkRecord&, const ForkRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(ForkRecord, fork_seq, variant, active, tail, created_at);
 
 }  // namespace ruk::store

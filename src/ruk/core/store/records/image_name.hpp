@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
+
 namespace ruk::store {
 
 struct ImageName {
@@ -13,5 +15,9 @@ struct ImageName {
 
 // Splits at the first "."; capitals, other extensions or further text are refused.
 [[nodiscard]] bool is_image_name(std::string_view text);
+
+// Stored as its text; a text that is not an image name is refused.
+void json_read(json::FieldReader& reader, std::string_view key, const boost::json::value& value, ImageName& out);
+[[nodiscard]] boost::json::value json_write(const ImageName& name);
 
 }  // namespace ruk::store

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -28,6 +29,7 @@ struct JobFailure {
   std::string message;
   friend bool operator==(const JobFailure&, const JobFailure&) = default;
 };
+RUK_DESCRIBE_RECORD(JobFailure, code, message);
 
 struct JobRecord {
   std::string id;
@@ -55,5 +57,15 @@ struct JobRecord {
   std::optional<std::string> run_token;
   friend bool operator==(const JobRecord&, const JobRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(JobRecord, id, job_type, organisation_id, created_by, resource_id, status, attempts, max_attempts,
+                    priority, payload, progress, result, error, idempotency_key, cancel_requested, timeout_ms,
+                    created_at, not_before, started_at, heartbeat_at, finished_at, attempt_token, run_token);
+constexpr auto json_field_forms(const JobRecord*) {
+  return std::tuple{json::field(&JobRecord::attempts, json::Shape::kInt32),
+                    json::field(&JobRecord::max_attempts, json::Shape::kInt32),
+                    json::field(&JobRecord::payload, json::Shape::kJsonText),
+                    json::field(&JobRecord::progress, json::Shape::kJsonText),
+                    json::field(&JobRecord::result, json::Shape::kJsonText)};
+}
 
 }  // namespace ruk::store

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -34,6 +35,7 @@ struct WorkflowNotice {
   std::uint32_t count = 0;
   friend bool operator==(const WorkflowNotice&, const WorkflowNotice&) = default;
 };
+RUK_DESCRIBE_RECORD(WorkflowNotice, workflow_id, trigger_id, run_id, run_at, failure_code, paused_reason, count);
 
 struct NotificationRecord {
   std::string organisation_id;
@@ -57,5 +59,11 @@ struct NotificationRecord {
   std::optional<WorkflowNotice> workflow;
   friend bool operator==(const NotificationRecord&, const NotificationRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(NotificationRecord, organisation_id, user_id, id, kind, workspace_id, conversation_id, channel_id,
+                    message_id, message_seq, actor, subject, ask_id, reply, created_at, deliver_at, expires_at,
+                    read_at, emailed_at, workflow);
+constexpr auto json_field_forms(const NotificationRecord*) {
+  return std::tuple{json::field(&NotificationRecord::reply, json::Presence::kOmitDefault)};
+}
 
 }  // namespace ruk::store

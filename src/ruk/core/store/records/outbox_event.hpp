@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -16,6 +17,7 @@ struct PendingEmail {
   std::string sealed;  // sealed by the caller; opaque to the store
   friend bool operator==(const PendingEmail&, const PendingEmail&) = default;
 };
+RUK_DESCRIBE_RECORD(PendingEmail, id, sealed);
 
 struct OutboxEvent {
   std::string id;  // UUID v7
@@ -27,6 +29,10 @@ struct OutboxEvent {
   std::optional<PendingEmail> email;
   friend bool operator==(const OutboxEvent&, const OutboxEvent&) = default;
 };
+RUK_DESCRIBE_RECORD(OutboxEvent, id, shard, subject, organisation_id, payload, created_at, email);
+constexpr auto json_field_forms(const OutboxEvent*) {
+  return std::tuple{json::field(&OutboxEvent::payload, json::Shape::kBytes)};
+}
 
 // One page of unpublished events and the id to continue after.
 struct OutboxPage {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/actor_ref.hpp"
@@ -41,6 +42,13 @@ struct ParticipantRecord {
   Instant updated_at;
   friend bool operator==(const ParticipantRecord&, const ParticipantRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(ParticipantRecord, organisation_id, conversation_id, workspace_id, participant_type, id, state,
+                    added_by, joined_at, last_read, notify, pinned, last_read_at, archived_at, updated_at);
+constexpr auto json_field_forms(const ParticipantRecord*) {
+  return std::tuple{json::field(&ParticipantRecord::state, json::Presence::kDefault),
+                    json::custom_field(&ParticipantRecord::notify, read_stored_notify, write_stored_notify),
+                    json::field(&ParticipantRecord::pinned, json::Presence::kDefault)};
+}
 
 // "user:<id>" or "agent:<id>".
 [[nodiscard]] inline std::string participant_key(const ParticipantRecord& p) {

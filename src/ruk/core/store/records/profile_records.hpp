@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
@@ -29,12 +30,14 @@ struct CustomStatus {
   std::optional<Instant> until;
   friend bool operator==(const CustomStatus&, const CustomStatus&) = default;
 };
+RUK_DESCRIBE_RECORD(CustomStatus, emoji, text, until);
 
 struct KindDelivery {
   DeliveryMethod method = DeliveryMethod::kInbox;
   DeliveryFrequency frequency = DeliveryFrequency::kImmediately;
   friend bool operator==(const KindDelivery&, const KindDelivery&) = default;
 };
+RUK_DESCRIBE_RECORD(KindDelivery, method, frequency);
 
 struct NotificationPreferences {
   std::map<std::string, NotifyLevel> levels;  // by conversation class: "direct", "group", ...
@@ -43,6 +46,11 @@ struct NotificationPreferences {
   std::map<std::string, KindDelivery> delivery;  // by notification kind text
   friend bool operator==(const NotificationPreferences&, const NotificationPreferences&) = default;
 };
+// Stored in a form of its own: older readers know no "new_posts" in `levels`, so such a level is
+// written as "mentions" and its key listed in "new_posts_levels".
+void json_read(json::FieldReader& reader, std::string_view key, const boost::json::value& value,
+               NotificationPreferences& out);
+[[nodiscard]] boost::json::value json_write(const NotificationPreferences& preferences);
 
 struct UserProfileRecord {
   std::string organisation_id;
@@ -55,6 +63,11 @@ struct UserProfileRecord {
   Instant updated_at;
   friend bool operator==(const UserProfileRecord&, const UserProfileRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(UserProfileRecord, organisation_id, user_id, title, about, status, do_not_disturb_until,
+                    notifications, updated_at);
+constexpr auto json_field_forms(const UserProfileRecord*) {
+  return std::tuple{json::field(&UserProfileRecord::notifications, json::Presence::kDefault)};
+}
 
 struct AgentProfileRecord {
   std::string organisation_id;
@@ -67,6 +80,11 @@ struct AgentProfileRecord {
   Instant updated_at;
   friend bool operator==(const AgentProfileRecord&, const AgentProfileRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(AgentProfileRecord, organisation_id, workspace_id, agent_id, owner_user_id, avatar, description,
+                    may_start_conversations, updated_at);
+constexpr auto json_field_forms(const AgentProfileRecord*) {
+  return std::tuple{json::field(&AgentProfileRecord::may_start_conversations, json::Presence::kDefault)};
+}
 
 enum class AgentConversations { kPrivateAllowed, kShared };
 RUK_STORE_ENUM_WORDS(AgentConversations, std::string_view("private_allowed"), std::string_view("shared"));
@@ -86,5 +104,13 @@ struct WorkspaceConversationSettingsRecord {
   friend bool operator==(const WorkspaceConversationSettingsRecord&,
                          const WorkspaceConversationSettingsRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(WorkspaceConversationSettingsRecord, organisation_id, workspace_id, agent_conversations,
+                    agent_conversations_channel_id, invites, retention_days, email_previews, updated_at);
+constexpr auto json_field_forms(const WorkspaceConversationSettingsRecord*) {
+  return std::tuple{json::field(&WorkspaceConversationSettingsRecord::agent_conversations, json::Presence::kDefault),
+                    json::field(&WorkspaceConversationSettingsRecord::agent_conversations_channel_id, json::Presence::kOmitNone),
+                    json::field(&WorkspaceConversationSettingsRecord::invites, json::Presence::kDefault),
+                    json::field(&WorkspaceConversationSettingsRecord::email_previews, json::Presence::kDefault)};
+}
 
 }  // namespace ruk::store

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -32,5 +33,14 @@ struct PushSubscriptionRecord {
   std::uint32_t failures = 0;
   friend bool operator==(const PushSubscriptionRecord&, const PushSubscriptionRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(PushSubscriptionRecord, organisation_id, user_id, id, kind, endpoint, p256dh, auth, kinds, locale,
+                    user_agent, created_at, updated_at, last_success_at, failures);
+constexpr auto json_field_forms(const PushSubscriptionRecord*) {
+  return std::tuple{json::field(&PushSubscriptionRecord::p256dh, json::Presence::kOmitNone),
+                    json::field(&PushSubscriptionRecord::auth, json::Presence::kOmitNone),
+                    json::field(&PushSubscriptionRecord::user_agent, json::Presence::kOmitNone),
+                    json::field(&PushSubscriptionRecord::last_success_at, json::Presence::kOmitNone),
+                    json::field(&PushSubscriptionRecord::failures, json::Presence::kDefaultOrNull)};
+}
 
 }  // namespace ruk::store

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/chat_attachment.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
@@ -32,6 +33,11 @@ struct MessageContext {
   std::optional<std::string> user_id;
   friend bool operator==(const MessageContext&, const MessageContext&) = default;
 };
+RUK_DESCRIBE_RECORD(MessageContext, organisation_id, user_id);
+constexpr auto json_field_forms(const MessageContext*) {
+  return std::tuple{json::field(&MessageContext::organisation_id, json::Presence::kOmitNone),
+                    json::field(&MessageContext::user_id, json::Presence::kOmitNone)};
+}
 
 // The chat-platform channel, or thread in it, that an answer is relayed to.
 struct ChatTarget {
@@ -43,6 +49,8 @@ struct ChatTarget {
   std::optional<std::string> teams_service_url;
   friend bool operator==(const ChatTarget&, const ChatTarget&) = default;
 };
+RUK_DESCRIBE_RECORD(ChatTarget, platform, installation_id, platform_workspace_id, channel_id, thread_root,
+                    teams_service_url);
 
 struct QueuedMessageRecord {
   std::string id;
@@ -72,5 +80,24 @@ struct QueuedMessageRecord {
   Instant updated_at;
   friend bool operator==(const QueuedMessageRecord&, const QueuedMessageRecord&) = default;
 };
+// The principal type is also read in the form that names the variant as the one key of an object
+// with a null value ({"user": null}).
+void read_principal_type(json::FieldReader& reader, std::string_view key, MemberType& out);
+RUK_DESCRIBE_RECORD(QueuedMessageRecord, id, organisation_id, conversation_id, author_id, principal_type, api_key_id,
+                    text, attachments, model, agent_id, context, client_message_id, source, relay,
+                    shared_sources_only, mentions, quote, turn_agents, interface_locale, follow_up_of, resume_ask_id,
+                    position, version, created_at, updated_at);
+constexpr auto json_field_forms(const QueuedMessageRecord*) {
+  using R = QueuedMessageRecord;
+  using json::Presence;
+  return std::tuple{json::custom_field(&R::principal_type, read_principal_type, nullptr, Presence::kDefault),
+                    json::field(&R::attachments, Presence::kDefault),
+                    json::field(&R::context, Presence::kDefault),
+                    json::field(&R::shared_sources_only, Presence::kDefault),
+                    json::field(&R::mentions, Presence::kDefault),
+                    json::field(&R::quote, Presence::kOmitNone),
+                    json::field(&R::turn_agents, Presence::kDefault),
+                    json::field(&R::interface_locale, Presence::kOmitNone)};
+}
 
 }  // namespace ruk::store

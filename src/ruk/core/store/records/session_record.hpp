@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -22,5 +23,7 @@ struct SessionRecord {
   std::optional<Instant> reauthenticated_at;
   friend bool operator==(const SessionRecord&, const SessionRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(SessionRecord, token_hash, user_id, organisation_id, subject, refresh_token_enc, id_token_enc,
+                    auth_method, created_at, expires_at, checked_at, reauthenticated_at);
 
 }  // namespace ruk::store

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -14,5 +15,6 @@ struct StoredClaim {
   Instant claimed_at;  // compared to the nanosecond by release_conversation_claim
   friend bool operator==(const StoredClaim&, const StoredClaim&) = default;
 };
+RUK_DESCRIBE_RECORD(StoredClaim, run_id, client_message_id, claimed_at);
 
 }  // namespace ruk::store

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -16,5 +17,6 @@ struct StoredMessage {
   std::string api_json;   // JSON text of an array the conversations core keeps with the message
   friend bool operator==(const StoredMessage&, const StoredMessage&) = default;
 };
+RUK_DESCRIBE_RECORD(StoredMessage, id, seq, created_at, chat_json, api_json);
 
 }  // namespace ruk::store

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::store {
@@ -12,5 +13,6 @@ struct TermsAcceptance {
   Instant accepted_at;
   friend bool operator==(const TermsAcceptance&, const TermsAcceptance&) = default;
 };
+RUK_DESCRIBE_RECORD(TermsAcceptance, version, accepted_at);
 
 }  // namespace ruk::store

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/entry_kind.hpp"
 
@@ -21,6 +22,8 @@ struct TrashRecord {
   Instant purge_after;
   friend bool operator==(const TrashRecord&, const TrashRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(TrashRecord, organisation_id, workspace_id, trashed_at, id, kind, name, original_parent_id,
+                    trashed_by, purge_after);
 
 struct PendingScan {
   std::string organisation_id;
@@ -31,6 +34,7 @@ struct PendingScan {
   Instant created_at;
   friend bool operator==(const PendingScan&, const PendingScan&) = default;
 };
+RUK_DESCRIBE_RECORD(PendingScan, organisation_id, workspace_id, file_id, version, version_id, created_at);
 
 struct PendingObject {
   std::string object_key;
@@ -38,5 +42,6 @@ struct PendingObject {
   Instant created_at;
   friend bool operator==(const PendingObject&, const PendingObject&) = default;
 };
+RUK_DESCRIBE_RECORD(PendingObject, object_key, organisation_id, created_at);
 
 }  // namespace ruk::store

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 #include "ruk/core/store/records/image_name.hpp"
@@ -26,6 +27,7 @@ struct UserIdentity {
   std::string subject;
   friend bool operator==(const UserIdentity&, const UserIdentity&) = default;
 };
+RUK_DESCRIBE_RECORD(UserIdentity, issuer, subject);
 
 struct UserRecord {
   std::string id;
@@ -48,6 +50,9 @@ struct UserRecord {
   std::optional<Instant> invite_sent_at;
   friend bool operator==(const UserRecord&, const UserRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(UserRecord, id, organisation_id, email, email_lower, display_name, search_prefixes, role, status,
+                    platform_admin, avatar_url, avatar, last_login_at, created_at, updated_at, terms, identity,
+                    locale, invite_sent_at);
 
 [[nodiscard]] inline bool is_active_owner(const UserRecord& u) {
   return u.role == Role::kOwner && u.status == UserStatus::kActive;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 #include "ruk/core/store/records/member_type.hpp"
@@ -30,5 +31,10 @@ struct WorkspaceMemberRecord {
   MemberType member_type = MemberType::kUser;
   friend bool operator==(const WorkspaceMemberRecord&, const WorkspaceMemberRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(WorkspaceMemberRecord, organisation_id, workspace_id, user_id, workspace_role, joined_via,
+                    added_by, joined_at, updated_at, member_type);
+constexpr auto json_field_forms(const WorkspaceMemberRecord*) {
+  return std::tuple{json::field(&WorkspaceMemberRecord::member_type, json::Presence::kDefault)};
+}
 
 }  // namespace ruk::store

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/records/enum_words.hpp"
 
@@ -21,6 +22,7 @@ struct WorkspaceDeletion {
   bool active_before = false;
   friend bool operator==(const WorkspaceDeletion&, const WorkspaceDeletion&) = default;
 };
+RUK_DESCRIBE_RECORD(WorkspaceDeletion, deleted_at, deleted_by, purge_after, active_before);
 
 struct WorkspaceRecord {
   std::string organisation_id;
@@ -40,5 +42,7 @@ struct WorkspaceRecord {
   std::optional<WorkspaceDeletion> deletion;
   friend bool operator==(const WorkspaceRecord&, const WorkspaceRecord&) = default;
 };
+RUK_DESCRIBE_RECORD(WorkspaceRecord, organisation_id, id, name, description, colour, is_default, auto_join, status,
+                    revision, created_by, created_at, updated_at, archived_at, time_zone, deletion);
 
 }  // namespace ruk::store
