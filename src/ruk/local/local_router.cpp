@@ -8,6 +8,8 @@
 #include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/public_api/public_routes.hpp"
+#include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
@@ -67,8 +69,13 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   keys->actor_work = api::keys::job_queue_actor_work;
   api::keys::install_keys_area(parts.hooks, finished);
 
+  auto public_routes = std::make_shared<api::public_api::PublicSettings>();
+  public_routes->identity = identity;
+  public_routes->probes = std::make_shared<ElasticPool>("ruk-probe");
+
   api::builders::ApiAreas areas;
   areas.identity = std::move(identity);
+  areas.public_routes = std::move(public_routes);
   areas.keys = std::move(keys);
   parts.routes = api::builders::api_routes(areas);
 

@@ -15,6 +15,9 @@ struct IdentityContext;
 namespace ruk::api::keys {
 struct KeysRouteSettings;
 }
+namespace ruk::api::public_api {
+struct PublicSettings;
+}
 
 namespace ruk::api::builders {
 
@@ -22,6 +25,7 @@ namespace ruk::api::builders {
 struct ApiAreas {
   std::shared_ptr<const identity::IdentityContext> identity;
   std::shared_ptr<const keys::KeysRouteSettings> keys;
+  std::shared_ptr<const public_api::PublicSettings> public_routes;
 };
 
 [[nodiscard]] RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas);
