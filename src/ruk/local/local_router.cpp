@@ -8,6 +8,7 @@
 #include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/people/people_routes.hpp"
 #include "ruk/api/http/public_api/public_routes.hpp"
 #include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
@@ -73,7 +74,11 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   public_routes->identity = identity;
   public_routes->probes = std::make_shared<ElasticPool>("ruk-probe");
 
+  auto people = std::make_shared<api::people::PeopleSettings>();
+  people->identity = identity;
+
   api::builders::ApiAreas areas;
+  areas.people = std::move(people);
   areas.identity = std::move(identity);
   areas.public_routes = std::move(public_routes);
   areas.keys = std::move(keys);

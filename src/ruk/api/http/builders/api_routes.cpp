@@ -2,6 +2,7 @@
 
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/people/people_routes.hpp"
 #include "ruk/api/http/public_api/public_routes.hpp"
 
 namespace ruk::api::builders {
@@ -10,6 +11,7 @@ RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas) {
   routes.add(public_api::probe_and_public_routes(areas.public_routes));
   routes.add(auth::sign_in_routes(areas.identity));
   routes.add(auth::session_routes(areas.identity));
+  routes.add(people::own_account_routes(areas.people));
   // The identity provider's webhook comes here, with the flow triggers.
   routes.add(public_api::asset_image_routes(areas.public_routes));
   routes.add(keys::ai_settings_routes(areas.keys));

@@ -15,6 +15,9 @@ struct IdentityContext;
 namespace ruk::api::keys {
 struct KeysRouteSettings;
 }
+namespace ruk::api::people {
+struct PeopleSettings;
+}
 namespace ruk::api::public_api {
 struct PublicSettings;
 }
@@ -26,6 +29,7 @@ struct ApiAreas {
   std::shared_ptr<const identity::IdentityContext> identity;
   std::shared_ptr<const keys::KeysRouteSettings> keys;
   std::shared_ptr<const public_api::PublicSettings> public_routes;
+  std::shared_ptr<const people::PeopleSettings> people;
 };
 
 [[nodiscard]] RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas);
