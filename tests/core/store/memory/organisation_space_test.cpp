@@ -216,7 +216,7 @@ TEST_F(SpaceTest, RestoreNeedsThePurgeTimeAndIsSettledWhenCutShort) {
   EXPECT_EQ(cut.error(), StoreError::backend("stopped after the restore's record"));
   auto live = **spaces.get_workspace("o", "w1");
   EXPECT_FALSE(live.deletion);
-  EXPECT_EQ(live.revision, 9u);
+  EXPECT_EQ(live.revision, 9);
   EXPECT_TRUE(spaces.list_deleted_workspaces()->empty());
   EXPECT_EQ(outbox_ids(), std::vector<std::string>{"r1"});
   EXPECT_FALSE(*spaces.delete_workspace(mark, {}));

@@ -49,6 +49,8 @@ struct MirrorMessageRecord;
 struct MirrorThreadRecord;
 struct PlatformMemberRecord;
 struct PlaceholderRecord;
+struct AskRecord;
+struct AgentMuteRecord;
 struct StoredRecord;
 enum class QueuePauseReason;
 
@@ -93,8 +95,14 @@ RUK_STORE_BODY_CODEC(MirrorMessageRecord);
 RUK_STORE_BODY_CODEC(MirrorThreadRecord);
 RUK_STORE_BODY_CODEC(PlatformMemberRecord);
 RUK_STORE_BODY_CODEC(PlaceholderRecord);
+RUK_STORE_BODY_CODEC(AgentMuteRecord);
 
 #undef RUK_STORE_BODY_CODEC
+
+// An ask's flow payload holds JSON values as text; one that is not JSON cannot be written.
+[[nodiscard]] StoreResult<std::string> write_body(const AskRecord& record);
+template <>
+[[nodiscard]] StoreResult<AskRecord> read_body<AskRecord>(std::string_view text);
 
 // A job's payload, progress and result are JSON texts; one that is not JSON cannot be written.
 [[nodiscard]] StoreResult<std::string> write_body(const JobRecord& record);

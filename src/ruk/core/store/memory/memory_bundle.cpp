@@ -1,6 +1,7 @@
 #include "ruk/core/store/memory/memory_bundle.hpp"
 
 #include "ruk/core/store/memory/memory_app_approval_store.hpp"
+#include "ruk/core/store/memory/memory_ask_store.hpp"
 #include "ruk/core/store/memory/memory_channel_store.hpp"
 #include "ruk/core/store/memory/memory_chat_mirror_store.hpp"
 #include "ruk/core/store/memory/memory_chat_store.hpp"

@@ -1,6 +1,7 @@
 // The assembly of the SQLite store: the shared database, one object per area, and the expiry sweep.
 #include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
+#include "ruk/core/store/sqlite/ask_store.hpp"
 #include "ruk/core/store/sqlite/channel_store.hpp"
 #include "ruk/core/store/sqlite/chat_mirror_store.hpp"
 #include "ruk/core/store/sqlite/conversation_store.hpp"
