@@ -40,9 +40,9 @@ TEST(ApiRoutes, EveryRouteIsOneOperationWithOneTagAndItsOwnId) {
     EXPECT_FALSE(op.summary.empty()) << op.operation_id;
     const auto* item = &document.paths.at(route.meta.path);
     EXPECT_EQ(item->at(*openapi::method_from_text(route.meta.method))->operation_id, op.operation_id);
-    // Every list but the probes' documents the 500 and a 503.
+    // Every list but the probes' documents the 500 and a 503; the event streams document no 500.
     if (route.meta.path != "/healthz" && route.meta.path != "/readyz") {
-      EXPECT_TRUE(op.responses.contains("500")) << op.operation_id;
+      EXPECT_EQ(op.responses.contains("500"), op.operation_id != "streamSpaceEvents") << op.operation_id;
       EXPECT_TRUE(op.responses.contains("503")) << op.operation_id;
     }
     // A path parameter is declared for every segment of the template that names one.

@@ -18,9 +18,6 @@ using RouteKey = std::pair<std::string, std::string>;
 // Rows whose routes no area registers yet.
 const std::set<RouteKey>& pending_rows() {
   static const std::set<RouteKey> rows = {
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/events"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
@@ -155,8 +152,6 @@ const std::set<RouteKey>& pending_rows() {
     {"PATCH", "/scim/v2/organisations/{organisation_id}/Groups/{group_id}"},
     {"DELETE", "/scim/v2/organisations/{organisation_id}/Groups/{group_id}"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/secrets/{name}/token"},
-    {"GET", "/v1/public/organisations/{slug}/login"},
-    {"GET", "/v1/public/organisations/by-id/{organisation_id}/login"},
     {"POST", "/v1/public/notifications/unsubscribe"},
     {"POST", "/v1/webhooks/zitadel"},
     {"GET", "/v1/share/{token}"},

@@ -53,12 +53,13 @@ struct PublicWorld {
     settings->probes = std::make_shared<ElasticPool>("test-probe");
   }
 
-  Response send(std::string target, Headers headers = {}) {
+  Response send(std::string target, Headers headers = {}) { return call("GET", std::move(target), {}, std::move(headers)); }
+  Response call(std::string method, std::string target, std::string body, Headers headers = {}) {
     RouteRegistry registry;
     registry.add(probe_and_public_routes(settings));
     registry.add(asset_image_routes(settings));
     Router router(state, std::move(registry), {"https://app.example", {}, {}}, {});
-    return router.handle(make_request("GET", std::move(target), std::move(headers)));
+    return router.handle(make_request(std::move(method), std::move(target), std::move(headers), std::move(body)));
   }
 };
 
@@ -156,6 +157,27 @@ constexpr std::string_view kDigest = "0123456789abcdef0123456789abcdef0123456789
 void store_image(PublicWorld& world, const std::string& key, std::string bytes) {
   auto body = blob::stream_of_chunks({std::move(bytes)});
   ASSERT_TRUE(world.blobs->put_blob(key, *body, std::nullopt));
+}
+
+// Sign-up is never offered here: a readable body is refused as turned off (uncached), even one that
+// leaves out the terms; a body the type refuses is a body error.
+TEST(Signup, IsRefusedAsTurnedOffOnceTheBodyReads) {
+  PublicWorld world;
+  const Headers json{{"content-type", "application/json"}, {"origin", "https://app.example"}};
+  const std::string fields = R"("organisation_name":"Acme","organisation_slug":"acme","display_name":"Ada",)"
+                             R"("email":"ada@example.com")";
+  for (const std::string& body : {"{" + fields + R"(,"accept_terms":true})", "{" + fields + "}"}) {
+    auto refused = world.call("POST", "/v1/public/signup", body, json);
+    EXPECT_EQ(refused.status, 403) << body;
+    EXPECT_EQ(body_text(refused), R"({"error":{"code":"signup_disabled","message":"self-serve sign-up is turned off"}})");
+    EXPECT_EQ(refused.headers.get("cache-control"), "no-store");
+  }
+  for (const std::string& body : {std::string(R"({"organisation_name":"Acme"})"), "{" + fields + R"(,"extra":1})"}) {
+    auto bad = world.call("POST", "/v1/public/signup", body, json);
+    EXPECT_EQ(bad.status, 422) << body;
+    EXPECT_EQ(body_json(bad).at("error").at("code"), "invalid_body");
+    EXPECT_FALSE(bad.headers.contains("cache-control")) << body;
+  }
 }
 
 TEST(AssetImages, ServesTheImageWithItsHeaders) {

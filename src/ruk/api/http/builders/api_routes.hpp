@@ -18,6 +18,12 @@ struct KeysRouteSettings;
 namespace ruk::api::people {
 struct PeopleSettings;
 }
+namespace ruk::api::organisations {
+struct OrganisationsSettings;
+}
+namespace ruk::api::spaces {
+struct SpacesSettings;
+}
 namespace ruk::api::public_api {
 struct PublicSettings;
 }
@@ -30,6 +36,8 @@ struct ApiAreas {
   std::shared_ptr<const keys::KeysRouteSettings> keys;
   std::shared_ptr<const public_api::PublicSettings> public_routes;
   std::shared_ptr<const people::PeopleSettings> people;
+  std::shared_ptr<const organisations::OrganisationsSettings> organisations;
+  std::shared_ptr<const spaces::SpacesSettings> spaces;
 };
 
 [[nodiscard]] RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas);

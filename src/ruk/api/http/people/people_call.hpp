@@ -16,6 +16,12 @@ using PeopleHandler = Result<Response, ApiError> (*)(const PeopleSettings&, cons
   return [settings, handler](const AppState& state, Request& request) { return handler(*settings, state, request); };
 }
 
+[[nodiscard]] Result<Response, ApiError> get_me(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> update_me(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> set_my_avatar(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> remove_my_avatar(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> list_users(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> create_user(const PeopleSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> get_my_mfa(const PeopleSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> start_totp_registration(const PeopleSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> verify_totp_registration(const PeopleSettings&, const AppState&, Request&);

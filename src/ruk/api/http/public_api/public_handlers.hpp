@@ -18,7 +18,11 @@ struct ParsedImageName {
 };
 [[nodiscard]] std::optional<ParsedImageName> parse_image_name(std::string_view name);
 
+[[nodiscard]] Result<Response, ApiError> get_public_login_config(const PublicSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> get_public_login_config_by_id(const PublicSettings&, const AppState&,
+                                                                       Request&);
 [[nodiscard]] Result<Response, ApiError> get_auth_info(const PublicSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> signup(const PublicSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> check_slug(const PublicSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> get_asset_image(const PublicSettings&, const AppState&, Request&);
 

@@ -36,11 +36,47 @@ std::vector<RouteGroup> probe_and_public_routes(std::shared_ptr<const PublicSett
           .brings({"Readiness", "CheckStatus", "CheckStatus", "CheckStatus", "Readiness", "CheckStatus",
                    "CheckStatus", "CheckStatus"})
           .handled_by(public_handler(settings, readyz)),
+      open_route("GET", "/v1/public/organisations/{slug}/login", "getPublicLoginConfig", "auth")
+          .summary("What the organisation's login page shows. Contains no secrets.")
+          .path_param("slug", "Organisation slug")
+          .responses({standard_503(), json_answer(200, "What the organisation's login page offers", "PublicLoginConfig"),
+                      error_answer(404, "No organisation with this slug"), standard_500()})
+          .handled_by(public_handler(settings, get_public_login_config)),
+      open_route("GET", "/v1/public/organisations/by-id/{organisation_id}/login", "getPublicLoginConfigById", "auth")
+          .summary("The login page of the organisation an app address names, which carries its id rather than\n"
+                   "its slug. A separate path from the slug lookup because an id is also a valid slug.")
+          .path_param("organisation_id", "Organisation id")
+          .responses({standard_503(),
+                      json_answer(200, "What the organisation's login page offers, including the slug that addresses it",
+                                  "PublicLoginConfig"),
+                      error_answer(404, "No organisation with this id"), standard_500()})
+          .handled_by(public_handler(settings, get_public_login_config_by_id)),
       open_route("GET", "/v1/auth/info", "getAuthInfo", "auth")
           .summary("How this installation signs people in, so the app can hide what the issuer can't do.")
           .responses({standard_503(), json_answer(200, "The identity provider's mode and capabilities", "AuthInfo"),
                       standard_500()})
           .handled_by(public_handler(settings, get_auth_info)),
+      open_route("POST", "/v1/public/signup", "signup", "auth")
+          .summary("Self-serve sign-up: creates an organisation and its owner, and emails the owner a link that\n"
+                   "verifies their address. From the app, a session that verified the same address counts and the\n"
+                   "email is skipped; the new organisation still gets its own sign-in.")
+          .json_body("SignupRequest")
+          .brings({"SignupRequest"})
+          .responses({standard_503(),
+                      json_answer(202,
+                                  "The organisation exists; the owner verifies their address from the email, then "
+                                  "chooses how to sign in. With `verified` (sent from the app by a session that "
+                                  "verified the same address) no email is sent and the flow cookie is set to choose a "
+                                  "credential right away",
+                                  "SignupAccepted"),
+                      error_answer(403, "`signup_disabled` when sign-up is turned off or the identity provider can't "
+                                        "create organisations; `invalid_origin`"),
+                      error_answer(409, "`slug_taken`"),
+                      error_answer(422, "`terms_not_accepted`, `invalid_slug`, `slug_reserved`, `validation_failed` "
+                                        "or `invalid_body`"),
+                      error_answer(429, "`rate_limited`: too many sign-ups from this IP"),
+                      error_answer(503, "`email_unavailable` or `identity_unavailable`"), standard_500()})
+          .handled_by(public_handler(settings, signup)),
       open_route("GET", "/v1/public/slugs/{slug}", "checkSlug", "auth")
           .summary("Whether an organisation slug can be used for sign-up.")
           .path_param("slug", "Candidate organisation slug")

@@ -18,6 +18,9 @@ class ElasticPool;
 namespace ruk::identity {
 struct IdentityContext;
 }
+namespace ruk::domain {
+struct SpaceServices;
+}
 
 namespace ruk::api::public_api {
 
@@ -26,6 +29,7 @@ enum class TransportState : std::uint8_t { kConnected, kNotConnected, kNotApplic
 
 struct PublicSettings {
   std::shared_ptr<const identity::IdentityContext> identity;
+  std::shared_ptr<const domain::SpaceServices> services;
   // None when no message transport is configured: readiness reports its events as "disabled".
   std::function<TransportState()> message_transport;
   // How long the readiness probe waits for the store to answer.
