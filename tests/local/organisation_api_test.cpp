@@ -244,6 +244,9 @@ TEST_F(OrganisationApiTest, TheLocalOrganisationRefusesWhatItsProviderCantDo) {
        422, "unsupported"},
       {"POST", "/v1/me/password-reset", "", 422, "unsupported"},
       {"GET", "/v1/me/mfa", "", 422, "unsupported"},
+      // With its sign-in no uploaded image can be served by address.
+      {"PUT", org + "/logo", "\x89PNG", 422, "validation_failed"},
+      {"PUT", "/v1/me/avatar", "\x89PNG", 422, "validation_failed"},
   };
   for (const auto& c : cases) {
     auto answer = send(c.method, c.target, c.body);
@@ -256,6 +259,9 @@ TEST_F(OrganisationApiTest, TheLocalOrganisationRefusesWhatItsProviderCantDo) {
   ASSERT_EQ(members_list.status, 200) << members_list.text;
   ASSERT_EQ(members_list.json().at("items").as_array().size(), 1u);
   EXPECT_EQ(members_list.json().at("items").as_array()[0].at("workspace_role"), "admin");
+  auto policy = send("GET", org + "/login-config");
+  ASSERT_EQ(policy.status, 200) << policy.text;
+  EXPECT_EQ(policy.json().at("mfa_required"), false);
   auto users = send("GET", org + "/users");
   ASSERT_EQ(users.status, 200) << users.text;
   EXPECT_EQ(users.json().at("items").as_array().size(), 1u);
