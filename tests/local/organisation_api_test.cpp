@@ -7,7 +7,10 @@
 
 #include "local_test_support.hpp"
 #include "ruk/api/http/router.hpp"
+#include "ruk/api/http/spaces/spaces_routes.hpp"
+#include "ruk/base/runtime/timer.hpp"
 #include "ruk/base/time.hpp"
+#include "ruk/local/space_services.hpp"
 
 namespace ruk::local {
 namespace {
@@ -280,6 +283,33 @@ TEST_F(OrganisationApiTest, ThePublicLoginPageNeedsNoSession) {
   auto by_id = send("GET", "/v1/public/organisations/by-id/" + organisation_id_ + "/login", {}, none);
   EXPECT_EQ(by_id.status, 200);
   EXPECT_EQ(send("GET", "/v1/public/organisations/nobody/login", {}, none).status, 404);
+}
+
+// A quiet stream writes the keep-alive comment (its interval shortened here) and nothing else;
+// closing the answer ends the stream.
+TEST_F(OrganisationApiTest, AQuietSpaceStreamKeepsAlive) {
+  auto settings = std::make_shared<api::spaces::SpacesSettings>();
+  settings->services = std::make_shared<const domain::SpaceServices>(
+      local_space_services(*org_->services(), std::make_shared<SystemClock>()));
+  settings->timers = std::make_shared<TimerQueue>();
+  settings->keep_alive = std::chrono::milliseconds(1);
+  api::RouteRegistry routes;
+  routes.add(api::spaces::space_routes(settings));
+  const std::string origin = org_->services()->config().web_view_origin;
+  api::Router router(org_->services(), std::move(routes), api::RouterSettings{origin, {origin}, {}}, {});
+  api::Request request;
+  request.method = "GET";
+  request.target = spaces() + "/" + org_->owner().default_space_id + "/events";
+  request.headers.set("authorization", org_->authorization(now()).value());
+  api::Response response = router.handle(std::move(request));
+  ASSERT_EQ(response.status, 200);
+  EXPECT_EQ(response.headers.get("cache-control"), "no-cache");
+  ASSERT_TRUE(response.body.stream());
+  for (int i = 0; i < 2; ++i) {
+    auto chunk = response.body.stream()->next();
+    ASSERT_TRUE(chunk && *chunk);
+    EXPECT_EQ(**chunk, ":\n\n");
+  }
 }
 
 }  // namespace
