@@ -136,6 +136,8 @@ TEST_F(OrganisationApiTest, BadSpaceInputIsRefused) {
       {"POST", spaces(), R"({"colour":"green"})", 422, "invalid_body", ""},
       {"GET", spaces() + "?cursor=%%%", "", 422, "validation_failed", "invalid cursor"},
       {"GET", spaces() + "?limit=0", "", 422, "validation_failed", ""},
+      {"GET", spaces() + "?include_archived=maybe", "", 400, "invalid_query", ""},
+      {"POST", spaces(), R"({"name":)", 400, "invalid_body", ""},
       {"GET", "/v1/organisations/other/spaces", "", 404, "not_found", "organisation not found"},
       {"GET", spaces() + "/nope", "", 404, "not_found", "space not found"},
   };
