@@ -58,5 +58,47 @@ TEST(SpaceEventsThroughTheBridge, HintsPassUntilAccessIsLost) {
   EXPECT_TRUE(sink->messages().back().text.starts_with(R"({"event":"end")"));
 }
 
+// Real changes reach the stream through the event relay: archiving the space is a "workspace"
+// hint; the owner leaving it is a "members" hint that finds them without access.
+TEST(SpaceEventsThroughTheBridge, ChangesOfTheSpaceArriveAsHints) {
+  ShellWorld world;
+  auto started = world.local->ensure_local_started();
+  ASSERT_TRUE(started) << started.error();
+  auto org = *started;
+  LocalBridge bridge(*world.local);
+  const std::string spaces = "/v1/organisations/" + org->owner().organisation_id + "/spaces";
+  auto call = [&](std::string method, std::string path, std::string body = {}) {
+    auto sink = std::make_shared<RecordingSink>();
+    auto id = bridge.request({std::move(method), std::move(path), {{"content-type", "application/json"}}, !body.empty()},
+                             sink);
+    EXPECT_TRUE(id);
+    if (id && !body.empty()) {
+      EXPECT_TRUE(bridge.body(std::to_string(*id), std::move(body)));
+      bridge.end(*id);
+    }
+    EXPECT_TRUE(sink->await_finish());
+    return sink;
+  };
+  auto created = call("POST", spaces, R"({"name":"Live"})");
+  ASSERT_EQ(created->head().at("status"), 201) << body_of(*created);
+  const std::string space_id(boost::json::parse(body_of(*created)).at("id").as_string());
+
+  auto stream = std::make_shared<RecordingSink>();
+  ASSERT_TRUE(bridge.request({"GET", spaces + "/" + space_id + "/events", {}, false}, stream));
+  ASSERT_TRUE(stream->await_messages(1));
+  ASSERT_EQ(stream->head().at("status"), 200);
+
+  // The creation's own hints may still arrive first; the archive's follows them. The relay hands
+  // on events of different shards in no set order, so the test waits for it before going on.
+  EXPECT_EQ(call("POST", spaces + "/" + space_id + "/archive")->head().at("status"), 200);
+  for (std::size_t seen = 2; body_of(*stream).find("event: workspace\n") == std::string::npos; ++seen) {
+    ASSERT_TRUE(stream->await_messages(seen)) << body_of(*stream);
+  }
+
+  EXPECT_EQ(call("DELETE", spaces + "/" + space_id + "/members/" + org->owner().user_id)->head().at("status"), 204);
+  ASSERT_TRUE(stream->await_finish());
+  EXPECT_TRUE(body_of(*stream).ends_with("event: revoked\ndata: {}\n\n")) << body_of(*stream);
+}
+
 }  // namespace
 }  // namespace ruk::shell

@@ -7,6 +7,7 @@
 #include "ruk/core/blob/memory_blob_store.hpp"
 #include "ruk/core/domain/release_gate.hpp"
 #include "ruk/core/events/live_event_bus.hpp"
+#include "ruk/core/events/live_forwarder.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/job_worker.hpp"
@@ -49,6 +50,25 @@ Result<std::shared_ptr<blob::BlobStore>, StartError> open_blobs(const std::optio
   on_disk = *opened;
   return std::shared_ptr<blob::BlobStore>(on_disk);
 }
+
+// Hands every relayed event to the live bus (the hints of its space, or a person's text), then to
+// the consumer of relayed events. A hint sent again when the consumer asks for a retry only makes
+// clients refetch once more.
+class LiveForwarding final : public relay::FileScanHandler {
+ public:
+  LiveForwarding(std::shared_ptr<events::LiveEventBus> bus, std::shared_ptr<relay::FileScanHandler> next)
+      : bus_(std::move(bus)), next_(std::move(next)) {}
+
+  Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent& row) override {
+    events::forward_live_hints(row, *bus_);
+    if (!next_) return {};
+    return next_->handle_scan_result(row);
+  }
+
+ private:
+  std::shared_ptr<events::LiveEventBus> bus_;
+  std::shared_ptr<relay::FileScanHandler> next_;
+};
 
 relay::RelaySettings relay_over(std::shared_ptr<store::OutboxStore> outbox,
                                 std::shared_ptr<relay::FileScanHandler> handler) {
@@ -148,7 +168,9 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   });
   auto relay_outbox = [&](std::shared_ptr<store::OutboxStore> outbox) {
     organisation->background_.emplace_back(
-        [relay = std::make_shared<relay::EventRelay>(relay_over(std::move(outbox), options.neighbours.events)), stop] {
+        [relay = std::make_shared<relay::EventRelay>(relay_over(
+             std::move(outbox), std::make_shared<LiveForwarding>(state.core.live, options.neighbours.events))),
+         stop] {
           relay->run(stop);
         });
   };
