@@ -10,7 +10,10 @@
 #include "ruk/api/http/spaces/spaces_routes.hpp"
 #include "ruk/base/runtime/timer.hpp"
 #include "ruk/base/time.hpp"
+#include "ruk/core/domain/users.hpp"
+#include "ruk/core/store/user_store.hpp"
 #include "ruk/local/space_services.hpp"
+#include "scripted_provider.hpp"
 
 namespace ruk::local {
 namespace {
@@ -312,6 +315,67 @@ TEST_F(OrganisationApiTest, AQuietSpaceStreamKeepsAlive) {
     ASSERT_TRUE(chunk && *chunk);
     EXPECT_EQ(**chunk, ":\n\n");
   }
+}
+
+// With a provider that lets people be added, the member routes answer the full behaviour: an
+// addition is 201 once and "already_member" after, never changing the role; a batch reports each
+// person, and the one already in keeps their role.
+TEST_F(OrganisationApiTest, MembersAreAddedOnceWithAProviderThatAllowsIt) {
+  auto provider = std::make_shared<identity::testing::ScriptedProvider>();
+  provider->caps.members = true;
+  auto services = local_space_services(*org_->services(), std::make_shared<SystemClock>());
+  services.identity = provider;
+  auto settings = std::make_shared<api::spaces::SpacesSettings>();
+  settings->services = std::make_shared<const domain::SpaceServices>(std::move(services));
+  settings->timers = std::make_shared<TimerQueue>();
+  api::RouteRegistry routes;
+  routes.add(api::spaces::space_member_routes(settings));
+  const std::string origin = org_->services()->config().web_view_origin;
+  api::Router router(org_->services(), std::move(routes), api::RouterSettings{origin, {origin}, {}}, {});
+  auto call = [&](std::string method, std::string target, std::string body) {
+    api::Request request;
+    request.method = std::move(method);
+    request.target = std::move(target);
+    request.headers.set("authorization", org_->authorization(now()).value());
+    request.headers.set("origin", origin);
+    request.headers.set("content-type", "application/json");
+    request.body = api::Body(std::move(body));
+    api::Response response = router.handle(std::move(request));
+    auto text = response.body.read_all(1 << 20);
+    return Answer{response.status, response.headers, text ? *text : std::string()};
+  };
+  for (const char* id : {"p1", "p2"}) {
+    auto person = domain::new_user_record(organisation_id_, std::string(id) + "@example.org", id, store::Role::kMember,
+                                          store::UserIdentity{"local", id}, now());
+    person.id = id;
+    ASSERT_TRUE(org_->services()->core.stores.user_store->create_user(person, {}));
+  }
+  const std::string members = spaces() + "/" + org_->owner().default_space_id + "/members";
+
+  auto added = call("POST", members, R"({"user_id":"p1","space_role":"editor"})");
+  ASSERT_EQ(added.status, 201) << added.text;
+  EXPECT_EQ(added.json().at("workspace_role"), "editor");
+  EXPECT_EQ(added.json().at("space_role"), "editor");
+  auto again = call("POST", members, R"({"user_id":"p1","workspace_role":"admin"})");
+  EXPECT_EQ(again.status, 409);
+  EXPECT_EQ(again.code(), "already_member");
+
+  auto batch = call("POST", members + "/batch", R"({"user_ids":["p2"," p1 ","p2","nobody"],"workspace_role":"viewer"})");
+  ASSERT_EQ(batch.status, 200) << batch.text;
+  const auto results = batch.json().at("results").as_array();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].at("status"), "added");
+  EXPECT_EQ(results[1].at("status"), "already_member");
+  EXPECT_EQ(results[1].at("member").at("workspace_role"), "editor");
+  EXPECT_EQ(results[2].at("status"), "not_allowed");
+  EXPECT_EQ(results[2].at("reason"), "user_not_found");
+  EXPECT_FALSE(results[0].as_object().contains("reason"));
+
+  auto lowered = call("PATCH", members + "/p1", R"({"workspace_role":"viewer"})");
+  ASSERT_EQ(lowered.status, 200) << lowered.text;
+  EXPECT_EQ(lowered.json().at("workspace_role"), "viewer");
+  EXPECT_EQ(call("DELETE", members + "/p1", "").status, 204);
+  EXPECT_EQ(call("DELETE", members + "/p1", "").status, 404);
 }
 
 }  // namespace
