@@ -8,6 +8,7 @@
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/api/http/store_errors.hpp"
 #include "ruk/api/http/view_writer.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/core/channels/channel_changes.hpp"
 #include "ruk/core/channels/channel_members.hpp"
 #include "ruk/core/channels/channel_pins.hpp"
@@ -348,40 +349,81 @@ ApiError channel_write_error(const domain::SpaceError& error) {
   return mapped;
 }
 
-RouteGroup channel_routes(std::shared_ptr<const ChannelRouteSettings> settings) {
-  using Handler = Result<Response, ApiError> (*)(const ChannelRouteSettings&, const AppState&, Request&);
+namespace {
+
+using ChannelHandler = Result<Response, ApiError> (*)(const ChannelRouteSettings&, const AppState&, Request&);
+
+openapi::ResponseList channel_responses(openapi::ResponseEntry success, std::initializer_list<std::uint16_t> errors) {
+  openapi::ResponseList list = {openapi::standard_503(), std::move(success), openapi::standard_401()};
+  for (auto status : errors) {
+    switch (status) {
+      case 403: list.push_back(openapi::error_answer(403, "`workspace_content_restricted`, `forbidden`, `insufficient_scope`")); break;
+      case 404: list.push_back(openapi::error_answer(404, "No such space or channel the caller sees, or channels are off")); break;
+      case 409: list.push_back(openapi::error_answer(409, "`channel_archived`, `channel_name_taken`, `workspace_archived`, `conflict`")); break;
+      case 422: list.push_back(openapi::error_answer(422, "`validation_failed`")); break;
+      default: break;
+    }
+  }
+  list.push_back(openapi::standard_500());
+  return list;
+}
+
+}  // namespace
+
+std::vector<RouteGroup> channel_routes(std::shared_ptr<const ChannelRouteSettings> settings) {
   const std::string base = "/v1/organisations/{organisation_id}/spaces/{space_id}/channels";
-  const std::vector<std::uint16_t> reads = {401, 403, 404};
-  const std::vector<std::uint16_t> writes = {401, 403, 404, 409, 422};
-  auto route = [&](std::string method, std::string path, std::string op, std::string summary,
-                   std::vector<std::uint16_t> errors, Handler handler) {
-    return Route{RouteMeta{std::move(method), std::move(path), std::move(op), std::move(summary), {"channels"},
-                           std::move(errors), std::nullopt},
-                 [settings, handler](const AppState& state, Request& request) {
-                   return handler(*settings, state, request);
-                 }};
+  auto bound = [&](ChannelHandler handler) {
+    return [settings, handler](const AppState& state, Request& request) { return handler(*settings, state, request); };
   };
-  return RouteGroup{
-      route("GET", base, "listChannels", "The space's channels.", reads, list_channels),
-      route("POST", base, "createChannel", "Creates an open or invited channel.", writes, create_channel),
-      route("GET", base + "/{channel_id}", "getChannel", "A channel the caller reads.", reads, get_channel),
-      route("PATCH", base + "/{channel_id}", "updateChannel",
-            "Renames, describes, archives or unarchives a channel, or sets the caller's notification level.", writes,
+  auto route = [&](std::string method, const std::string& path, std::string op, std::string summary,
+                   openapi::ResponseList responses, ChannelHandler handler) {
+    return declare(std::move(method), path)
+        .id(std::move(op))
+        .tag("channels")
+        .summary(std::move(summary))
+        .brings({"Channel", "ChannelList", "ChannelMemberList", "ChannelPinList"})
+        .responses(responses)
+        .handled_by(bound(handler));
+  };
+  const std::string one = base + "/{channel_id}";
+  std::vector<RouteGroup> groups;
+  groups.emplace_back(std::vector<Route>{
+      route("GET", base, "listChannels", "The space's channels.",
+            channel_responses(openapi::json_answer(200, "Open channels, the invited ones the caller belongs to, and for space admins every channel's name, by name", "ChannelList"), {403, 404}),
+            list_channels),
+      route("POST", base, "createChannel", "Creates an open or invited channel.",
+            channel_responses(openapi::json_answer(201, "The channel; the creator is its first member", "Channel"), {403, 404, 409, 422}),
+            create_channel)});
+  groups.emplace_back(std::vector<Route>{
+      route("GET", one, "getChannel", "A channel the caller reads.",
+            channel_responses(openapi::json_answer(200, "Space admins also see an invited channel's name and member count.", "Channel"), {403, 404}),
+            get_channel),
+      route("PATCH", one, "updateChannel",
+            "Renames, describes, archives or unarchives a channel, or sets the caller's notification level.",
+            channel_responses(openapi::json_answer(200, "The channel as changed", "Channel"), {403, 404, 409, 422}),
             update_channel),
-      route("DELETE", base + "/{channel_id}", "deleteChannel", "Deletes a channel for good.", writes, delete_channel),
-      route("GET", base + "/{channel_id}/pins", "listChannelPins", "The channel's pinned files the caller can open.",
-            reads, list_pins),
-      route("POST", base + "/{channel_id}/pins", "pinChannelFile", "Pins a file of the space to the channel.", writes,
-            pin_file),
-      route("DELETE", base + "/{channel_id}/pins/{file_id}", "unpinChannelFile", "Unpins a file.", writes, unpin_file),
-      route("GET", base + "/{channel_id}/members", "listChannelMembers", "The channel's members and when they joined.",
-            reads, list_channel_members),
-      route("POST", base + "/{channel_id}/members", "addChannelMembers",
-            "Invited channels: a member invites space members. Open channels: the caller joins.", writes,
-            add_channel_members),
-      route("DELETE", base + "/{channel_id}/members/{user_id}", "leaveChannel", "Leaves the channel (your own user id).",
-            writes, leave_channel),
-  };
+      route("DELETE", one, "deleteChannel", "Deletes a channel for good.",
+            channel_responses(openapi::bare_answer(204, "Deleted"), {403, 404, 409, 422}), delete_channel)});
+  groups.emplace_back(std::vector<Route>{
+      route("GET", one + "/pins", "listChannelPins", "The channel's pinned files the caller can open.",
+            channel_responses(openapi::json_answer(200, "The pinned files in pin order", "ChannelPinList"), {403, 404}),
+            list_pins),
+      route("POST", one + "/pins", "pinChannelFile", "Pins a file of the space to the channel.",
+            channel_responses(openapi::json_answer(200, "The pins after the change", "ChannelPinList"), {403, 404, 409, 422}),
+            pin_file)});
+  groups.emplace_back(route("DELETE", one + "/pins/{file_id}", "unpinChannelFile", "Unpins a file.",
+                            channel_responses(openapi::bare_answer(204, "Unpinned"), {403, 404, 409}), unpin_file));
+  groups.emplace_back(std::vector<Route>{
+      route("GET", one + "/members", "listChannelMembers", "The channel's members and when they joined.",
+            channel_responses(openapi::json_answer(200, "Who joined (open) or belongs (invited)", "ChannelMemberList"), {403, 404}),
+            list_channel_members),
+      route("POST", one + "/members", "addChannelMembers",
+            "Invited channels: a member invites space members. Open channels: the caller joins.",
+            channel_responses(openapi::json_answer(200, "The members after the change", "ChannelMemberList"), {403, 404, 409, 422}),
+            add_channel_members)});
+  groups.emplace_back(route("DELETE", one + "/members/{user_id}", "leaveChannel", "Leaves the channel (your own user id).",
+                            channel_responses(openapi::bare_answer(204, "Left"), {403, 404, 409, 422}), leave_channel));
+  return groups;
 }
 
 }  // namespace ruk::api::channels

@@ -17,7 +17,7 @@ struct ChannelRouteSettings {
   ::ruk::channels::ChannelServices services;
 };
 
-[[nodiscard]] RouteGroup channel_routes(std::shared_ptr<const ChannelRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> channel_routes(std::shared_ptr<const ChannelRouteSettings> settings);
 
 // The view's JSON text: keys in byte order, the space's id under "space_id" and "workspace_id".
 [[nodiscard]] std::string channel_json(const ::ruk::channels::ChannelView& view);

@@ -12,6 +12,7 @@
 #include "ruk/api/http/query.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/api/http/store_errors.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/core/events/api_scope.hpp"
 #include "ruk/core/store/records/locale.hpp"
 #include "ruk/core/store/service_identity_store.hpp"
@@ -197,18 +198,38 @@ std::string search_results_json(const SearchResults& page) {
   return boost::json::serialize(out);
 }
 
-RouteGroup search_routes(std::shared_ptr<const SearchRouteSettings> settings) {
-  const std::vector<std::uint16_t> errors = {400, 401, 403, 404, 422, 503};
-  auto route = [&](std::string path, std::string op, std::string summary, bool one_space) {
-    return Route{RouteMeta{"GET", std::move(path), std::move(op), std::move(summary), {"search"}, errors, std::nullopt},
-                 [settings, one_space](const AppState& state, Request& request) {
-                   return handle_search(*settings, state, request, one_space);
-                 }};
+std::vector<RouteGroup> search_routes(std::shared_ptr<const SearchRouteSettings> settings) {
+  auto declared = [&](std::string path, std::string op, std::string summary, bool one_space) {
+    return declare("GET", std::move(path))
+        .id(std::move(op))
+        .tag("search")
+        .summary(std::move(summary))
+        .query("q", openapi::string_schema(),
+               "1-200 characters. Words match the start of words, with accents ignored and typos forgiven\nwhen "
+               "exact words find little; `\"\u2026\"` matches a phrase and `-word` excludes one.")
+        .query("kinds", openapi::string_schema(),
+               "Comma-separated: `file`, `folder`, `file_content`, `conversation`, `message`. All by default.")
+        .query("workspace_id", openapi::string_schema())
+        .query("author", openapi::string_schema(), "A user id: files they uploaded, messages they wrote.")
+        .query("from", openapi::string_schema())
+        .query("to", openapi::string_schema())
+        .query("sort", openapi::string_schema())
+        .query("near_workspace_id", openapi::string_schema(),
+               "Ranks results from this space first on a tie: the one on screen.")
+        .query("cursor", openapi::string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+        .query("limit", openapi::count_schema(), "1-50, default 20.")
+        .brings({"SearchResults", "SearchResult", "SearchSnippet", "SearchHighlight"})
+        .responses(openapi::search_responses())
+        .handled_by([settings, one_space](const AppState& state, Request& request) {
+          return handle_search(*settings, state, request, one_space);
+        });
   };
-  return RouteGroup{
-      route("/v1/organisations/{organisation_id}/search", "search", "Searches every space the caller may read.", false),
-      route("/v1/organisations/{organisation_id}/spaces/{space_id}/search", "searchSpace", "Searches one space.", true),
-  };
+  std::vector<RouteGroup> groups;
+  groups.emplace_back(declared("/v1/organisations/{organisation_id}/search", "search",
+                               "Searches every space the caller may read.", false));
+  groups.emplace_back(declared("/v1/organisations/{organisation_id}/spaces/{space_id}/search", "searchSpace",
+                               "Searches one space.", true));
+  return groups;
 }
 
 }  // namespace ruk::api::search

@@ -22,7 +22,7 @@ struct SearchRouteSettings {
   domain::SpaceServices spaces;
 };
 
-[[nodiscard]] RouteGroup search_routes(std::shared_ptr<const SearchRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> search_routes(std::shared_ptr<const SearchRouteSettings> settings);
 
 // The locale of a language tag ("de-CH" is "de"), else the fallback's, else English.
 [[nodiscard]] index::Lang search_locale(std::optional<std::string_view> language_tag,
