@@ -7,6 +7,7 @@
 #include "ruk/api/http/auth/step_up_guard.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
@@ -58,13 +59,19 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
 
   auto keys = std::make_shared<api::keys::KeysRouteSettings>();
   keys->local_organisation = true;
-  keys->clock = std::move(clock);
+  keys->clock = clock;
   keys->ai.models = finished->config().models;
   keys->ai.provider_for_model = provider_for_model;
   keys->step_up = api::auth::require_step_up;
   keys->import_spaces = [](const std::string&) -> store::StoreResult<std::set<std::string>> { return {}; };
   keys->actor_work = api::keys::job_queue_actor_work;
   api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
+
+  // The Local organisation runs no sandboxes: only the built-in environments, all of them off.
+  auto sandbox = std::make_shared<api::sandbox::SandboxRouteSettings>();
+  sandbox->clock = std::move(clock);
+  sandbox->step_up = api::auth::require_step_up;
+  api::sandbox::install_sandbox_area(parts.routes, std::move(sandbox));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

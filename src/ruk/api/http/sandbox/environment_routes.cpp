@@ -1,0 +1,225 @@
+#include <boost/json.hpp>
+
+#include "ruk/api/http/app_state.hpp"
+#include "ruk/api/http/guards.hpp"
+#include "ruk/api/http/json_body.hpp"
+#include "ruk/api/http/request_principal.hpp"
+#include "ruk/api/http/sandbox/environment_bodies.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
+#include "ruk/api/http/vocabulary.hpp"
+#include "ruk/base/json.hpp"
+#include "ruk/core/sandbox/environment_changes.hpp"
+
+namespace ruk::api::sandbox {
+namespace {
+
+namespace core = ruk::sandbox;
+
+constexpr std::string_view kCollection = "/v1/organisations/{organisation_id}/sandbox/environments";
+constexpr std::string_view kItem = "/v1/organisations/{organisation_id}/sandbox/environments/{name}";
+
+using Handler = Result<Response, ApiError> (*)(const SandboxRouteSettings&, const AppState&, Request&);
+
+Route sandbox_route(const std::shared_ptr<const SandboxRouteSettings>& settings, RouteMeta meta, Handler handler) {
+  return Route{std::move(meta), [settings, handler](const AppState& state, Request& request) {
+                 return handler(*settings, state, request);
+               }};
+}
+
+std::string path_param(const Request& request, std::string_view name) {
+  return std::string(request.path_param(name).value_or(""));
+}
+
+core::EnvironmentSettings environment_settings(const SandboxRouteSettings& settings, const AppState& state) {
+  return core::EnvironmentSettings{state.config().run_environments, settings.builtins_ready,
+                                   settings.organisation_environments, settings.dockerfile_builds,
+                                   state.config().local_organisation};
+}
+
+core::EnvironmentCaller caller_of(const Principal& principal, const std::string& organisation_id) {
+  // A failed admin check is not reported: the caller simply sees what their spaces may use.
+  return core::EnvironmentCaller{principal.user.id, require_organisation_admin(principal, organisation_id).has_value()};
+}
+
+template <class T>
+Result<T, ApiError> answer_of(core::SandboxResult<T> result) {
+  if (!result) return fail(api_error_of(result.error()));
+  return std::move(*result);
+}
+
+Response json_response(std::uint16_t status, const boost::json::object& body) {
+  return Response::json(status, ruk::json::write(body));
+}
+
+Result<Response, ApiError> list_environments(const SandboxRouteSettings& settings, const AppState& state,
+                                             Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  RUK_CHECK(require_path_organisation(principal, organisation_id));
+  const core::EnvironmentStores stores{*state.core.stores.sandbox_environment_store, *state.core.stores.workspace_store};
+  auto views = RUK_TRY(answer_of(core::list_environments(environment_settings(settings, state), stores,
+                                                         caller_of(principal, organisation_id), organisation_id)));
+  boost::json::array items;
+  for (const auto& view : views) items.emplace_back(environment_json(view));
+  return json_response(200, boost::json::object{{"items", std::move(items)}});
+}
+
+Result<Response, ApiError> get_environment(const SandboxRouteSettings& settings, const AppState& state,
+                                           Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  RUK_CHECK(require_path_organisation(principal, organisation_id));
+  const core::EnvironmentStores stores{*state.core.stores.sandbox_environment_store, *state.core.stores.workspace_store};
+  auto view = RUK_TRY(answer_of(core::read_environment(environment_settings(settings, state), stores,
+                                                      caller_of(principal, organisation_id), organisation_id,
+                                                      path_param(request, "name"))));
+  return json_response(200, environment_json(view));
+}
+
+// The organisation's owners and admins manage its environments; the Local organisation has none.
+Result<void, ApiError> require_environment_admin(const AppState& state, const Principal& principal,
+                                                 const std::string& organisation_id) {
+  RUK_CHECK(require_organisation_admin(principal, organisation_id));
+  if (state.config().local_organisation) return fail(api_error_of(core::local_organisation_refusal()));
+  return {};
+}
+
+template <class Body>
+Result<Body, ApiError> read_body(Request& request, std::span<const std::string_view> fields,
+                                 Result<Body, std::string> (*read)(const boost::json::value&)) {
+  auto value = RUK_TRY(read_json_value(request));
+  if (value.is_object()) accept_user_facing_field_aliases(value.as_object(), fields);
+  auto body = read(value);
+  if (!body) return fail(json_type_error(body.error()));
+  return std::move(*body);
+}
+
+core::NewEnvironment new_environment(CreateSandboxEnvironment body) {
+  core::NewEnvironment input;
+  input.name = std::move(body.name);
+  input.description = std::move(body.description);
+  if (auto* image = std::get_if<ImageSourceInput>(&body.source)) {
+    core::NewImageSource source{std::move(image->image), std::nullopt};
+    if (image->credential)
+      source.credential = core::PullCredentialGiven{std::move(image->credential->username),
+                                                    std::move(image->credential->password)};
+    input.source = std::move(source);
+  } else {
+    auto& d = std::get<DockerfileSourceInput>(body.source);
+    input.source = core::NewDockerfileSource{std::move(d.workspace_id), std::move(d.folder_id),
+                                             std::move(d.dockerfile), std::move(d.build_args)};
+  }
+  input.runs = std::move(body.runs);
+  input.workspace_ids = std::move(body.workspace_ids);
+  input.build_hosts = std::move(body.build_hosts);
+  return input;
+}
+
+core::EnvironmentServices services_of(const SandboxRouteSettings& settings, const AppState& state) {
+  const auto& stores = state.core.stores;
+  core::EnvironmentServices services{environment_settings(settings, state),
+                                     *stores.sandbox_environment_store,
+                                     *stores.workspace_store,
+                                     *stores.file_store,
+                                     state.core.token_cipher,
+                                     state.core.jobs.get(),
+                                     *settings.clock,
+                                     settings.build_time_extra,
+                                     3,
+                                     settings.image_registry};
+  return services;
+}
+
+Result<Response, ApiError> create_environment(const SandboxRouteSettings& settings, const AppState& state,
+                                              Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  auto body = RUK_TRY(read_body(request, create_environment_fields(), read_create_environment));
+  RUK_CHECK(require_environment_admin(state, principal, organisation_id));
+  if (settings.step_up) RUK_CHECK(settings.step_up(state, principal));
+  auto view = RUK_TRY(answer_of(core::create_environment(services_of(settings, state), principal.user.id,
+                                                        organisation_id, new_environment(std::move(body)))));
+  return json_response(201, environment_json(view));
+}
+
+core::EnvironmentUpdate environment_update(UpdateSandboxEnvironment body) {
+  core::EnvironmentUpdate update;
+  update.name = std::move(body.name);
+  update.description = std::move(body.description);
+  update.runs = std::move(body.runs);
+  update.build_hosts = std::move(body.build_hosts);
+  update.workspace_ids = std::move(body.workspace_ids);
+  update.pinned_version = body.pinned_version;
+  if (body.credential) {
+    update.credential.emplace();
+    if (auto& given = *body.credential)
+      *update.credential = core::PullCredentialGiven{std::move(given->username), std::move(given->password)};
+  }
+  return update;
+}
+
+Result<Response, ApiError> update_environment(const SandboxRouteSettings& settings, const AppState& state,
+                                              Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  const std::string name = path_param(request, "name");
+  auto body = RUK_TRY(read_body(request, update_environment_fields(), read_update_environment));
+  RUK_CHECK(require_environment_admin(state, principal, organisation_id));
+  if (settings.step_up) RUK_CHECK(settings.step_up(state, principal));
+  auto view = RUK_TRY(answer_of(core::update_environment(services_of(settings, state), principal.user.id,
+                                                        organisation_id, name, environment_update(std::move(body)))));
+  return json_response(200, environment_json(view));
+}
+
+Result<Response, ApiError> delete_environment(const SandboxRouteSettings& settings, const AppState& state,
+                                              Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  RUK_CHECK(require_environment_admin(state, principal, organisation_id));
+  if (settings.step_up) RUK_CHECK(settings.step_up(state, principal));
+  auto deleted = core::delete_environment(services_of(settings, state), principal.user.id, organisation_id,
+                                          path_param(request, "name"));
+  if (!deleted) return fail(api_error_of(deleted.error()));
+  return Response::empty(204);
+}
+
+}  // namespace
+
+RouteGroup sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings> settings) {
+  const std::vector<std::string> tags = {"code-runs"};
+  return RouteGroup{
+      sandbox_route(settings,
+                    RouteMeta{"GET", std::string(kCollection), "listSandboxEnvironments",
+                              "The environments sandboxes can start from: the installation's built-in ones and the\n"
+                              "organisation's own, each with its status, current version and last build. A pull "
+                              "credential\nis never shown, only whether one is stored.",
+                              tags, {401, 403, 404}, std::nullopt},
+                    list_environments),
+      sandbox_route(settings,
+                    RouteMeta{"POST", std::string(kCollection), "createSandboxEnvironment",
+                              "Adds an organisation environment from an image or a Dockerfile in a space folder "
+                              "(owners\nand admins, step-up) and queues its first build, which becomes version 1. A "
+                              "pull credential is\nstored encrypted and never returned.",
+                              tags, {401, 403, 404, 409, 422, 503}, std::nullopt},
+                    create_environment),
+      sandbox_route(settings,
+                    RouteMeta{"GET", std::string(kItem), "getSandboxEnvironment",
+                              "A built-in or organisation environment by name.", tags, {401, 403, 404}, std::nullopt},
+                    get_environment),
+      sandbox_route(settings,
+                    RouteMeta{"PATCH", std::string(kItem), "updateSandboxEnvironment",
+                              "Renames an organisation environment, or changes its description, run rules, spaces, "
+                              "build\nhosts, pinned version or pull credential (owners and admins, step-up). Fields "
+                              "left out stay as\nthey are; the source can't change.",
+                              tags, {401, 403, 404, 409, 422}, std::nullopt},
+                    update_environment),
+      sandbox_route(settings,
+                    RouteMeta{"DELETE", std::string(kItem), "deleteSandboxEnvironment",
+                              "Deletes an organisation environment (owners and admins, step-up). Sandboxes already "
+                              "running\nkeep their image; new ones can't start from it.",
+                              tags, {401, 403, 404, 409, 422}, std::nullopt},
+                    delete_environment),
+  };
+}
+
+}  // namespace ruk::api::sandbox
