@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include <boost/json/object.hpp>
 #include <spdlog/spdlog.h>
 
 #include "ruk/base/ids.hpp"
 #include "ruk/base/tokens.hpp"
+#include "ruk/core/blob/blob_store.hpp"
+#include "ruk/core/blob/byte_stream.hpp"
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/events/payload.hpp"
 #include "ruk/core/events/payload_messages.hpp"
@@ -330,6 +333,66 @@ SandboxResult<void> delete_environment(const EnvironmentServices& services, cons
     case store::SandboxEnvironmentWrite::kConflict: return fail(environment_changed_error());
   }
   return {};
+}
+
+SandboxResult<std::uint32_t> next_build_version(const std::vector<store::SandboxBuildRecord>& builds) {
+  std::uint32_t highest = 0;
+  for (const auto& build : builds) highest = std::max(highest, build.version);
+  if (highest == std::numeric_limits<std::uint32_t>::max())
+    return fail(SandboxError::internal("the environment has no version number left"));
+  return highest + 1;
+}
+
+SandboxResult<store::SandboxBuildRecord> start_build(const EnvironmentServices& services, const std::string& caller_id,
+                                                     const std::string& organisation_id, std::string_view name) {
+  if (!services.settings.organisation_environments)
+    return fail(SandboxError::refused(409, "environments_disabled",
+                                      "organisation sandbox environments are off on this installation"));
+  const store::SandboxEnvironmentRecord environment = RUK_TRY(stored_environment(services, organisation_id, name));
+  if (std::holds_alternative<store::DockerfileSource>(environment.source) && !services.settings.dockerfile_builds)
+    return fail(SandboxError::refused(409, "environments_disabled",
+                                      "Dockerfile builds are off on this installation; import an image instead"));
+  if (services.jobs == nullptr) return fail(sandbox_unavailable_error("the job queue isn't configured"));
+  const auto builds =
+      RUK_TRY(from_store(services.environments.list_environment_builds(organisation_id, environment.id)));
+  const std::uint32_t version = RUK_TRY(next_build_version(builds));
+  const Instant now = services.clock.now().truncated_to_millis();
+  const store::SandboxBuildRecord build = new_build_record(environment, version, caller_id, now);
+  const store::OutboxEvent event = events::build_event_envelope_at(
+      caller_id, organisation_id, std::nullopt,
+      events::Payload::of<events::PayloadKind::sandbox_environment_build_requested>(build_payload(name, build)), now);
+  if (RUK_TRY(from_store(services.environments.start_build(build, std::span(&event, 1)))))
+    return fail(SandboxError::refused(409, "build_busy", "the environment has a build queued or running already"));
+  RUK_CHECK(queue_build(services, std::string(name), build));
+  return build;
+}
+
+SandboxResult<BuildList> list_builds(const EnvironmentServices& services, const std::string& organisation_id,
+                                     std::string_view name) {
+  const store::SandboxEnvironmentRecord environment = RUK_TRY(stored_environment(services, organisation_id, name));
+  BuildList list;
+  list.builds = RUK_TRY(from_store(services.environments.list_environment_builds(organisation_id, environment.id)));
+  list.versions = RUK_TRY(from_store(services.environments.list_environment_versions(organisation_id, environment.id)));
+  return list;
+}
+
+SandboxResult<store::SandboxBuildRecord> read_build(store::SandboxEnvironmentStore& environments,
+                                                    const std::string& organisation_id, const std::string& build_id) {
+  auto build = RUK_TRY(from_store(environments.get_build(organisation_id, build_id)));
+  if (!build) return fail(SandboxError::refused(404, "not_found", "build not found"));
+  return std::move(*build);
+}
+
+SandboxResult<std::string> read_build_log(store::SandboxEnvironmentStore& environments, blob::BlobStore& blobs,
+                                          const std::string& organisation_id, const std::string& build_id) {
+  const store::SandboxBuildRecord build = RUK_TRY(read_build(environments, organisation_id, build_id));
+  const SandboxError missing = SandboxError::refused(404, "not_found", "build log not found");
+  if (!build.log_key) return fail(missing);
+  auto read = blobs.get_blob_range(*build.log_key, std::nullopt);
+  if (!read || !read->body) return fail(missing);
+  auto text = blob::read_blob_prefix(*read->body, std::numeric_limits<std::uint64_t>::max());
+  if (!text) return fail(missing);
+  return std::move(*text);
 }
 
 }  // namespace ruk::sandbox

@@ -16,6 +16,9 @@
 #include "ruk/base/time.hpp"
 #include "ruk/core/sandbox/environments.hpp"
 
+namespace ruk::blob {
+class BlobStore;
+}
 namespace ruk::jobs {
 struct JobQueue;
 }
@@ -121,5 +124,33 @@ struct EnvironmentServices {
 // Removes the stored environment of that exact name and queues the removal of its images.
 [[nodiscard]] SandboxResult<void> delete_environment(const EnvironmentServices& services, const std::string& caller_id,
                                                      const std::string& organisation_id, std::string_view name);
+
+// One more than the highest version of any of the builds (failed ones too); 1 for none.
+[[nodiscard]] SandboxResult<std::uint32_t> next_build_version(const std::vector<store::SandboxBuildRecord>& builds);
+
+// Starts a new build of the stored environment of that exact name and queues its job. 409
+// "build_busy" while another build is queued or running.
+[[nodiscard]] SandboxResult<store::SandboxBuildRecord> start_build(const EnvironmentServices& services,
+                                                                   const std::string& caller_id,
+                                                                   const std::string& organisation_id,
+                                                                   std::string_view name);
+
+struct BuildList {
+  std::vector<store::SandboxBuildRecord> builds;           // newest first
+  std::vector<store::EnvironmentVersionRecord> versions;  // oldest first
+};
+[[nodiscard]] SandboxResult<BuildList> list_builds(const EnvironmentServices& services,
+                                                   const std::string& organisation_id, std::string_view name);
+
+// The organisation's build of that id, whatever its environment; 404 "not_found" "build not found".
+[[nodiscard]] SandboxResult<store::SandboxBuildRecord> read_build(store::SandboxEnvironmentStore& environments,
+                                                                  const std::string& organisation_id,
+                                                                  const std::string& build_id);
+
+// The build's whole log as stored; 404 "not_found" "build log not found" when it has none yet or
+// the blob can't be read.
+[[nodiscard]] SandboxResult<std::string> read_build_log(store::SandboxEnvironmentStore& environments,
+                                                        blob::BlobStore& blobs, const std::string& organisation_id,
+                                                        const std::string& build_id);
 
 }  // namespace ruk::sandbox

@@ -5,6 +5,8 @@
 #include <boost/json.hpp>
 
 #include "router_fixture.hpp"
+#include "ruk/core/blob/byte_stream.hpp"
+#include "ruk/core/blob/memory_blob_store.hpp"
 #include "ruk/api/http/auth_services.hpp"
 #include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
@@ -51,6 +53,7 @@ struct EnvironmentRoutesTest : ::testing::Test {
       std::make_shared<store::memory::MemoryStore>(store::memory::MemoryClocks::system());
   std::shared_ptr<KnownSessions> sessions = std::make_shared<KnownSessions>();
   std::shared_ptr<jobs::MemoryJobTransport> transport = std::make_shared<jobs::MemoryJobTransport>();
+  std::shared_ptr<blob::MemoryBlobStore> blobs = std::make_shared<blob::MemoryBlobStore>();
   bool stepped_up = true;
 
   std::unique_ptr<Router> build(bool local, bool environments_on, bool with_jobs = true) {
@@ -64,6 +67,7 @@ struct EnvironmentRoutesTest : ::testing::Test {
     state->core.stores = store::memory::memory_bundle(memory);
     state->core.token_cipher =
         std::make_shared<const vault::AesGcmKey>(*vault::AesGcmKey::from_bytes(std::string(32, 'k')));
+    state->core.files.blobs = blobs;
     if (with_jobs) state->core.jobs = std::make_shared<jobs::JobQueue>(jobs::JobQueue{state->core.stores.job_store, transport});
     auto settings = std::make_shared<SandboxRouteSettings>();
     settings->organisation_environments = environments_on;
@@ -297,6 +301,74 @@ TEST_F(EnvironmentRoutesTest, UpdatingAndDeleting) {
   EXPECT_EQ(r.status, 422);
   EXPECT_EQ(code(r), "unsupported");
   EXPECT_EQ(call(*local, "DELETE", item, "member").status, 403);
+}
+
+// A build takes the next number after every earlier build, failed ones too; only one is queued or
+// running at a time; the log is served as stored once the worker wrote one.
+TEST_F(EnvironmentRoutesTest, BuildsAndTheirLog) {
+  auto router = build(false, true);
+  auto created = call(*router, "POST", kEnvironments, "owner",
+                      R"({"name":"tools","source":{"type":"image","image":"p"}})");
+  ASSERT_EQ(created.status, 201) << body_text(created);
+  const std::string builds = std::string(kEnvironments) + "/tools/builds";
+  const store::Stores stores = memory->stores();
+  auto& environments = *stores.sandbox_environment_store;
+  auto build_of = [&](std::uint32_t version) {
+    auto all = environments.list_environment_builds("o1", environments.get_environment_by_name("o1", "tools")->value().id);
+    for (const auto& b : *all)
+      if (b.version == version) return b;
+    return store::SandboxBuildRecord{};
+  };
+
+  auto busy = call(*router, "POST", builds, "owner", std::nullopt);
+  EXPECT_EQ(busy.status, 409);
+  EXPECT_EQ(code(busy), "build_busy");
+
+  auto first = build_of(1);
+  first.status = store::SandboxBuildStatus::kFailed;
+  ASSERT_TRUE(environments.put_build(first, {}));
+  auto second = call(*router, "POST", builds, "owner", std::nullopt);
+  ASSERT_EQ(second.status, 201) << body_text(second);
+  EXPECT_EQ(body_json(second).at("version").as_int64(), 2);
+
+  auto done = build_of(2);
+  done.status = store::SandboxBuildStatus::kSucceeded;
+  done.log_key = "logs/build-2";
+  store::EnvironmentVersionRecord version{"o1", done.environment_id, 2, "sha256:2", 10, Instant::from_unix_seconds(1),
+                                          "img", std::nullopt};
+  ASSERT_TRUE(environments.put_build_and_version(version, done, {}));
+  auto third = call(*router, "POST", builds, "owner", std::nullopt);
+  ASSERT_EQ(third.status, 201) << body_text(third);
+  EXPECT_EQ(body_json(third).at("version").as_int64(), 3);
+
+  auto listed = call(*router, "GET", builds, "owner");
+  ASSERT_EQ(listed.status, 200) << body_text(listed);
+  const auto list = body_json(listed);
+  std::vector<std::int64_t> numbers;
+  for (const auto& b : list.at("builds").as_array()) numbers.push_back(b.at("version").as_int64());
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{3, 2, 1}));
+  EXPECT_EQ(list.at("versions").at(0).at("digest").as_string(), "sha256:2");
+
+  const std::string logs = "/v1/organisations/o1/sandbox/builds/";
+  auto no_log = call(*router, "GET", logs + build_of(1).id + "/log", "owner");
+  EXPECT_EQ(no_log.status, 404);
+  EXPECT_EQ(body_json(no_log).at("error").at("message").as_string(), "build log not found");
+  auto written = blob::stream_of_chunks({"step 1\n", "step 2\n"});
+  ASSERT_TRUE(blobs->put_blob("logs/build-2", *written, std::nullopt));
+  auto log = call(*router, "GET", logs + done.id + "/log", "owner");
+  ASSERT_EQ(log.status, 200);
+  EXPECT_EQ(log.headers.get("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(body_text(log), "step 1\nstep 2\n");
+  EXPECT_EQ(call(*router, "GET", logs + "unknown/log", "owner").status, 404);
+  EXPECT_EQ(call(*router, "GET", logs + done.id + "/log", "member").status, 403);
+
+  auto builtin = call(*router, "POST", std::string(kEnvironments) + "/python/builds", "owner", std::nullopt);
+  EXPECT_EQ(builtin.status, 404);
+  EXPECT_EQ(code(builtin), "environment_not_found");
+  auto local = build(true, true);
+  auto refused = call(*local, "GET", builds, "owner");
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(code(refused), "unsupported");
 }
 
 }  // namespace

@@ -183,6 +183,43 @@ Result<Response, ApiError> delete_environment(const SandboxRouteSettings& settin
   return Response::empty(204);
 }
 
+Result<Response, ApiError> start_build(const SandboxRouteSettings& settings, const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  const std::string name = path_param(request, "name");
+  RUK_CHECK(require_environment_admin(state, principal, organisation_id));
+  if (settings.step_up) RUK_CHECK(settings.step_up(state, principal));
+  auto build =
+      RUK_TRY(answer_of(core::start_build(services_of(settings, state), principal.user.id, organisation_id, name)));
+  return json_response(201, build_json(build, name));
+}
+
+Result<Response, ApiError> list_builds(const SandboxRouteSettings& settings, const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  const std::string name = path_param(request, "name");
+  RUK_CHECK(require_environment_admin(state, principal, organisation_id));
+  auto list = RUK_TRY(answer_of(core::list_builds(services_of(settings, state), organisation_id, name)));
+  return json_response(200, build_list_json(list, name));
+}
+
+Result<Response, ApiError> build_log(const SandboxRouteSettings&, const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string organisation_id = path_param(request, "organisation_id");
+  RUK_CHECK(require_environment_admin(state, principal, organisation_id));
+  if (!state.core.files.blobs) return fail(new_api_error(404, "not_found", "build log not found"));
+  auto log = RUK_TRY(answer_of(core::read_build_log(*state.core.stores.sandbox_environment_store,
+                                                    *state.core.files.blobs, organisation_id,
+                                                    path_param(request, "build_id"))));
+  Response response;
+  response.status = 200;
+  response.headers.add("content-type", "text/plain; charset=utf-8");
+  response.headers.add("x-content-type-options", "nosniff");
+  response.headers.add("cache-control", "private, no-store");
+  response.body = Body(std::move(log));
+  return response;
+}
+
 }  // namespace
 
 RouteGroup sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings> settings) {
@@ -219,6 +256,23 @@ RouteGroup sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings
                               "running\nkeep their image; new ones can't start from it.",
                               tags, {401, 403, 404, 409, 422}, std::nullopt},
                     delete_environment),
+      sandbox_route(settings,
+                    RouteMeta{"POST", std::string(kItem) + "/builds", "startSandboxBuild",
+                              "Rebuilds a Dockerfile source from the folder's current files, or imports an image "
+                              "source's\nreference again (owners and admins, step-up).",
+                              tags, {401, 403, 404, 409, 422, 503}, std::nullopt},
+                    start_build),
+      sandbox_route(settings,
+                    RouteMeta{"GET", std::string(kItem) + "/builds", "listSandboxBuilds",
+                              "An organisation environment's builds and versions (owners and admins).", tags,
+                              {401, 403, 404, 422}, std::nullopt},
+                    list_builds),
+      sandbox_route(settings,
+                    RouteMeta{"GET", "/v1/organisations/{organisation_id}/sandbox/builds/{build_id}/log",
+                              "getSandboxBuildLog",
+                              "A build's log as plain text, capped at 10 MiB (owners and admins).", tags,
+                              {401, 403, 404, 422}, std::nullopt},
+                    build_log),
   };
 }
 

@@ -95,6 +95,16 @@ boost::json::object build_json(const store::SandboxBuildRecord& build, std::stri
   return w.finish();
 }
 
+boost::json::object build_list_json(const core::BuildList& list, std::string_view environment) {
+  boost::json::array builds;
+  for (const auto& build : list.builds) builds.emplace_back(build_json(build, environment));
+  boost::json::array versions;
+  for (const auto& version : list.versions) versions.push_back(version_json(version));
+  ViewWriter w;
+  w.field("builds", std::move(builds)).field("versions", std::move(versions));
+  return w.finish();
+}
+
 boost::json::object environment_json(const core::EnvironmentView& view) {
   boost::json::value spaces = nullptr;
   if (view.workspace_ids) {

@@ -15,6 +15,7 @@
 #include "ruk/api/http/route.hpp"
 #include "ruk/api/http/router.hpp"
 #include "ruk/base/time.hpp"
+#include "ruk/core/sandbox/environment_changes.hpp"
 #include "ruk/core/sandbox/environments.hpp"
 #include "ruk/core/sandbox/sandbox_error.hpp"
 
@@ -43,5 +44,6 @@ void install_sandbox_area(RouteRegistry& routes, std::shared_ptr<const SandboxRo
 // The views as clients see them.
 [[nodiscard]] boost::json::object environment_json(const ruk::sandbox::EnvironmentView& view);
 [[nodiscard]] boost::json::object build_json(const store::SandboxBuildRecord& build, std::string_view environment);
+[[nodiscard]] boost::json::object build_list_json(const ruk::sandbox::BuildList& list, std::string_view environment);
 
 }  // namespace ruk::api::sandbox
