@@ -2,6 +2,8 @@
 // that cannot be read, and which reasons a client is shown.
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
+
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
 #include "ruk/core/sandbox/code_execution.hpp"
@@ -138,6 +140,15 @@ TEST(CodeExecution, OfferedSizesLeaveOutUnavailablePools) {
             (SandboxLimits{{"s"}, 50, 20, 20}));
   f.report(report_at(kNow, R"("available":true,"unavailable_pools":["big","small"])"));
   EXPECT_TRUE(list_offered_sizes(&f.queue, sizes).empty());
+
+  f.report(report_at(kNow, R"("available":true,"unavailable_pools":["small"])"));
+  EXPECT_EQ(resolve_run_size(&f.queue, sizes, "m")->name, "m");
+  auto refused = resolve_run_size(&f.queue, sizes, "s");
+  ASSERT_FALSE(refused);
+  const auto* r = refused.error().as<Refusal>();
+  EXPECT_EQ(r->code, "sandbox_tier_unavailable");
+  EXPECT_EQ(r->message, "this installation doesn't offer the s run size; it offers m, l");
+  EXPECT_EQ(boost::json::serialize(*r->details), R"({"tier":"s","enabled_tiers":["m","l"]})");
 }
 
 }  // namespace

@@ -173,5 +173,47 @@ TEST_F(EnvironmentsTest, ReadingByExactName) {
   }
 }
 
+// Resolving a name for a space: built-ins must be ready; stored environments must admit the space
+// and have a version; the Local organisation never reads the store.
+TEST_F(EnvironmentsTest, ResolvingAnEnvironmentForASpace) {
+  add(record("e1", "open"), build("e1", "b1", 1));
+  finish(build("e1", "b1", 1, SandboxBuildStatus::kSucceeded), version("e1", 1, std::vector<RunRule>{{"*.r", {"R"}}}));
+  add(record("e2", "closed", std::vector<std::string>{}), build("e2", "b2", 1));
+  add(record("e3", "fresh"), build("e3", "b3", 1));
+  settings.builtins[1].image = "img";
+  auto& store = *stores.sandbox_environment_store;
+
+  auto python = resolve_sandbox_environment(settings, store, "o", "w1", "python");
+  ASSERT_TRUE(python);
+  EXPECT_EQ(python->kind, EnvironmentKind::kBuiltin);
+  auto open = resolve_sandbox_environment(settings, store, "o", "w1", "open");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->id, "e1");
+  EXPECT_EQ(open->current_version->version, 1u);
+  EXPECT_EQ(open->runs.front().match, "*.r");
+
+  struct Case {
+    const char* name;
+    bool local;
+    int status;
+    std::string message;
+  };
+  const Case refused[] = {
+      {"shell", false, 409, "the shell sandbox environment isn't ready to run code"},
+      {"closed", false, 403, "the environment \"closed\" isn't available in this space"},
+      {"fresh", false, 409, "the environment \"fresh\" has no ready version"},
+      {"missing", false, 404, "there is no sandbox environment named \"missing\""},
+      {"open", true, 404, "there is no sandbox environment named \"open\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    settings.local_organisation = c.local;
+    auto r = resolve_sandbox_environment(settings, store, "o", "w1", c.name);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().status(), c.status);
+    EXPECT_EQ(r.error().as<Refusal>()->message, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace ruk::sandbox

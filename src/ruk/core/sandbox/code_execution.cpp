@@ -180,6 +180,17 @@ std::vector<SandboxSize> list_offered_sizes(const jobs::JobQueue* queue, const s
   return offered;
 }
 
+SandboxResult<SandboxSize> resolve_run_size(const jobs::JobQueue* queue, const std::vector<SandboxSize>& configured,
+                                            std::string_view name) {
+  auto offered = list_offered_sizes(queue, configured);
+  std::vector<std::string> names;
+  for (auto& size : offered) {
+    if (size.name == name) return std::move(size);
+    names.push_back(size.name);
+  }
+  return fail(size_unavailable_error(name, names));
+}
+
 SandboxLimits resolve_sandbox_limits(const jobs::JobQueue* queue, const std::vector<SandboxSize>& configured,
                                      const CodeExecutionSettings& settings) {
   SandboxLimits limits{{}, settings.max_concurrent_runs, settings.max_concurrent_sessions,

@@ -89,6 +89,11 @@ struct CodeExecutionSettings {
 [[nodiscard]] std::vector<SandboxSize> list_offered_sizes(const jobs::JobQueue* queue,
                                                           const std::vector<SandboxSize>& configured);
 
+// The offered size of exactly that name; else 422 "sandbox_tier_unavailable" naming those offered.
+[[nodiscard]] SandboxResult<SandboxSize> resolve_run_size(const jobs::JobQueue* queue,
+                                                          const std::vector<SandboxSize>& configured,
+                                                          std::string_view name);
+
 struct SandboxLimits {
   std::vector<std::string> size_names;
   std::uint32_t max_concurrent_runs = 0;

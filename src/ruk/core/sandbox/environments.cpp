@@ -161,4 +161,27 @@ SandboxResult<EnvironmentView> read_environment(const EnvironmentSettings& setti
   return environment_view(stores.environments, *record);
 }
 
+SandboxResult<ResolvedEnvironment> resolve_sandbox_environment(const EnvironmentSettings& settings,
+                                                               store::SandboxEnvironmentStore& environments,
+                                                               const std::string& organisation_id,
+                                                               std::string_view space_id, std::string_view name) {
+  if (const RunEnvironment* builtin = find_builtin_environment(settings.builtins, name)) {
+    if (!builtin_environment_ready(settings, name))
+      return fail(SandboxError::refused(409, "environment_not_ready",
+                                        "the " + std::string(name) + " sandbox environment isn't ready to run code"));
+    return ResolvedEnvironment{std::string(name), EnvironmentKind::kBuiltin, builtin->rules, std::nullopt, std::nullopt};
+  }
+  if (!settings.organisation_environments || settings.local_organisation)
+    return fail(environment_not_found_error(name));
+  auto record = RUK_TRY(from_store(environments.get_environment_by_name(organisation_id, std::string(name))));
+  if (!record || record->name != name) return fail(environment_not_found_error(name));
+  if (!environment_allows_space(*record, space_id)) return fail(environment_not_allowed_error(name));
+  const auto versions = RUK_TRY(from_store(environments.list_environment_versions(organisation_id, record->id)));
+  auto current = select_current_version(record->pinned_version, versions);
+  if (!current) return fail(environment_without_version_error(name));
+  auto runs = effective_run_rules(*record, current);
+  return ResolvedEnvironment{record->name, EnvironmentKind::kOrganisation, std::move(runs), record->id,
+                             std::move(current)};
+}
+
 }  // namespace ruk::sandbox

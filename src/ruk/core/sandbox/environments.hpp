@@ -113,4 +113,19 @@ struct EnvironmentView {
                                                               const std::string& organisation_id,
                                                               std::string_view name);
 
+// What a sandbox starts from, once its environment name is resolved for a space.
+struct ResolvedEnvironment {
+  std::string name;
+  EnvironmentKind kind = EnvironmentKind::kBuiltin;
+  std::vector<RunRule> runs;
+  std::optional<std::string> id;                                 // organisation environments only
+  std::optional<store::EnvironmentVersionRecord> current_version;  // organisation environments only
+};
+
+// A ready built-in of that name; else a stored environment open to the space with a ready
+// version. 409 "environment_not_ready", 404 "environment_not_found", 403 "environment_not_allowed".
+[[nodiscard]] SandboxResult<ResolvedEnvironment> resolve_sandbox_environment(
+    const EnvironmentSettings& settings, store::SandboxEnvironmentStore& environments,
+    const std::string& organisation_id, std::string_view space_id, std::string_view name);
+
 }  // namespace ruk::sandbox
