@@ -152,8 +152,9 @@ TEST(MirroredBash, TimeLimitsAndResults) {
 }
 
 struct MirrorFilesTest : ::testing::Test {
-  TempDir dir;
-  LocalBash shell{dir.path()};
+  TempDir dir;      // stands for the sandbox's /workspace
+  TempDir scripts;  // where the shell keeps each command, outside the workspace
+  LocalBash shell{scripts.path()};
   MirrorContext context{"/Users/me/project", dir.path().string(), {}};
 
   MirrorOutput call(std::string_view tool, std::string_view json) {
@@ -234,6 +235,56 @@ TEST_F(MirrorFilesTest, WriteReadAndEditThroughTheShell) {
   const MirrorOutput image = call("Read", R"({"file_path":"photo.PNG","offset":10})");
   ASSERT_FALSE(image.is_error) << image.summary;
   EXPECT_EQ(std::get<ImageContent>(image.content), (ImageContent{"image/png", "iVBORw=="}));
+}
+
+// Searches run ripgrep for real: paths are shown relative to the sandbox's root, pages are cut in
+// the sandbox, counts are summed, and ripgrep's own errors come back as error results.
+TEST_F(MirrorFilesTest, GlobAndGrep) {
+  std::filesystem::create_directories(dir.path() / "src");
+  std::ofstream(dir.path() / "src/main.rs") << "fn main() {}\nlet x = 1;\nlet y = 2;\nlet z = 3;\n";
+  std::ofstream(dir.path() / "src/lib.rs") << "let a = 1;\n";
+  for (int i = 0; i < 120; ++i) std::ofstream(dir.path() / ("n" + std::to_string(i) + ".txt")) << "x\n";
+
+  const MirrorOutput rust = call("Glob", R"({"pattern":"**/*.rs"})");
+  ASSERT_FALSE(rust.is_error) << rust.text();
+  EXPECT_EQ(rust.summary, "Found 2 files");
+  EXPECT_NE(rust.text().find("src/main.rs"), std::string::npos);
+  const MirrorOutput many = call("Glob", R"({"pattern":"*.txt"})");
+  EXPECT_EQ(many.summary, "Found 120 files");
+  EXPECT_TRUE(many.text().ends_with(
+      "\n(Showing 100 of 120 matching files; 20 more are not listed. Narrow the pattern or path to see the rest.)"));
+  EXPECT_EQ(call("Glob", R"({"pattern":"*","path":"gone"})").text(),
+            "Directory does not exist: gone. Note: your current working directory is /Users/me/project.");
+
+  const MirrorOutput files = call("Grep", R"({"pattern":"let"})");
+  EXPECT_EQ(files.summary, "Found 2 files");
+  const MirrorOutput content = call("Grep", R"({"pattern":"let","output_mode":"content","path":"src/main.rs"})");
+  EXPECT_EQ(content.text(), "2:let x = 1;\n3:let y = 2;\n4:let z = 3;");
+  const MirrorOutput page = call("Grep", R"({"pattern":"let","output_mode":"content","head_limit":2,"-n":false})");
+  EXPECT_EQ(page.text(), "src/lib.rs:let a = 1;\nsrc/main.rs:let x = 1;\n\n[Showing results with pagination = limit: 2]");
+  const MirrorOutput counted = call("Grep", R"({"pattern":"let","output_mode":"count"})");
+  EXPECT_EQ(counted.summary, "Found 4 matches");
+  EXPECT_TRUE(counted.text().ends_with("\n\nFound 4 total occurrences across 2 files.")) << counted.text();
+  const MirrorOutput bad = call("Grep", R"({"pattern":"(","output_mode":"content"})");
+  EXPECT_TRUE(bad.is_error);
+  EXPECT_NE(bad.text().find("regex parse error"), std::string::npos) << bad.text();
+}
+
+// What ripgrep is asked for follows the mode; context options give way to -C.
+TEST(MirroredGrep, ArgumentsFollowTheMode) {
+  MirrorContext context{"/p", "/workspace", {}};
+  RecordingShell shell;
+  shell.answer = {"__ruk_rg_status 127\n", 0, false, false};
+  const MirrorOutput missing = run_mirrored_tool(
+      shell, context, "Grep", args(R"({"pattern":"x","output_mode":"content","-C":2,"-A":5,"head_limit":0})"), "c");
+  EXPECT_EQ(missing.text(), "ripgrep (rg) isn't installed in this sandbox, so this tool can't search it");
+  const std::string& command = shell.commands.back();
+  EXPECT_NE(command.find("'--line-number' '-C' '2' --regexp 'x' -- '.'"), std::string::npos) << command;
+  EXPECT_EQ(command.find("'-A'"), std::string::npos);
+  EXPECT_NE(command.find("awk 'NR > 0 { print }'"), std::string::npos);
+  shell.answer = {"whatever\n", 0, false, false};
+  EXPECT_EQ(run_mirrored_tool(shell, context, "Grep", args(R"({"pattern":"x"})"), "c").text(), "whatever");
+  EXPECT_NE(shell.commands.back().find("'--files-with-matches' '--sortr=modified'"), std::string::npos);
 }
 
 TEST_F(MirrorFilesTest, AWriteTooLargeRunsNothing) {

@@ -1,6 +1,8 @@
 #include "ruk/core/agent/harness/mirror_tools.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -574,6 +576,201 @@ MirrorOutput run_edit(HarnessShell& shell, MirrorContext& context, const bj::val
   return out;
 }
 
+
+// ---- Glob and Grep
+
+std::string pluralise(std::uint64_t count, std::string_view noun) {
+  return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return std::string(text);
+}
+
+// Non-negative whole numbers from any JSON number: negatives and NaN are 0, larger ones saturate.
+std::uint64_t whole(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(value);
+}
+
+struct SearchOutput {
+  std::vector<std::string> lines;
+  std::optional<std::uint64_t> total;
+};
+
+std::variant<SearchOutput, MirrorOutput> parse_search_output(const ExecOutput& ran) {
+  if (ran.timed_out || ran.truncated)
+    return error_result("The search was cut off before it finished: narrow it with path, glob or type");
+  SearchOutput out;
+  std::optional<std::int32_t> status;
+  bool status_seen = false;
+  std::string_view rest = ran.output;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.starts_with("__ruk_rg_status")) {
+      status_seen = true;
+      const std::string value = trimmed(line.substr(15));
+      std::int32_t n = 0;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+      status = (ec == std::errc{} && ptr == value.data() + value.size() && !value.empty()) ? std::optional(n)
+                                                                                           : std::nullopt;
+    } else if (line.starts_with("__ruk_rg_total")) {
+      out.total = unsigned_of(trimmed(line.substr(14)));
+    } else {
+      out.lines.emplace_back(line);
+    }
+  }
+  const std::string whole_output = trimmed(ran.output);
+  if (!status_seen || !status) return error_result(whole_output);
+  if (*status == 0 || *status == 1) return out;
+  if (*status == 2) {
+    for (const auto& line : out.lines)
+      if (line.starts_with("rg: ") || line.starts_with("regex parse error") || line.starts_with("error: "))
+        return error_result(whole_output);
+    return out;
+  }
+  if (*status == 127) return error_result("ripgrep (rg) isn't installed in this sandbox, so this tool can't search it");
+  return error_result(whole_output);
+}
+
+MirrorOutput run_glob(HarnessShell& shell, const MirrorContext& context, const bj::value& arguments) {
+  static constexpr FieldSpec kFields[] = {{"pattern", FieldType::kString, true}, {"path", FieldType::kString, false}};
+  auto input = read_input(arguments, kFields);
+  if (!input) return tool_use_error("InputValidationError: Glob failed: " + input.error());
+  const std::string pattern = std::get<std::string>((*input)[0]);
+  const auto path = optional_of<std::string>((*input)[1]);
+  const std::string directory = path ? map_to_sandbox_path(context, *path) : context.root;
+  const std::string command = fmt::format(
+      "(d={}; if [ -d \"$d\" ]; then cd -- \"$d\" && rg --files --hidden --no-messages --glob '!.git' --glob {} "
+      "--sort modified | awk 'NR <= 101 {{ print }} END {{ print \"__ruk_rg_total \" NR }}'; echo \"__ruk_rg_status "
+      "${{PIPESTATUS[0]}}\"; else echo missing; fi)",
+      shell_quote(directory), shell_quote(pattern));
+  auto ran = shell.exec(command, std::nullopt, false);
+  if (!ran) return error_result(std::move(ran).error());
+  if (trimmed(ran->output) == "missing")
+    return error_result(fmt::format("Directory does not exist: {}. {}", path.value_or(context.cwd), missing_note(context)));
+  auto parsed = parse_search_output(*ran);
+  if (auto* failed = std::get_if<MirrorOutput>(&parsed)) return std::move(*failed);
+  const SearchOutput& found = std::get<SearchOutput>(parsed);
+  if (found.lines.empty()) return success("No files found", "No files found");
+  std::string prefix = directory;
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  std::vector<std::string> paths;
+  for (const auto& line : found.lines)
+    paths.push_back(map_to_shown_path(context, directory == context.root ? line : prefix + "/" + line));
+  const std::uint64_t n = std::max<std::uint64_t>(found.total.value_or(0), paths.size());
+  const std::size_t k = std::min<std::size_t>(paths.size(), 100);
+  std::string text;
+  for (std::size_t i = 0; i < k; ++i) text += (i ? "\n" : "") + paths[i];
+  if (k < n)
+    text += fmt::format("\n(Showing {} of {} matching files; {} more are not listed. Narrow the pattern or path to see "
+                        "the rest.)",
+                        k, n, n - k);
+  return success("Found " + pluralise(n, "file"), std::move(text));
+}
+
+MirrorOutput run_grep(HarnessShell& shell, const MirrorContext& context, const bj::value& arguments) {
+  static constexpr FieldSpec kFields[] = {
+      {"pattern", FieldType::kString, true}, {"path", FieldType::kString, false},  {"glob", FieldType::kString, false},
+      {"output_mode", FieldType::kString, false}, {"-B", FieldType::kNumber, false}, {"-A", FieldType::kNumber, false},
+      {"-C", FieldType::kNumber, false},     {"context", FieldType::kNumber, false}, {"-n", FieldType::kBool, false},
+      {"-i", FieldType::kBool, false},       {"-o", FieldType::kBool, false},      {"type", FieldType::kString, false},
+      {"head_limit", FieldType::kNumber, false}, {"offset", FieldType::kNumber, false},
+      {"multiline", FieldType::kBool, false}};
+  auto input = read_input(arguments, kFields);
+  if (!input) return tool_use_error("InputValidationError: Grep failed: " + input.error());
+  const auto& v = *input;
+  const std::string pattern = std::get<std::string>(v[0]);
+  const auto path = optional_of<std::string>(v[1]);
+  const std::string mode = optional_of<std::string>(v[3]).value_or("files_with_matches");
+
+  std::vector<std::string> rg = {"--hidden", "--no-messages", "--color=never", "--glob", "!.git"};
+  if (mode == "count") {
+    rg.insert(rg.end(), {"--count", "--with-filename", "--sort=path"});
+  } else if (mode == "content") {
+    rg.emplace_back("--sort=path");
+    if (optional_of<bool>(v[8]).value_or(true)) rg.emplace_back("--line-number");
+    const auto around = optional_of<double>(v[7]) ? optional_of<double>(v[7]) : optional_of<double>(v[6]);
+    if (around) {
+      rg.insert(rg.end(), {"-C", std::to_string(whole(*around))});
+    } else {
+      if (const auto before = optional_of<double>(v[4])) rg.insert(rg.end(), {"-B", std::to_string(whole(*before))});
+      if (const auto after = optional_of<double>(v[5])) rg.insert(rg.end(), {"-A", std::to_string(whole(*after))});
+    }
+    if (optional_of<bool>(v[10]).value_or(false)) rg.emplace_back("--only-matching");
+  } else {
+    rg.insert(rg.end(), {"--files-with-matches", "--sortr=modified"});
+  }
+  if (optional_of<bool>(v[9]).value_or(false)) rg.emplace_back("--ignore-case");
+  if (optional_of<bool>(v[14]).value_or(false)) rg.insert(rg.end(), {"--multiline", "--multiline-dotall"});
+  if (const auto type = optional_of<std::string>(v[11])) rg.insert(rg.end(), {"--type", *type});
+  if (const auto glob = optional_of<std::string>(v[2])) rg.insert(rg.end(), {"--glob", *glob});
+
+  const std::string search_path = path ? map_to_shown_path(context, map_to_sandbox_path(context, *path)) : ".";
+  std::string line = "rg";
+  for (const auto& a : rg) line += " " + shell_quote(a);
+  line += " --regexp " + shell_quote(pattern) + " -- " + shell_quote(search_path);
+
+  const std::uint64_t limit = optional_of<double>(v[12]) ? whole(*optional_of<double>(v[12])) : 250;
+  const std::uint64_t offset = optional_of<double>(v[13]) ? whole(*optional_of<double>(v[13])) : 0;
+  const std::string condition = limit > 0 ? fmt::format("NR > {} && NR <= {}", offset, offset + limit + 1)
+                                          : fmt::format("NR > {}", offset);
+  const std::string command = fmt::format(
+      "(cd -- {} && if [ -e {} ]; then {} | awk '{} {{ print }}'; echo \"__ruk_rg_status ${{PIPESTATUS[0]}}\"; else "
+      "echo missing; fi)",
+      shell_quote(context.root), shell_quote(search_path), line, condition);
+  auto ran = shell.exec(command, std::nullopt, false);
+  if (!ran) return error_result(std::move(ran).error());
+  if (trimmed(ran->output) == "missing")
+    return error_result(fmt::format("Path does not exist: {}. {}", path.value_or(context.cwd), missing_note(context)));
+  auto parsed = parse_search_output(*ran);
+  if (auto* failed = std::get_if<MirrorOutput>(&parsed)) return std::move(*failed);
+  std::vector<std::string> lines;
+  for (const auto& l : std::get<SearchOutput>(parsed).lines) lines.push_back(map_to_shown_path(context, l));
+
+  std::optional<std::string> pagination;
+  if (limit > 0 && lines.size() > limit) {
+    lines.resize(limit);
+    pagination = offset > 0 ? fmt::format("limit: {}, offset: {}", limit, offset) : fmt::format("limit: {}", limit);
+  } else if (offset > 0) {
+    pagination = fmt::format("offset: {}", offset);
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+
+  if (mode == "content") {
+    if (lines.empty()) return success("No matches found", "No matches found");
+    if (pagination) joined += "\n\n[Showing results with pagination = " + *pagination + "]";
+    return success("Found " + pluralise(lines.size(), "line"), std::move(joined));
+  }
+  if (mode == "count") {
+    if (lines.empty()) return success("No matches found", "No matches found");
+    std::uint64_t total = 0;
+    for (const auto& l : lines) {
+      const auto colon = l.rfind(':');
+      if (colon == std::string::npos) continue;
+      std::string_view count = std::string_view(l).substr(colon + 1);
+      if (count.starts_with('+')) count.remove_prefix(1);
+      total += unsigned_of(count).value_or(0);
+    }
+    joined += fmt::format("\n\nFound {} total {} across {}.", total, total == 1 ? "occurrence" : "occurrences",
+                          pluralise(lines.size(), "file"));
+    if (pagination) joined += " with pagination = " + *pagination;
+    return success(fmt::format("Found {} {}", total, total == 1 ? "match" : "matches"), std::move(joined));
+  }
+  if (lines.empty()) return success("No files found", "No files found");
+  std::string summary = "Found " + pluralise(lines.size(), "file");
+  if (pagination) summary += " " + *pagination;
+  return success(summary, summary + "\n" + joined);
+}
+
 }  // namespace
 
 MirrorOutput error_result(std::string message) {
@@ -638,6 +835,8 @@ MirrorOutput run_mirrored_tool(HarnessShell& shell, MirrorContext& context, std:
   if (name == "Read") return run_read(shell, context, arguments);
   if (name == "Edit") return run_edit(shell, context, arguments);
   if (name == "Write") return run_write(shell, context, arguments);
+  if (name == "Glob") return run_glob(shell, context, arguments);
+  if (name == "Grep") return run_grep(shell, context, arguments);
   return tool_use_error(fmt::format("No such tool available: {}", name));
 }
 

@@ -1,6 +1,6 @@
-// The coding agent's mirrored tools: Bash, Read, Edit and Write under the names and with the
-// results the coding agent expects, acting on the space's sandbox through shell commands (file
-// contents cross as base64; every path placed in a command is quoted). One call at a time per
+// The coding agent's mirrored tools: Bash, Read, Edit, Write, Glob and Grep under the names and
+// with the results the coding agent expects, acting on the space's sandbox through shell commands
+// (file contents cross as base64; searches run ripgrep; every path placed in a command is quoted). One call at a time per
 // run; the context's `read_files` persists from call to call.
 #pragma once
 
@@ -49,7 +49,7 @@ struct MirrorOutput {
 // "512.0KB", "1.5MB".
 [[nodiscard]] std::string size_text(std::uint64_t bytes);
 
-// Runs one call of Bash, Read, Edit or Write; any other name is a tool-use error.
+// Runs one call of Bash, Read, Edit, Write, Glob or Grep; any other name is a tool-use error.
 [[nodiscard]] MirrorOutput run_mirrored_tool(HarnessShell& shell, MirrorContext& context, std::string_view name,
                                              const boost::json::value& arguments, std::string_view call_id);
 
