@@ -76,7 +76,7 @@ struct EnvironmentRoutesTest : ::testing::Test {
       return fail(new_api_error(403, "step_up_required", "confirm it's you"));
     };
     RouteRegistry registry;
-    install_sandbox_area(registry, settings);
+    registry.add(sandbox_environment_routes(settings));
     return std::make_unique<Router>(std::shared_ptr<const AppState>(state), std::move(registry),
                                     RouterSettings{"https://app.example", {}, {}}, RouterHooks{});
   }

@@ -7,6 +7,7 @@
 #include "ruk/api/http/sandbox/environment_bodies.hpp"
 #include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/api/http/vocabulary.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/sandbox/environment_changes.hpp"
 
@@ -20,10 +21,8 @@ constexpr std::string_view kItem = "/v1/organisations/{organisation_id}/sandbox/
 
 using Handler = Result<Response, ApiError> (*)(const SandboxRouteSettings&, const AppState&, Request&);
 
-Route sandbox_route(const std::shared_ptr<const SandboxRouteSettings>& settings, RouteMeta meta, Handler handler) {
-  return Route{std::move(meta), [settings, handler](const AppState& state, Request& request) {
-                 return handler(*settings, state, request);
-               }};
+api::Handler bound(const std::shared_ptr<const SandboxRouteSettings>& settings, Handler handler) {
+  return [settings, handler](const AppState& state, Request& request) { return handler(*settings, state, request); };
 }
 
 std::string path_param(const Request& request, std::string_view name) {
@@ -222,57 +221,148 @@ Result<Response, ApiError> build_log(const SandboxRouteSettings&, const AppState
 
 }  // namespace
 
-RouteGroup sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings> settings) {
-  const std::vector<std::string> tags = {"code-runs"};
-  return RouteGroup{
-      sandbox_route(settings,
-                    RouteMeta{"GET", std::string(kCollection), "listSandboxEnvironments",
-                              "The environments sandboxes can start from: the installation's built-in ones and the\n"
-                              "organisation's own, each with its status, current version and last build. A pull "
-                              "credential\nis never shown, only whether one is stored.",
-                              tags, {401, 403, 404}, std::nullopt},
-                    list_environments),
-      sandbox_route(settings,
-                    RouteMeta{"POST", std::string(kCollection), "createSandboxEnvironment",
-                              "Adds an organisation environment from an image or a Dockerfile in a space folder "
-                              "(owners\nand admins, step-up) and queues its first build, which becomes version 1. A "
-                              "pull credential is\nstored encrypted and never returned.",
-                              tags, {401, 403, 404, 409, 422, 503}, std::nullopt},
-                    create_environment),
-      sandbox_route(settings,
-                    RouteMeta{"GET", std::string(kItem), "getSandboxEnvironment",
-                              "A built-in or organisation environment by name.", tags, {401, 403, 404}, std::nullopt},
-                    get_environment),
-      sandbox_route(settings,
-                    RouteMeta{"PATCH", std::string(kItem), "updateSandboxEnvironment",
-                              "Renames an organisation environment, or changes its description, run rules, spaces, "
-                              "build\nhosts, pinned version or pull credential (owners and admins, step-up). Fields "
-                              "left out stay as\nthey are; the source can't change.",
-                              tags, {401, 403, 404, 409, 422}, std::nullopt},
-                    update_environment),
-      sandbox_route(settings,
-                    RouteMeta{"DELETE", std::string(kItem), "deleteSandboxEnvironment",
-                              "Deletes an organisation environment (owners and admins, step-up). Sandboxes already "
-                              "running\nkeep their image; new ones can't start from it.",
-                              tags, {401, 403, 404, 409, 422}, std::nullopt},
-                    delete_environment),
-      sandbox_route(settings,
-                    RouteMeta{"POST", std::string(kItem) + "/builds", "startSandboxBuild",
-                              "Rebuilds a Dockerfile source from the folder's current files, or imports an image "
-                              "source's\nreference again (owners and admins, step-up).",
-                              tags, {401, 403, 404, 409, 422, 503}, std::nullopt},
-                    start_build),
-      sandbox_route(settings,
-                    RouteMeta{"GET", std::string(kItem) + "/builds", "listSandboxBuilds",
-                              "An organisation environment's builds and versions (owners and admins).", tags,
-                              {401, 403, 404, 422}, std::nullopt},
-                    list_builds),
-      sandbox_route(settings,
-                    RouteMeta{"GET", "/v1/organisations/{organisation_id}/sandbox/builds/{build_id}/log",
-                              "getSandboxBuildLog",
-                              "A build's log as plain text, capped at 10 MiB (owners and admins).", tags,
-                              {401, 403, 404, 422}, std::nullopt},
-                    build_log),
+std::vector<RouteGroup> sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings> settings) {
+  using openapi::error_answer;
+  using openapi::json_answer;
+  using openapi::standard_401;
+  using openapi::standard_500;
+  using openapi::standard_503;
+  const std::string collection(kCollection);
+  const std::string item(kItem);
+  const std::string builds = item + "/builds";
+  const std::string log = "/v1/organisations/{organisation_id}/sandbox/builds/{build_id}/log";
+  const std::string admin_403 =
+      "`forbidden`: sandbox environments are for organisation owners and admins; `step_up_required`; "
+      "`invalid_origin`; `insufficient_scope`";
+  const std::string read_403 = "`forbidden`: sandbox environments are for organisation owners and admins; "
+                               "`insufficient_scope`";
+  return {
+      RouteGroup({
+          declare("GET", collection)
+              .id("listSandboxEnvironments")
+              .tag("code-runs")
+              .summary("The environments sandboxes can start from: the installation's built-in ones and the\n"
+                       "organisation's own, each with its status, current version and last build. A pull "
+                       "credential\nis never shown, only whether one is stored.")
+              .responses({json_answer(200,
+                                      "Built-in environments, then the organisation's own by name: all of them for "
+                                      "owners and admins, for members those their spaces may use",
+                                      "SandboxEnvironmentList"),
+                          standard_401(), error_answer(403, "`insufficient_scope`"),
+                          error_answer(404, "No such organisation"), standard_500(), standard_503()})
+              .handled_by(bound(settings, list_environments)),
+          declare("POST", collection)
+              .id("createSandboxEnvironment")
+              .tag("code-runs")
+              .summary("Adds an organisation environment from an image or a Dockerfile in a space folder (owners\n"
+                       "and admins, step-up) and queues its first build, which becomes version 1. A pull "
+                       "credential is\nstored encrypted and never returned.")
+              .json_body("CreateSandboxEnvironment")
+              .brings({"EnvironmentSourceInput", "RunRule", "PullCredentialInput"})
+              .responses({json_answer(201, "The environment, `importing` or `building` with its first build queued",
+                                      "SandboxEnvironment"),
+                          standard_401(), error_answer(403, admin_403), error_answer(404, "No such organisation"),
+                          error_answer(409,
+                                       "`environment_name_taken`: the organisation has an environment of this name; "
+                                       "`environments_disabled`: organisation environments, or Dockerfile builds, are "
+                                       "off on this installation"),
+                          error_answer(422,
+                                       "`validation_failed`: the name, description, image reference, credential, "
+                                       "Dockerfile path, build arguments, run rules, build hosts, or a space or folder "
+                                       "that isn't the organisation's; `environment_name_reserved`: a built-in "
+                                       "environment's name; `unsupported` in the Local organisation"),
+                          standard_500(), standard_503(),
+                          error_answer(503, "`sandbox_unavailable`: no job queue runs builds")})
+              .handled_by(bound(settings, create_environment)),
+      }),
+      RouteGroup({
+          declare("GET", item)
+              .id("getSandboxEnvironment")
+              .tag("code-runs")
+              .summary("A built-in or organisation environment by name.")
+              .responses({json_answer(200, "The environment", "SandboxEnvironment"), standard_401(),
+                          error_answer(403, "`insufficient_scope`"),
+                          error_answer(404,
+                                       "No such organisation; `environment_not_found`: no environment of this name "
+                                       "that the caller's spaces may use"),
+                          standard_500(), standard_503()})
+              .handled_by(bound(settings, get_environment)),
+          declare("PATCH", item)
+              .id("updateSandboxEnvironment")
+              .tag("code-runs")
+              .summary("Renames an organisation environment, or changes its description, run rules, spaces, build\n"
+                       "hosts, pinned version or pull credential (owners and admins, step-up). Fields left out "
+                       "stay as\nthey are; the source can't change.")
+              .json_body("UpdateSandboxEnvironment")
+              .brings({"RunRule", "PullCredentialInput"})
+              .responses({json_answer(200, "The environment as it is now", "SandboxEnvironment"), standard_401(),
+                          error_answer(403, admin_403),
+                          error_answer(404, "No such organisation; `environment_not_found`"),
+                          error_answer(409,
+                                       "`environment_name_taken`: the new name is another environment's; `conflict`: "
+                                       "the environment changed or was deleted since it was read; reload it and try "
+                                       "again"),
+                          error_answer(422,
+                                       "`validation_failed`: a field, a version to pin that doesn't exist, a "
+                                       "credential for a Dockerfile source, or a space that isn't the organisation's; "
+                                       "`environment_name_reserved`: a built-in environment's name; `unsupported` in "
+                                       "the Local organisation"),
+                          standard_500(), standard_503()})
+              .handled_by(bound(settings, update_environment)),
+          declare("DELETE", item)
+              .id("deleteSandboxEnvironment")
+              .tag("code-runs")
+              .summary("Deletes an organisation environment (owners and admins, step-up). Sandboxes already "
+                       "running\nkeep their image; new ones can't start from it.")
+              .responses({openapi::bare_answer(204, "The environment is gone; its images are removed from the "
+                                                    "registry shortly"),
+                          standard_401(), error_answer(403, admin_403),
+                          error_answer(404, "No such organisation; `environment_not_found`"),
+                          error_answer(409,
+                                       "`conflict`: the environment changed while it was being deleted; reload it "
+                                       "and try again"),
+                          error_answer(422, "`unsupported` in the Local organisation"), standard_500(),
+                          standard_503()})
+              .handled_by(bound(settings, delete_environment)),
+      }),
+      RouteGroup({
+          declare("POST", builds)
+              .id("startSandboxBuild")
+              .tag("code-runs")
+              .summary("Rebuilds a Dockerfile source from the folder's current files, or imports an image "
+                       "source's\nreference again (owners and admins, step-up).")
+              .responses({json_answer(201, "The build, queued; it becomes the next version when it succeeds",
+                                      "SandboxBuild"),
+                          standard_401(), error_answer(403, admin_403),
+                          error_answer(404, "No such organisation; `environment_not_found`"),
+                          error_answer(409,
+                                       "`build_busy`: the environment has a build queued or running; "
+                                       "`environments_disabled`: organisation environments, or Dockerfile builds, are "
+                                       "off on this installation"),
+                          error_answer(422, "`unsupported` in the Local organisation"), standard_500(),
+                          standard_503(), error_answer(503, "`sandbox_unavailable`: no job queue runs builds")})
+              .handled_by(bound(settings, start_build)),
+          declare("GET", builds)
+              .id("listSandboxBuilds")
+              .tag("code-runs")
+              .summary("An organisation environment's builds and versions (owners and admins).")
+              .responses({json_answer(200, "The environment's builds, newest first, and its versions, oldest first",
+                                      "SandboxBuildList"),
+                          standard_401(), error_answer(403, read_403),
+                          error_answer(404, "No such organisation; `environment_not_found`"),
+                          error_answer(422, "`unsupported` in the Local organisation"), standard_500(),
+                          standard_503()})
+              .handled_by(bound(settings, list_builds)),
+      }),
+      RouteGroup(declare("GET", log)
+                     .id("getSandboxBuildLog")
+                     .tag("code-runs")
+                     .summary("A build's log as plain text, capped at 10 MiB (owners and admins).")
+                     .responses({openapi::media_answer(200, "The log", "text/plain", openapi::string_schema()),
+                                 standard_401(), error_answer(403, read_403),
+                                 error_answer(404, "No such organisation or build, or it wrote no log yet"),
+                                 error_answer(422, "`unsupported` in the Local organisation")})
+                     .handled_by(bound(settings, build_log))),
   };
 }
 

@@ -9,10 +9,6 @@ namespace ruk::api::sandbox {
 
 namespace core = ruk::sandbox;
 
-void install_sandbox_area(RouteRegistry& routes, std::shared_ptr<const SandboxRouteSettings> settings) {
-  routes.add(sandbox_environment_routes(std::move(settings)));
-}
-
 ApiError api_error_of(const core::SandboxError& error) {
   if (const auto* refusal = error.as<core::Refusal>()) {
     ApiError e = new_api_error(refusal->status, refusal->code, refusal->message);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/json/fwd.hpp>
 
@@ -35,9 +36,7 @@ struct SandboxRouteSettings {
   std::function<Result<void, ApiError>(const AppState&, const Principal&)> step_up;
 };
 
-[[nodiscard]] RouteGroup sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings> settings);
-
-void install_sandbox_area(RouteRegistry& routes, std::shared_ptr<const SandboxRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> sandbox_environment_routes(std::shared_ptr<const SandboxRouteSettings> settings);
 
 [[nodiscard]] ApiError api_error_of(const ruk::sandbox::SandboxError& error);
 
