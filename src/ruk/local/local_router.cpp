@@ -12,6 +12,7 @@
 #include "ruk/api/http/organisations/organisations_routes.hpp"
 #include "ruk/api/http/people/people_routes.hpp"
 #include "ruk/api/http/public_api/public_routes.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/api/http/search/search_routes.hpp"
 #include "ruk/api/http/spaces/spaces_routes.hpp"
 #include "ruk/base/runtime/elastic_pool.hpp"
@@ -110,6 +111,11 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   areas.search = std::make_shared<const api::search::SearchRouteSettings>(api::search::SearchRouteSettings{*space_services});
   areas.channels = std::make_shared<const api::channels::ChannelRouteSettings>(api::channels::ChannelRouteSettings{
       {*space_services, finished->config().conversations_channels_enabled}});
+  // The Local organisation runs no sandboxes: only the built-in environments, all of them off.
+  auto sandbox = std::make_shared<api::sandbox::SandboxRouteSettings>();
+  sandbox->clock = std::move(clock);
+  sandbox->step_up = api::auth::require_step_up;
+  areas.sandbox = std::move(sandbox);
   parts.routes = api::builders::api_routes(areas);
 
   // The shell's own scheme in each of the forms a web view gives its pages.

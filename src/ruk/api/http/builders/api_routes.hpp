@@ -33,6 +33,9 @@ struct SearchRouteSettings;
 namespace ruk::api::channels {
 struct ChannelRouteSettings;
 }
+namespace ruk::api::sandbox {
+struct SandboxRouteSettings;
+}
 
 namespace ruk::api::builders {
 
@@ -46,6 +49,7 @@ struct ApiAreas {
   std::shared_ptr<const spaces::SpacesSettings> spaces;
   std::shared_ptr<const search::SearchRouteSettings> search;
   std::shared_ptr<const channels::ChannelRouteSettings> channels;
+  std::shared_ptr<const sandbox::SandboxRouteSettings> sandbox;
 };
 
 [[nodiscard]] RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas);
