@@ -11,7 +11,9 @@
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
+#include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/store/records/ai_settings_record.hpp"
+#include "ruk/core/vault/derived_keys.hpp"
 #include "ruk/local/server_config.hpp"
 
 namespace ruk::local {
@@ -45,6 +47,10 @@ std::shared_ptr<identity::IdentityContext> local_identity_context(const api::App
                                  {}, std::nullopt, std::nullopt},
       std::make_shared<identity::CurlHttpFetcher>(), clock, std::make_shared<store::memory::MonotonicClock>());
   ctx->sealing_key = state.core.token_cipher;
+  if (const auto& mail = state.core.mail_worker_keys) {
+    ctx->email_request_key = std::shared_ptr<const vault::AesGcmKey>(mail, &mail->email_requests);
+  }
+  ctx->email_available = [jobs = state.core.jobs] { return jobs && jobs::job_kind_supported(*jobs, "email.send"); };
   ctx->clock = std::move(clock);
   ctx->sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   return ctx;
