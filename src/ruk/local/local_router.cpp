@@ -8,6 +8,7 @@
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
+#include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/push/push_routes.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
@@ -73,6 +74,8 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   keys->actor_work = api::keys::job_queue_actor_work;
   api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
   parts.routes.add(api::push::push_routes(std::make_shared<api::push::PushRouteSettings>()));
+  auto notifications = std::make_shared<const api::notifications::NotificationsRouteSettings>();
+  parts.routes.add(api::notifications::notification_settings_routes(notifications));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

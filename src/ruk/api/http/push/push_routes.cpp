@@ -3,7 +3,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
-#include "ruk/api/http/guards.hpp"
+#include "ruk/api/http/notifications/person_guard.hpp"
 #include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/api/http/store_errors.hpp"
@@ -138,15 +138,6 @@ Route push_route(const std::shared_ptr<const PushRouteSettings>& settings, Route
 }
 
 }  // namespace
-
-Result<void, ApiError> require_person_in_organisation(const Principal& principal, std::string_view organisation_id) {
-  if (principal.service_identity && !principal.service_identity->key_details.empty()) {
-    return fail(new_api_error(403, "insufficient_scope", "API keys never invite, mention or reach people"));
-  }
-  RUK_CHECK(require_path_organisation(principal, organisation_id));
-  if (principal.organisation_id() != organisation_id) return fail(not_found_error("organisation"));
-  return {};
-}
 
 RouteGroup push_routes(std::shared_ptr<const PushRouteSettings> settings) {
   const std::vector<std::string> tags = {"conversations"};

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-#include "ruk/api/http/api_error.hpp"
-#include "ruk/api/http/principal.hpp"
 #include "ruk/api/http/route.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/net/resolve.hpp"
@@ -18,11 +16,6 @@ struct PushRouteSettings {
   // Looks up the host of a Web Push endpoint; tests pass their own.
   net::HostResolver resolver = net::system_resolver();
 };
-
-// The guard of every endpoint about the caller's own notifications and devices: API keys never
-// act for a person, and the path's organisation is the caller's own.
-[[nodiscard]] Result<void, ApiError> require_person_in_organisation(const Principal& principal,
-                                                                    std::string_view organisation_id);
 
 [[nodiscard]] RouteGroup push_routes(std::shared_ptr<const PushRouteSettings> settings);
 

@@ -1,0 +1,35 @@
+// The routes of a person's notifications and notification settings. Route tables are plain data;
+// handlers are safe from any thread and hold no lock.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ruk/api/http/api_error.hpp"
+#include "ruk/api/http/principal.hpp"
+#include "ruk/api/http/route.hpp"
+#include "ruk/base/time.hpp"
+
+namespace ruk::api::notifications {
+
+struct NotificationsRouteSettings {
+  // The process clock, borrowed (it lives as long as the process).
+  std::shared_ptr<const Clock> clock{std::shared_ptr<const Clock>(), &system_clock()};
+};
+
+[[nodiscard]] RouteGroup notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+
+// ---- shared by the area's route files
+struct Caller {
+  Principal principal;
+  std::string organisation_id;
+};
+// The request's principal and its path's organisation id.
+[[nodiscard]] Result<Caller, ApiError> caller_of(const AppState& state, Request& request);
+
+using NotificationsHandler = Result<Response, ApiError> (*)(const NotificationsRouteSettings&, const AppState&,
+                                                            Request&);
+[[nodiscard]] Route notifications_route(const std::shared_ptr<const NotificationsRouteSettings>& settings,
+                                        RouteMeta meta, NotificationsHandler handler);
+
+}  // namespace ruk::api::notifications
