@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/core/keys/route_rules.hpp"
 
 namespace ruk::api::keys {
@@ -161,7 +162,6 @@ const std::set<RouteKey>& pending_rows() {
     {"GET", "/v1/public/organisations/by-id/{organisation_id}/login"},
     {"GET", "/v1/assets/{kind}/{organisation_id}/{image}"},
     {"GET", "/v1/public/slugs/{slug}"},
-    {"POST", "/v1/public/notifications/unsubscribe"},
     {"POST", "/v1/webhooks/zitadel"},
     {"GET", "/v1/share/{token}"},
     {"POST", "/v1/share/{token}/unlock"},
@@ -189,7 +189,8 @@ std::set<RouteKey> registered_routes() {
   auto settings = std::make_shared<KeysRouteSettings>();
   std::set<RouteKey> out;
   for (const RouteGroup& group :
-       {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings)}) {
+       {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings),
+        notifications::unsubscribe_routes(std::make_shared<notifications::NotificationsRouteSettings>())}) {
     for (const Route& r : group) out.emplace(r.meta.method, r.meta.path);
   }
   return out;

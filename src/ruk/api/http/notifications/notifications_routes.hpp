@@ -18,6 +18,13 @@ struct NotificationsRouteSettings {
 };
 
 [[nodiscard]] RouteGroup notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+// The public one-click unsubscribe of notification e-mails; its token is its only authority.
+[[nodiscard]] RouteGroup unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+
+// The associated data of unsubscribe tokens: whatever mints them seals with the same label (24
+// bytes) under the mail worker's unsubscribe key.
+inline constexpr std::string_view kUnsubscribeTokenLabel = "ruk.notify.unsubscribe.1";
+static_assert(kUnsubscribeTokenLabel.size() == 24);
 
 // ---- shared by the area's route files
 struct Caller {
