@@ -77,6 +77,7 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   auto notifications = std::make_shared<const api::notifications::NotificationsRouteSettings>();
   parts.routes.add(api::notifications::notification_settings_routes(notifications));
   parts.routes.add(api::notifications::unsubscribe_routes(notifications));
+  parts.routes.add(api::notifications::inbox_routes(notifications));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

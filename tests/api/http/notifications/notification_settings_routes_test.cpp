@@ -64,7 +64,7 @@ TEST_P(NotificationSettingsRoutes, APersonWithoutAProfileSeesTheDefaults) {
 TEST_P(NotificationSettingsRoutes, ChangesAreStoredOnceWithTheirEvent) {
   const std::string body =
       R"({"levels":{"channel":"new_posts","shared":{"none":null}},"email_off":["removal","mention","removal","message"],)"
-      R"("delivery":[{"kind":"message","method":"email","frequency":"immediately"},{"kind":"ask","method":{"chat":null},"frequency":"daily"},)"
+      R"("delivery":[{"kind":"message","method":"email","frequency":"immediately"},["ask",{"chat":null},"daily"],)"
       R"({"kind":"workflow_succeeded","method":"inbox","frequency":"immediately"}],)"
       R"("do_not_disturb_until":"2020-01-01T00:00:00Z"})";
   auto changed = patch(body);

@@ -84,7 +84,7 @@ struct UpdateNotificationLevels {
   std::optional<store::NotifyLevel> shared;
   std::optional<store::NotifyLevel> channel;
 };
-RUK_DESCRIBE_REQUEST_BODY(UpdateNotificationLevels, direct, group, shared, channel);
+RUK_DESCRIBE_ARRAY_OR_OBJECT_BODY(UpdateNotificationLevels, direct, group, shared, channel);
 constexpr auto json_field_forms(const UpdateNotificationLevels*) {
   using L = UpdateNotificationLevels;
   constexpr auto read = read_optional_worded<store::NotifyLevel>;
@@ -98,7 +98,7 @@ struct NotificationDelivery {
   store::DeliveryMethod method = store::DeliveryMethod::kInbox;
   store::DeliveryFrequency frequency = store::DeliveryFrequency::kImmediately;
 };
-RUK_DESCRIBE_REQUEST_BODY(NotificationDelivery, kind, method, frequency);
+RUK_DESCRIBE_ARRAY_OR_OBJECT_BODY(NotificationDelivery, kind, method, frequency);
 constexpr auto json_field_forms(const NotificationDelivery*) {
   using D = NotificationDelivery;
   return std::tuple{json::custom_field(&D::kind, read_required_worded<store::NotificationKind>, nullptr),
@@ -139,7 +139,7 @@ struct UpdateNotificationSettings {
     return out;
   }
 };
-RUK_DESCRIBE_REQUEST_BODY(UpdateNotificationSettings, levels, email_off, daily_digest, delivery, do_not_disturb_until);
+RUK_DESCRIBE_ARRAY_OR_OBJECT_BODY(UpdateNotificationSettings, levels, email_off, daily_digest, delivery, do_not_disturb_until);
 constexpr auto json_field_forms(const UpdateNotificationSettings*) {
   return std::tuple{json::custom_field(&UpdateNotificationSettings::email_off,
                                        read_worded_list<store::NotificationKind>, nullptr,

@@ -8,6 +8,7 @@
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/principal.hpp"
 #include "ruk/api/http/route.hpp"
+#include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
 
 namespace ruk::api::notifications {
@@ -18,6 +19,8 @@ struct NotificationsRouteSettings {
 };
 
 [[nodiscard]] RouteGroup notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+// The inbox: its pages and marking one notification read or unread.
+[[nodiscard]] RouteGroup inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The public one-click unsubscribe of notification e-mails; its token is its only authority.
 [[nodiscard]] RouteGroup unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 
@@ -33,6 +36,15 @@ struct Caller {
 };
 // The request's principal and its path's organisation id.
 [[nodiscard]] Result<Caller, ApiError> caller_of(const AppState& state, Request& request);
+
+// A request body of this area: unknown keys refused, and the object may also come as the array
+// of its field values in declared order (as clients of these endpoints send it).
+#define RUK_DESCRIBE_ARRAY_OR_OBJECT_BODY(Body, ...)                                       \
+  RUK_DESCRIBE_RECORD(Body, __VA_ARGS__);                                                   \
+  constexpr ::ruk::json::RecordOptions json_record_options(const Body*) {                   \
+    return ::ruk::json::RecordOptions{.refuse_unknown_keys = true, .array_form = true};     \
+  }                                                                                         \
+  static_assert(true)
 
 using NotificationsHandler = Result<Response, ApiError> (*)(const NotificationsRouteSettings&, const AppState&,
                                                             Request&);
