@@ -2,6 +2,8 @@
 // handlers are safe from any thread and hold no lock.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,17 +12,24 @@
 #include "ruk/api/http/route.hpp"
 #include "ruk/base/json_record.hpp"
 #include "ruk/base/time.hpp"
+#include "ruk/core/domain/notification_stream.hpp"
 
 namespace ruk::api::notifications {
 
 struct NotificationsRouteSettings {
   // The process clock, borrowed (it lives as long as the process).
   std::shared_ptr<const Clock> clock{std::shared_ptr<const Clock>(), &system_clock()};
+  // The open notification streams of each person, for the whole process.
+  std::shared_ptr<domain::NotificationStreamRegistry> streams = std::make_shared<domain::NotificationStreamRegistry>();
+  domain::NotificationStreamTimes stream_times;
+  std::function<std::chrono::steady_clock::time_point()> monotonic_now = [] { return std::chrono::steady_clock::now(); };
 };
 
 [[nodiscard]] RouteGroup notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The inbox: its pages and marking one notification read or unread.
 [[nodiscard]] RouteGroup inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+// The live stream telling an open client when to refetch.
+[[nodiscard]] RouteGroup stream_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The public one-click unsubscribe of notification e-mails; its token is its only authority.
 [[nodiscard]] RouteGroup unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 
