@@ -79,6 +79,7 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   parts.routes.add(api::notifications::unsubscribe_routes(notifications));
   parts.routes.add(api::notifications::inbox_routes(notifications));
   parts.routes.add(api::notifications::stream_routes(notifications));
+  parts.routes.add(api::notifications::organisation_settings_routes(notifications));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

@@ -30,6 +30,8 @@ struct NotificationsRouteSettings {
 [[nodiscard]] RouteGroup inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The live stream telling an open client when to refetch.
 [[nodiscard]] RouteGroup stream_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+// The organisation's conversation retention and e-mail previews, for its administrators.
+[[nodiscard]] RouteGroup organisation_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The public one-click unsubscribe of notification e-mails; its token is its only authority.
 [[nodiscard]] RouteGroup unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 
