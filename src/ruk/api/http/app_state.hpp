@@ -26,6 +26,9 @@ class BlobStore;
 namespace ruk::domain {
 class ReleaseGate;
 }
+namespace ruk::files {
+struct FileService;
+}
 namespace ruk::events {
 class LiveEventBus;
 }
@@ -139,6 +142,8 @@ struct CoreState {
   // unsubscribe tokens are sealed under them, never under the token cipher.
   std::shared_ptr<const vault::MailWorkerKeys> mail_worker_keys;
   FileStorage files;
+  // The file operations of the organisation's spaces, with the uploads running per caller.
+  std::shared_ptr<files::FileService> file_service;
   // Live hints to the clients that follow a space or a person; none: nothing is published.
   std::shared_ptr<events::LiveEventBus> live;
 };
