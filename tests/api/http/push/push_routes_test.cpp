@@ -12,8 +12,8 @@
 #include "ruk/core/domain/push.hpp"
 #include "ruk/base/tokens.hpp"
 #include "ruk/core/net/ip_address.hpp"
-#include "ruk/core/store/memory/memory_bundle.hpp"
-#include "ruk/core/store/memory/memory_store.hpp"
+#include "memory/memory_harness.hpp"
+#include "sqlite/sqlite_harness.hpp"
 #include "ruk/core/store/push_subscription_store.hpp"
 #include "ruk/core/vault/sealed_box.hpp"
 
@@ -57,7 +57,12 @@ std::string web_push_body(const std::string& endpoint, const std::string& extra 
          R"(","kinds":["mention"])" + extra + "}";
 }
 
-struct PushRoutesTest : ::testing::Test {
+enum class StoreKind { kMemory, kSqlite };
+
+struct PushRoutesTest : ::testing::TestWithParam<StoreKind> {
+  std::unique_ptr<store::testing::StoreHarness> harness =
+      GetParam() == StoreKind::kMemory ? std::unique_ptr<store::testing::StoreHarness>(store::testing::MemoryFactory::make())
+                                       : std::unique_ptr<store::testing::StoreHarness>(store::testing::SqliteFactory::make());
   std::shared_ptr<AppState> state = api::testing::test_state();
   std::shared_ptr<KnownSessions> sessions = std::make_shared<KnownSessions>();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Instant::from_unix_seconds(1'700'000'000));
@@ -79,8 +84,7 @@ struct PushRoutesTest : ::testing::Test {
     state->core.config = config;
     state->core.sessions = sessions;
     state->core.token_cipher = cipher;
-    state->core.stores =
-        store::memory::memory_bundle(std::make_shared<store::memory::MemoryStore>(store::memory::MemoryClocks::system()));
+    state->core.stores = harness->stores;
     sessions->sessions["ada"] = person("o1", "u-ada");
     sessions->sessions["bob"] = person("o1", "u-bob");
     Principal key = person("o1", "si-1");
@@ -127,7 +131,7 @@ struct LocalPushRoutesTest : PushRoutesTest {
 };
 
 // Guards the answer clients use to decide what to offer: with every channel off, nothing registers.
-TEST_F(LocalPushRoutesTest, EveryChannelOffRefusesRegistrations) {
+TEST_P(LocalPushRoutesTest, EveryChannelOffRefusesRegistrations) {
   auto config = call("GET", "/me/push");
   ASSERT_EQ(config.status, 200);
   EXPECT_EQ(body_text(config), R"({"web_push_public_key":null,"fcm":false,"apns":false,"max_subscriptions":10})");
@@ -146,7 +150,7 @@ TEST_F(LocalPushRoutesTest, EveryChannelOffRefusesRegistrations) {
 }
 
 // Guards each refusal of a registration, in the order the checks run; none of them writes.
-TEST_F(PushRoutesTest, RefusedRegistrationsWriteNothing) {
+TEST_P(PushRoutesTest, RefusedRegistrationsWriteNothing) {
   const std::string long_endpoint(2049, 'a');
   const struct {
     std::string body;
@@ -202,7 +206,7 @@ TEST_F(PushRoutesTest, RefusedRegistrationsWriteNothing) {
 
 // Guards de-duplication: a device registering again keeps its id and first date, takes the new
 // request, and never counts against the limit; endpoint and secret never lie in the clear.
-TEST_F(PushRoutesTest, RegisteringAgainUpdatesTheSameDevice) {
+TEST_P(PushRoutesTest, RegisteringAgainUpdatesTheSameDevice) {
   Headers agent;
   agent.add("user-agent", std::string(300, 'u'));
   auto first = put(web_push_body(" https://push.example/sub/1 ", R"(,"locale":"DE_at")"), "ada", agent);
@@ -240,7 +244,7 @@ TEST_F(PushRoutesTest, RegisteringAgainUpdatesTheSameDevice) {
 }
 
 // Guards the device limit and that removal and listing stay within the caller's own devices.
-TEST_F(PushRoutesTest, TenDevicesAtMostAndOnlyYourOwn) {
+TEST_P(PushRoutesTest, TenDevicesAtMostAndOnlyYourOwn) {
   for (int i = 0; i < 10; ++i) {
     clock->advance(std::chrono::seconds(1));
     ASSERT_EQ(put(R"({"kind":"apns","endpoint":"a)" + std::to_string(i) + R"(","kinds":[]})").status, 200);
@@ -265,6 +269,13 @@ TEST_F(PushRoutesTest, TenDevicesAtMostAndOnlyYourOwn) {
   EXPECT_EQ(put(R"({"kind":"apns","endpoint":"b0","kinds":[]})").status, 200);
   EXPECT_EQ(call("GET", "/me/push", "key").status, 403);
 }
+
+std::string store_name(const ::testing::TestParamInfo<StoreKind>& info) {
+  return info.param == StoreKind::kMemory ? "Memory" : "Sqlite";
+}
+INSTANTIATE_TEST_SUITE_P(Stores, PushRoutesTest, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite), store_name);
+INSTANTIATE_TEST_SUITE_P(Stores, LocalPushRoutesTest, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite),
+                         store_name);
 
 }  // namespace
 }  // namespace ruk::api::push
