@@ -80,7 +80,7 @@ class NotificationsWorld : public ::testing::TestWithParam<StoreKind> {
                                                                 harness->stores.release_gate_store, harness->clock);
   }
 
-  std::unique_ptr<Router> router_of(RouteGroup routes) {
+  std::unique_ptr<Router> router_of(std::vector<RouteGroup> routes) {
     RouteRegistry registry;
     registry.add(std::move(routes));
     return std::make_unique<Router>(state, std::move(registry), RouterSettings{"https://app.example", {}, {}},

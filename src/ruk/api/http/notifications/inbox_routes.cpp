@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/notifications/person_guard.hpp"
 #include "ruk/api/http/paging.hpp"
@@ -127,18 +128,35 @@ Result<Response, ApiError> update_notification(const NotificationsRouteSettings&
 
 }  // namespace
 
-RouteGroup inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
-  const std::vector<std::string> tags = {"conversations"};
-  return RouteGroup{
-      notifications_route(settings,
-                          RouteMeta{"GET", std::string(kListPath), "listMyNotifications",
-                                    "Your notifications, newest first.", tags, {400, 401, 403, 404, 422}, std::nullopt},
-                          list_notifications),
-      notifications_route(settings,
-                          RouteMeta{"PATCH", std::string(kItemPath), "updateMyNotification",
-                                    "Marks one of your notifications read or unread.", tags, {401, 403, 404, 422},
-                                    std::nullopt},
-                          update_notification),
+std::vector<RouteGroup> inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
+  using namespace openapi;
+  const auto common = [](ResponseList list) {
+    list.insert(list.begin(), standard_503());
+    list.push_back(standard_401());
+    list.push_back(error_answer(403, "`insufficient_scope`: API keys never invite, mention or reach people"));
+    list.push_back(error_answer(404, "No such organisation (or not yours), or conversations with people are off"));
+    list.push_back(standard_500());
+    return list;
+  };
+  return {
+      RouteGroup(declare("GET", std::string(kListPath))
+                     .id("listMyNotifications")
+                     .tag("conversations")
+                     .summary("Your notifications, newest first.")
+                     .query("cursor", string_schema())
+                     .query("limit", count_schema())
+                     .responses(common({json_answer(200, "A page of your notifications", "NotificationList"),
+                                        error_answer(400, "`invalid_query`"),
+                                        error_answer(422, "`validation_failed`: a bad limit or cursor")}))
+                     .handled_by(notifications_handler(settings, list_notifications))),
+      RouteGroup(declare("PATCH", std::string(kItemPath))
+                     .id("updateMyNotification")
+                     .tag("conversations")
+                     .summary("Marks one of your notifications read or unread.")
+                     .json_body("UpdateNotification")
+                     .responses(common({json_answer(200, "The notification as it now stands", "Notification"),
+                                        error_answer(422, "`invalid_body`")}))
+                     .handled_by(notifications_handler(settings, update_notification))),
   };
 }
 

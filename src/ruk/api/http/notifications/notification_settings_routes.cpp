@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/notifications/person_guard.hpp"
 #include "ruk/api/http/request_body.hpp"
@@ -207,20 +208,25 @@ Result<Response, ApiError> update_settings(const NotificationsRouteSettings& set
 
 }  // namespace
 
-RouteGroup notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
-  const std::vector<std::string> tags = {"conversations"};
-  return RouteGroup{
-      notifications_route(settings,
-                          RouteMeta{"GET", std::string(kPath), "getMyNotificationSettings",
-                                    "Your levels per conversation kind (a conversation's own `notify` wins), the kinds "
-                                    "you get\nno email for, the daily digest and do not disturb.",
-                                    tags, {401, 403, 404}, std::nullopt},
-                          get_settings),
-      notifications_route(settings,
-                          RouteMeta{"PATCH", std::string(kPath), "updateMyNotificationSettings",
-                                    "Changes them; fields left out stay.", tags, {401, 403, 404, 422}, std::nullopt},
-                          update_settings),
-  };
+std::vector<RouteGroup> notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
+  const std::string path(kPath);
+  return {RouteGroup({
+      declare("GET", path)
+          .id("getMyNotificationSettings")
+          .tag("conversations")
+          .summary("Your levels per conversation kind (a conversation's own `notify` wins), the kinds you get\n"
+                   "no email for, the daily digest and do not disturb.")
+          .responses(openapi::notification_settings_responses())
+          .handled_by(notifications_handler(settings, get_settings)),
+      declare("PATCH", path)
+          .id("updateMyNotificationSettings")
+          .tag("conversations")
+          .summary("Changes them; fields left out stay.")
+          .json_body("UpdateNotificationSettings")
+          .brings({"UpdateNotificationLevels", "NotificationDelivery"})
+          .responses(openapi::notification_settings_responses())
+          .handled_by(notifications_handler(settings, update_settings)),
+  })};
 }
 
 }  // namespace ruk::api::notifications

@@ -9,11 +9,18 @@ Result<Caller, ApiError> caller_of(const AppState& state, Request& request) {
   return Caller{std::move(principal), std::string(request.path_param("organisation_id").value_or(""))};
 }
 
-Route notifications_route(const std::shared_ptr<const NotificationsRouteSettings>& settings, RouteMeta meta,
-                          NotificationsHandler handler) {
-  return Route{std::move(meta), [settings, handler](const AppState& state, Request& request) {
-                 return handler(*settings, state, request);
-               }};
+Handler notifications_handler(const std::shared_ptr<const NotificationsRouteSettings>& settings,
+                              NotificationsHandler handler) {
+  return [settings, handler](const AppState& state, Request& request) { return handler(*settings, state, request); };
+}
+
+std::vector<RouteGroup> notifications_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
+  std::vector<RouteGroup> groups;
+  for (auto part : {inbox_routes(settings), stream_routes(settings), notification_settings_routes(settings),
+                    organisation_settings_routes(settings), unsubscribe_routes(settings)}) {
+    for (auto& group : part) groups.push_back(std::move(group));
+  }
+  return groups;
 }
 
 }  // namespace ruk::api::notifications

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "ruk/api/http/api_error.hpp"
@@ -25,15 +26,17 @@ struct NotificationsRouteSettings {
   std::function<std::chrono::steady_clock::time_point()> monotonic_now = [] { return std::chrono::steady_clock::now(); };
 };
 
-[[nodiscard]] RouteGroup notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+// Every route of the area, grouped by path template.
+[[nodiscard]] std::vector<RouteGroup> notifications_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The inbox: its pages and marking one notification read or unread.
-[[nodiscard]] RouteGroup inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> inbox_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The live stream telling an open client when to refetch.
-[[nodiscard]] RouteGroup stream_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> stream_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The organisation's conversation retention and e-mail previews, for its administrators.
-[[nodiscard]] RouteGroup organisation_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> organisation_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 // The public one-click unsubscribe of notification e-mails; its token is its only authority.
-[[nodiscard]] RouteGroup unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
 
 // The associated data of unsubscribe tokens: whatever mints them seals with the same label (24
 // bytes) under the mail worker's unsubscribe key.
@@ -59,7 +62,7 @@ struct Caller {
 
 using NotificationsHandler = Result<Response, ApiError> (*)(const NotificationsRouteSettings&, const AppState&,
                                                             Request&);
-[[nodiscard]] Route notifications_route(const std::shared_ptr<const NotificationsRouteSettings>& settings,
-                                        RouteMeta meta, NotificationsHandler handler);
+[[nodiscard]] Handler notifications_handler(const std::shared_ptr<const NotificationsRouteSettings>& settings,
+                                            NotificationsHandler handler);
 
 }  // namespace ruk::api::notifications

@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/guards.hpp"
 #include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/notifications/person_guard.hpp"
@@ -83,22 +84,24 @@ Result<Response, ApiError> update_settings(const NotificationsRouteSettings& set
 
 }  // namespace
 
-RouteGroup organisation_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
-  const std::vector<std::string> tags = {"organisations"};
-  return RouteGroup{
-      notifications_route(settings,
-                          RouteMeta{"GET", std::string(kPath), "getOrganisationConversationSettings",
-                                    "Conversation retention and whether notification emails carry previews.", tags,
-                                    {401, 403, 404}, std::nullopt},
-                          get_settings),
-      notifications_route(settings,
-                          RouteMeta{"PATCH", std::string(kPath), "updateOrganisationConversationSettings",
-                                    "Changes them; each change is an audited event. Retention deletes whole "
-                                    "conversations,\nprivate ones included, the given number of days after their "
-                                    "last message.",
-                                    tags, {401, 403, 404, 422}, std::nullopt},
-                          update_settings),
-  };
+std::vector<RouteGroup> organisation_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
+  const std::string path(kPath);
+  return {RouteGroup({
+      declare("GET", path)
+          .id("getOrganisationConversationSettings")
+          .tag("organisations")
+          .summary("Conversation retention and whether notification emails carry previews.")
+          .responses(openapi::organisation_conversation_settings_responses())
+          .handled_by(notifications_handler(settings, get_settings)),
+      declare("PATCH", path)
+          .id("updateOrganisationConversationSettings")
+          .tag("organisations")
+          .summary("Changes them; each change is an audited event. Retention deletes whole conversations,\n"
+                   "private ones included, the given number of days after their last message.")
+          .json_body("UpdateOrganisationConversationSettings")
+          .responses(openapi::organisation_conversation_settings_responses())
+          .handled_by(notifications_handler(settings, update_settings)),
+  })};
 }
 
 }  // namespace ruk::api::notifications

@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/body_channel.hpp"
 #include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/notifications/person_guard.hpp"
@@ -69,13 +70,19 @@ Result<Response, ApiError> stream_notifications(const NotificationsRouteSettings
 
 }  // namespace
 
-RouteGroup stream_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
-  return RouteGroup{notifications_route(
-      settings,
-      RouteMeta{"GET", "/v1/organisations/{organisation_id}/me/notifications/events", "streamMyNotificationEvents",
-                "Tells an open client when to refetch its notifications (server-sent events).", {"conversations"},
-                {401, 403, 404, 429, 503}, std::nullopt},
-      stream_notifications)};
+std::vector<RouteGroup> stream_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
+  using namespace openapi;
+  return {RouteGroup(
+      declare("GET", "/v1/organisations/{organisation_id}/me/notifications/events")
+          .id("streamMyNotificationEvents")
+          .tag("conversations")
+          .summary("Tells an open client when to refetch its notifications (server-sent events).")
+          .responses({standard_503(), media_answer(200, "Notification events", "text/event-stream", string_schema()),
+                      standard_401(),
+                      error_answer(403, "`insufficient_scope`: API keys never invite, mention or reach people"),
+                      error_answer(404, "No such organisation (or not yours), or conversations with people are off"),
+                      error_answer(429, "`too_many_streams`"), standard_500()})
+          .handled_by(notifications_handler(settings, stream_notifications)))};
 }
 
 }  // namespace ruk::api::notifications

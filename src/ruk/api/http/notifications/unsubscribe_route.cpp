@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/query.hpp"
 #include "ruk/api/http/store_errors.hpp"
@@ -86,12 +87,18 @@ Result<Response, ApiError> unsubscribe(const NotificationsRouteSettings& setting
 
 }  // namespace
 
-RouteGroup unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
-  return RouteGroup{notifications_route(
-      settings,
-      RouteMeta{"POST", "/v1/public/notifications/unsubscribe", "unsubscribeFromNotificationEmails",
-                "Stops the notification e-mails a one-click unsubscribe link names.", {"auth"}, {400, 422}, std::nullopt},
-      unsubscribe)};
+std::vector<RouteGroup> unsubscribe_routes(std::shared_ptr<const NotificationsRouteSettings> settings) {
+  using namespace openapi;
+  return {RouteGroup(declare("POST", "/v1/public/notifications/unsubscribe")
+                         .id("unsubscribeFromNotificationEmails")
+                         .tag("auth")
+                         .summary("Stops the notification e-mails a one-click unsubscribe link names.")
+                         .open()
+                         .query("token", string_schema())
+                         .responses({standard_503(), bare_answer(204, "Unsubscribed"),
+                                     error_answer(400, "`invalid_query`"),
+                                     error_answer(422, "`validation_failed`: the link is invalid"), standard_500()})
+                         .handled_by(notifications_handler(settings, unsubscribe)))};
 }
 
 }  // namespace ruk::api::notifications

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/notifications/person_guard.hpp"
 #include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/request_principal.hpp"
@@ -131,40 +132,65 @@ Result<Response, ApiError> delete_push_subscription(const PushRouteSettings& set
 
 using PushHandler = Result<Response, ApiError> (*)(const PushRouteSettings&, const AppState&, Request&);
 
-Route push_route(const std::shared_ptr<const PushRouteSettings>& settings, RouteMeta meta, PushHandler handler) {
-  return Route{std::move(meta), [settings, handler](const AppState& state, Request& request) {
-                 return handler(*settings, state, request);
-               }};
+Handler push_handler(const std::shared_ptr<const PushRouteSettings>& settings, PushHandler handler) {
+  return [settings, handler](const AppState& state, Request& request) { return handler(*settings, state, request); };
 }
 
 }  // namespace
 
-RouteGroup push_routes(std::shared_ptr<const PushRouteSettings> settings) {
-  const std::vector<std::string> tags = {"conversations"};
-  return RouteGroup{
-      push_route(settings,
-                 RouteMeta{"GET", std::string(kConfigPath), "getMyPushConfig",
-                           "Which push channels this server sends to, and the Web Push public key a browser subscribes\n"
-                           "with. A channel that is off cannot be registered.",
-                           tags, {401, 403, 404}, std::nullopt},
-                 get_push_config),
-      push_route(settings,
-                 RouteMeta{"GET", std::string(kListPath), "listMyPushSubscriptions",
-                           "The devices that get your notifications while Ruk is closed. Endpoints and keys are never\n"
-                           "returned.",
-                           tags, {401, 403, 404}, std::nullopt},
-                 list_push_subscriptions),
-      push_route(settings,
-                 RouteMeta{"PUT", std::string(kListPath), "putMyPushSubscription",
-                           "Registers this device, or updates it when the same `endpoint` is registered again (its kinds,\n"
-                           "locale and keys are replaced). A web push endpoint must be an `https` URL whose host resolves\n"
-                           "to public addresses only. At most 10 devices per person.",
-                           tags, {401, 403, 404, 422}, std::nullopt},
-                 put_push_subscription),
-      push_route(settings,
-                 RouteMeta{"DELETE", std::string(kItemPath), "deleteMyPushSubscription", "Stops pushing to a device.",
-                           tags, {401, 403, 404}, std::nullopt},
-                 delete_push_subscription),
+std::vector<RouteGroup> push_routes(std::shared_ptr<const PushRouteSettings> settings) {
+  using namespace openapi;
+  const auto common = [](ResponseList list) {
+    list.insert(list.begin(), standard_503());
+    list.push_back(standard_401());
+    list.push_back(error_answer(404, "No such organisation (or not yours)"));
+    list.push_back(standard_500());
+    return list;
+  };
+  const char* kKeys = "`insufficient_scope`: API keys never register devices";
+  const char* kKeysOrOrigin = "`insufficient_scope`, `invalid_origin`";
+  return {
+      RouteGroup(declare("GET", std::string(kConfigPath))
+                     .id("getMyPushConfig")
+                     .tag("conversations")
+                     .summary("Which push channels this server sends to, and the Web Push public key a browser subscribes\n"
+                              "with. A channel that is off cannot be registered.")
+                     .responses(common({json_answer(200, "The push channels this server sends to", "PushConfig"),
+                                        error_answer(403, kKeys)}))
+                     .handled_by(push_handler(settings, get_push_config))),
+      RouteGroup({
+          declare("GET", std::string(kListPath))
+              .id("listMyPushSubscriptions")
+              .tag("conversations")
+              .summary("The devices that get your notifications while Ruk is closed. Endpoints and keys are never\n"
+                       "returned.")
+              .responses(common({json_answer(200, "Your registered devices, oldest first", "PushSubscriptionList"),
+                                 error_answer(403, kKeys)}))
+              .handled_by(push_handler(settings, list_push_subscriptions)),
+          declare("PUT", std::string(kListPath))
+              .id("putMyPushSubscription")
+              .tag("conversations")
+              .summary("Registers this device, or updates it when the same `endpoint` is registered again (its kinds,\n"
+                       "locale and keys are replaced). A web push endpoint must be an `https` URL whose host resolves\n"
+                       "to public addresses only. At most 10 devices per person.")
+              .json_body("PutPushSubscription")
+              .responses(common(
+                  {json_answer(200, "The registered device", "PushSubscription"), error_answer(403, kKeysOrOrigin),
+                   error_answer(422,
+                                "`validation_failed`: a channel this server doesn't send, missing or malformed keys, an "
+                                "endpoint that isn't a public https URL, a value that is too long or an unknown "
+                                "notification kind; `too_many_subscriptions`: at most 10 devices per person")}))
+              .handled_by(push_handler(settings, put_push_subscription)),
+      }),
+      RouteGroup(declare("DELETE", std::string(kItemPath))
+                     .id("deleteMyPushSubscription")
+                     .tag("conversations")
+                     .summary("Stops pushing to a device.")
+                     .responses({standard_503(), bare_answer(204, "The device no longer gets pushes"), standard_401(),
+                                 error_answer(403, kKeysOrOrigin),
+                                 error_answer(404, "No such organisation (or not yours), or no such device of yours"),
+                                 standard_500()})
+                     .handled_by(push_handler(settings, delete_push_subscription))),
   };
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ruk/api/http/route.hpp"
 #include "ruk/base/time.hpp"
@@ -17,6 +18,6 @@ struct PushRouteSettings {
   net::HostResolver resolver = net::system_resolver();
 };
 
-[[nodiscard]] RouteGroup push_routes(std::shared_ptr<const PushRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> push_routes(std::shared_ptr<const PushRouteSettings> settings);
 
 }  // namespace ruk::api::push
