@@ -17,6 +17,8 @@
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/api/http/push/push_routes.hpp"
+#include "ruk/api/http/spaces/space_calls.hpp"
+#include "ruk/core/domain/space_deletion.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
@@ -115,8 +117,16 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   areas.keys = std::move(keys);
   parts.routes = api::builders::api_routes(areas);
   parts.routes.add(api::push::push_routes(std::make_shared<api::push::PushRouteSettings>()));
-  parts.routes.add(api::notifications::notifications_routes(
-      std::make_shared<const api::notifications::NotificationsRouteSettings>()));
+  auto notifications = std::make_shared<api::notifications::NotificationsRouteSettings>();
+  notifications->live_space_ids = [space_services](const api::AppState&, const std::string& organisation_id)
+      -> Result<std::set<std::string>, api::ApiError> {
+    auto spaces = domain::list_live_spaces(*space_services, organisation_id);
+    if (!spaces) return fail(api::spaces::api_error_of(spaces.error()));
+    std::set<std::string> ids;
+    for (const auto& space : *spaces) ids.insert(space.id);
+    return ids;
+  };
+  parts.routes.add(api::notifications::notifications_routes(std::move(notifications)));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

@@ -98,7 +98,8 @@ Result<Response, ApiError> list_notifications(const NotificationsRouteSettings& 
   RUK_CHECK(require_people_conversations(state));
   RUK_CHECK(require_person_in_organisation(caller.principal, caller.organisation_id));
   const Instant now = settings.clock->now();
-  const auto spaces = RUK_TRY(live_space_ids(state, caller.organisation_id));
+  const auto spaces = RUK_TRY(settings.live_space_ids ? settings.live_space_ids(state, caller.organisation_id)
+                                                     : live_space_ids(state, caller.organisation_id));
   auto inbox = domain::list_inbox(*state.core.stores.people_store, caller.organisation_id, caller.principal.user.id,
                                   store::PageRequest{page.cursor, page.limit}, spaces, now);
   if (!inbox) return fail(api_error_from_store_error(inbox.error()));

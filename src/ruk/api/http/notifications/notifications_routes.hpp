@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -24,6 +25,10 @@ struct NotificationsRouteSettings {
   std::shared_ptr<domain::NotificationStreamRegistry> streams = std::make_shared<domain::NotificationStreamRegistry>();
   domain::NotificationStreamTimes stream_times;
   std::function<std::chrono::steady_clock::time_point()> monotonic_now = [] { return std::chrono::steady_clock::now(); };
+  // The organisation's spaces that are neither deleted nor being deleted; by default the spaces
+  // the store holds without a deletion mark.
+  std::function<Result<std::set<std::string>, ApiError>(const AppState&, const std::string& organisation_id)>
+      live_space_ids;
 };
 
 [[nodiscard]] std::vector<RouteGroup> notification_settings_routes(std::shared_ptr<const NotificationsRouteSettings> settings);
