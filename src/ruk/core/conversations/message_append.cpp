@@ -61,6 +61,9 @@ ConversationResult<void> record_step(const ConversationServices& services, store
       from_store(services.stores.conversation_store->get_conversation(record.organisation_id, record.id)));
   if (!stored) return {};  // deleted meanwhile: the row stays, nothing more is written
   merge_stored_conversation(record, *stored);
+  // Appends only ever grow the log: a writer holding an older record (a retried call, a lost race)
+  // never writes a smaller count over the one stored.
+  record.message_count = std::max(record.message_count, stored->message_count);
   record.reply_stats = RUK_TRY(update_reply_stats_after_append(services, record, record.reply_stats, message, seq));
   settle_creator(record, message);
   if (!record.last_message_at || *record.last_message_at < message.created_at) {
