@@ -93,14 +93,14 @@ class RunClaim {
                                                                 const std::string& run_id);
 
 struct TurnRequest {
-  std::string model;
-  std::optional<jobs::MessageContext> context;
-  std::optional<std::string> dedupe_key;
-  std::optional<std::string> run_id;  // the job's id; a new one when absent
-  std::optional<jobs::TriggerRef> trigger;
-  std::optional<std::string> agent_id;  // as the request named it; "ruk" is the built-in assistant
-  std::optional<std::string> in_reply_to;
-  std::optional<std::string> resume_ask_id;
+  std::string model = {};
+  std::optional<jobs::MessageContext> context = std::nullopt;
+  std::optional<std::string> dedupe_key = std::nullopt;
+  std::optional<std::string> run_id = std::nullopt;  // the job's id; a new one when absent
+  std::optional<jobs::TriggerRef> trigger = std::nullopt;
+  std::optional<std::string> agent_id = std::nullopt;  // as the request named it; "ruk" is the built-in assistant
+  std::optional<std::string> in_reply_to = std::nullopt;
+  std::optional<std::string> resume_ask_id = std::nullopt;
   bool force_shared_sources_only = false;
 };
 
