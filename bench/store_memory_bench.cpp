@@ -1,6 +1,7 @@
 // The store hot paths (message append with its outbox event, session lookup by token hash, job
 // enqueue) on the memory store and on the SQLite store, registered in pairs so the figures print
-// side by side.
+// side by side; and the memory store's records of collections (a write with its indexes, a shard
+// scan over a large collection).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/outbox_store.hpp"
+#include "ruk/core/store/record_store.hpp"
 #include "ruk/core/store/session_store.hpp"
 #include "ruk/core/store/sqlite/database.hpp"
 #include "ruk/core/store/sqlite/sqlite_bundle.hpp"
@@ -133,5 +135,87 @@ void BM_JobEnqueue(benchmark::State& state) {
 }
 BENCHMARK(BM_JobEnqueue<Memory>)->Name("job_enqueue/memory")->UseRealTime();
 BENCHMARK(BM_JobEnqueue<Sqlite>)->Name("job_enqueue/sqlite")->UseRealTime();
+
+// A record as the record code writes it: a few fields, three indexed values and two people.
+StoredRecord collection_record(const CollectionKey& key, std::string id) {
+  StoredRecord r;
+  r.organisation_id = key.organisation_id;
+  r.workspace_id = key.workspace_id;
+  r.collection_id = key.collection_id;
+  r.fields = R"({"title":"Write the quarterly report","status":"doing","owner":"u1","estimate":3})";
+  r.schema = "sha256:schema";
+  r.created_by = {ActorType::kUser, "u1"};
+  r.updated_by = r.created_by;
+  r.created_at = ruk::now();
+  r.updated_at = r.created_at;
+  r.revision = 1;
+  r.indexed = {{"created_at", "2024-05-01T10:00:00Z"}, {"status", "doing"}, {"title", "write the quarterly report"}};
+  r.people = {{"u1", "created_by"}, {"u1", "field:owner"}};
+  r.id = std::move(id);
+  return r;
+}
+
+const CollectionKey kTasks{"org", "space", "tasks"};
+
+// Creating a record: the guarded insert, its usage, its record- and people-index entries and its
+// event, in one critical section.
+void BM_WriteRecord(benchmark::State& state) {
+  Stores stores = memory::MemoryStore::new_stores();
+  for (auto _ : state) {
+    const OutboxEvent events[] = {event()};
+    auto refused = stores.record_store->write_record(
+        record_write::Create{collection_record(kTasks, ruk::new_uuid_v7_string())}, events);
+    if (!refused || *refused) state.SkipWithError("write refused");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteRecord)->Name("write_record/memory")->UseRealTime();
+
+// Updating one of 10,000 records: one indexed value changes, so one index entry moves.
+void BM_UpdateRecord(benchmark::State& state) {
+  Stores stores = memory::MemoryStore::new_stores();
+  std::vector<StoredRecord> records;
+  for (int i = 0; i < 10'000; ++i) {
+    records.push_back(collection_record(kTasks, ruk::new_uuid_v7_string()));
+    (void)stores.record_store->write_record(record_write::Create{records.back()}, {});
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    StoredRecord& current = records[i++ % records.size()];
+    StoredRecord next = current;
+    ++next.revision;
+    next.indexed.erase({"status", current.revision % 2 ? "doing" : "done"});
+    next.indexed.insert({"status", current.revision % 2 ? "done" : "doing"});
+    const OutboxEvent events[] = {event()};
+    auto refused = stores.record_store->write_record(record_write::Update{current, next}, events);
+    if (!refused || *refused) state.SkipWithError("write refused");
+    current = std::move(next);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateRecord)->Name("update_record/memory")->UseRealTime();
+
+// One shard of a 100,000-record collection, read page by page as the sweeps do.
+void BM_ShardScan(benchmark::State& state) {
+  Stores stores = memory::MemoryStore::new_stores();
+  for (int i = 0; i < 100'000; ++i)
+    (void)stores.record_store->write_record(
+        record_write::Create{collection_record(kTasks, ruk::new_uuid_v7_string())}, {});
+  std::uint32_t shard = 0;
+  for (auto _ : state) {
+    std::optional<std::string> after;
+    std::size_t read = 0;
+    for (;;) {
+      auto page = stores.record_store->list_shard_records(kTasks, shard, after, 500);
+      if (!page || page->empty()) break;
+      read += page->size();
+      after = page->back().id;
+    }
+    benchmark::DoNotOptimize(read);
+    shard = (shard + 1) % 16;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShardScan)->Name("shard_scan_100k/memory")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -302,5 +302,32 @@ TEST(JsonRecord, FieldsInAFormOfTheirOwn) {
   EXPECT_EQ(read_text<Split>(R"({"level":"mid"})").error(), "level: mid is none of 2");
 }
 
+// Fields left out when they hold their default: an optional's none is never written as null, and
+// a list left out when empty still refuses null. A list of JSON values keeps each as its text.
+struct Sparse {
+  std::optional<std::string> hint;
+  std::vector<Point> marks;
+  std::vector<std::string> values;  // JSON texts
+  friend bool operator==(const Sparse&, const Sparse&) = default;
+};
+RUK_DESCRIBE_RECORD(Sparse, hint, marks, values);
+constexpr auto json_field_forms(const Sparse*) {
+  return std::tuple{field(&Sparse::hint, Presence::kOmitDefault), field(&Sparse::marks, Presence::kOmitDefaultNoNull),
+                    field(&Sparse::values, Presence::kDefault, Shape::kJsonText)};
+}
+
+TEST(JsonRecord, DefaultsLeftOutAndListsOfJsonValues) {
+  EXPECT_EQ(try_record_text(Sparse{}).value(), R"({"values":[]})");
+  const Sparse full{"h", {Point{1, 2}}, {R"("a")", R"({"b":[1,null]})"}};
+  const std::string text = R"({"hint":"h","marks":[{"x":1,"y":2}],"values":["a",{"b":[1,null]}]})";
+  EXPECT_EQ(try_record_text(full).value(), text);
+  EXPECT_EQ(read_text<Sparse>(text).value(), full);
+  EXPECT_EQ(read_text<Sparse>(R"({"hint":null,"values":[ 1 , "x" ]})").value(), (Sparse{{}, {}, {"1", R"("x")"}}));
+  EXPECT_EQ(read_text<Sparse>(R"({"marks":null})").error(), "marks: null is not records Point");
+  EXPECT_EQ(read_text<Sparse>(R"({"values":{}})").error(), "values: {} is not array");
+  EXPECT_EQ(read_text<Sparse>("[]").value(), Sparse{});
+  EXPECT_TRUE(try_record_text(Sparse{{}, {}, {"{"}}).error().starts_with("cannot write field `values`"));
+}
+
 }  // namespace
 }  // namespace ruk::json

@@ -38,15 +38,19 @@ enum class Presence : unsigned char {
   kDefault,
   // Absent or null keeps the record's default.
   kDefaultOrNull,
-  // As kDefaultOrNull, and the key is left out when the value equals the record's default.
+  // As kDefaultOrNull, and the key is left out when the value equals the record's default (a
+  // std::optional's none).
   kOmitDefault,
+  // As kDefault (null refused), and the key is left out when the value equals the record's
+  // default: an empty list written only when it holds something.
+  kOmitDefaultNoNull,
 };
 
 // How a field's value is stored when not in the natural form of its C++ type.
 enum class Shape : unsigned char {
   kNatural,
   kBytes,     // a std::string of bytes, as an array of integers 0..255
-  kJsonText,  // a std::string holding JSON text, embedded as that JSON value
+  kJsonText,  // a std::string holding JSON text, embedded as that JSON value (or a vector of them)
   kInt32,     // a std::int64_t kept within the signed 32-bit range
 };
 

@@ -168,7 +168,8 @@ consteval auto field_names() {
 
 // Whether a field may be left out of the array form: only one with a default.
 constexpr bool defaulted(Presence p) {
-  return p == Presence::kDefault || p == Presence::kDefaultOrNull || p == Presence::kOmitDefault;
+  return p == Presence::kDefault || p == Presence::kDefaultOrNull || p == Presence::kOmitDefault ||
+         p == Presence::kOmitDefaultNoNull;
 }
 
 // The shortest array form: up to the last field without a default.
@@ -305,8 +306,19 @@ void read_shaped(FieldReader& r, std::string_view key, const bj::value& v, T& ou
     static_assert(std::is_same_v<T, std::string>, "bytes are held in a std::string");
     r.read_bytes(key, v, out);
   } else if constexpr (S == Shape::kJsonText) {
-    static_assert(std::is_same_v<T, std::string>, "JSON text is held in a std::string");
-    r.read_json_text(v, out);
+    static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, std::vector<std::string>>,
+                  "JSON text is held in a std::string, a list of them in a std::vector");
+    if constexpr (std::is_same_v<T, std::string>) {
+      r.read_json_text(v, out);
+    } else {
+      if (!v.is_array()) {
+        r.wrong_type(key, v, Want{Want::Kind::kArray});
+        return;
+      }
+      out.clear();
+      out.reserve(v.get_array().size());
+      for (const auto& item : v.get_array()) r.read_json_text(item, out.emplace_back());
+    }
   } else if constexpr (S == Shape::kInt32) {
     static_assert(std::is_same_v<T, std::int64_t>, "the 32-bit range is for a std::int64_t");
     r.read_int(key, v, INT32_MIN, INT32_MAX, Want{Want::Kind::kI32}, out);
@@ -340,7 +352,8 @@ void read_field(FieldReader& r, T& record) {
       read_shaped<form.shape>(r, key, *v, member.emplace());
     } else {
       if (v->is_null() && form.shape != Shape::kJsonText) {
-        if constexpr (form.presence == Presence::kNatural || form.presence == Presence::kDefault) {
+        if constexpr (form.presence == Presence::kNatural || form.presence == Presence::kDefault ||
+                      form.presence == Presence::kOmitDefaultNoNull) {
           r.null_value(key, want<M, form.shape>());
         }
         return;
@@ -422,7 +435,14 @@ bj::value write_shaped(Writer& w, std::string_view key, const T& value) {
     for (char c : value) a.emplace_back(static_cast<std::int64_t>(static_cast<unsigned char>(c)));
     return a;
   } else if constexpr (S == Shape::kJsonText) {
-    return embedded_json(w, key, value);
+    if constexpr (std::is_same_v<T, std::string>) {
+      return embedded_json(w, key, value);
+    } else {
+      bj::array a;
+      a.reserve(value.size());
+      for (const auto& text : value) a.push_back(embedded_json(w, key, text));
+      return a;
+    }
   } else {
     return write_value(w, key, value);
   }
@@ -438,10 +458,11 @@ void write_field(Writer& w, bj::object& o, const T& record) {
   if constexpr (form.write != nullptr) {
     form.write(o, key, member);
   } else if constexpr (Optional<M>) {
+    constexpr bool left_out_when_none = form.presence == Presence::kOmitNone || form.presence == Presence::kOmitDefault;
     if (member) o.emplace(json_key, write_shaped<form.shape>(w, key, *member));
-    else if (form.presence != Presence::kOmitNone) o.emplace(json_key, nullptr);
+    else if (!left_out_when_none) o.emplace(json_key, nullptr);
   } else {
-    if constexpr (form.presence == Presence::kOmitDefault) {
+    if constexpr (form.presence == Presence::kOmitDefault || form.presence == Presence::kOmitDefaultNoNull) {
       if (member == T{}.*D::pointer) return;
     }
     o.emplace(json_key, write_shaped<form.shape>(w, key, member));

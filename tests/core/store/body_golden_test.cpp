@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ruk/core/store/codec/body_codec.hpp"
+#include "ruk/core/store/records/agent_mute_record.hpp"
+#include "ruk/core/store/records/ask_records.hpp"
 #include "ruk/core/store/records/audit_record.hpp"
 #include "ruk/core/store/records/channel_records.hpp"
 #include "ruk/core/store/records/chat_mirror_records.hpp"
@@ -34,7 +36,6 @@
 #include "ruk/core/store/records/user_record.hpp"
 #include "ruk/core/store/records/workspace_member_record.hpp"
 #include "ruk/core/store/records/workspace_record.hpp"
-#include "ruk/core/store/sqlite/ask_bodies.hpp"
 
 namespace ruk::store {
 namespace {
@@ -292,7 +293,7 @@ WorkspaceRecord workspace_full() {
   w.is_default = true;
   w.auto_join = true;
   w.status = WorkspaceStatus::kArchived;
-  w.revision = 18'446'744'073'709'551'615u;
+  w.revision = 9'223'372'036'854'775'807;
   w.archived_at = kT1;
   w.time_zone = "Europe/Budapest";
   w.deletion = WorkspaceDeletion{kT2, "u2", kT3, true};
@@ -537,17 +538,64 @@ PlatformMemberRecord platform_member(bool full) {
 AskRecord ask(bool full) {
   AskRecord a;
   a.organisation_id = "o";
-  a.id = "k";
   a.workspace_id = "w";
+  a.id = "k";
   a.agent_id = "a";
-  a.created_at = kT0;
   a.acting_for = ActorRef{ActorType::kUser, "u"};
-  if (full) {
-    a.status = AskStatus::kAnswered;
-    a.user_id = "u2";
-    a.workflow = WorkflowAsk{{"u3", "u4"}, R"({"step":"s1"})"};
-    a.details = R"({"question":"why?","options":[1,2]})";
-  }
+  a.source_conversation_id = "s";
+  a.run_id = "r";
+  a.chain_id = "c";
+  a.text = "Ship it?";
+  a.expires_at = kT2;
+  a.created_at = kT0;
+  if (!full) return a;
+  a.kind = AskKind::kApproval;
+  a.status = AskStatus::kAnswered;
+  a.user_id = "u2";
+  a.conversation_id = "cv";
+  a.message_id = "m";
+  a.options = {"Yes", "No"};
+  a.change_set_id = "cs";
+  a.channel_id = "ch";
+  a.file_ids = {"f1", "f2"};
+  a.new_conversation = true;
+  a.continuation = AskContinuation{"cv", "helper", "m1", PrincipalType::kServiceIdentity, "key", true};
+  a.answer = "Yes";
+  a.decision = AskDecision::kApproved;
+  a.resolved_by = ActorRef{ActorType::kUser, "u2"};
+  a.resolved_at = kT3;
+  a.workflow = WorkflowAsk{"f",
+                           "fr",
+                           "st",
+                           2,
+                           {"u3", "u4"},
+                           R"({"title":"Plan"})",
+                           {R"("a.md")", R"({"id":"f3"})"},
+                           R"("Draft")",
+                           R"({"type":"string"})",
+                           R"("Draft!")",
+                           true,
+                           true,
+                           AskItemList{{R"({"n":1})", R"({"n":2})"},
+                                       "n",
+                                       {"n"},
+                                       R"({"type":"object"})",
+                                       {ItemDecision{ItemVerdict::kEdited, R"({"n":3})", "Keep"},
+                                        ItemDecision{ItemVerdict::kRejected, std::nullopt, std::nullopt}},
+                                       {AskOptionEffect{"Keep", "Board", "Todo"}}},
+                           {AskOptionEffect{"Keep", "Board", std::nullopt}},
+                           kT1};
+  a.activation = ActivationAsk{ActivationTarget::kApp,
+                               "app1",
+                               "h2",
+                               "h1",
+                               7,
+                               6,
+                               LocalisedText{"Board", "Tafel", "Tableau", "Tablero", "Bacheca", "Pinakas", ""},
+                               {"egress", "secrets"},
+                               {ActivationReach{"access", "read"}, ActivationReach{"egress", "api.example.com"}},
+                               ActivationChanges{1, 2, 3},
+                               true};
   return a;
 }
 
@@ -682,7 +730,7 @@ std::vector<Golden> goldens() {
              R"("time_zone":null,"deletion":null})"),
       golden("space full", workspace_full(),
              R"({"organisation_id":"o","id":"w","name":"Space","description":"about","colour":"#fff",)"
-             R"("is_default":true,"auto_join":true,"status":"archived","revision":18446744073709551615,)"
+             R"("is_default":true,"auto_join":true,"status":"archived","revision":9223372036854775807,)"
              R"("created_by":"u","created_at":"2024-05-01T12:00:00Z","updated_at":"2024-05-01T12:00:00Z",)"
              R"("archived_at":"2024-05-01T12:00:00.123456789Z","time_zone":"Europe/Budapest",)"
              R"("deletion":{"deleted_at":"2024-05-01T12:00:00.250Z","deleted_by":"u2",)"
@@ -892,12 +940,34 @@ std::vector<Golden> goldens() {
              R"({"id":"p","organisation_id":"o","platform":"teams","platform_workspace_id":"T",)"
              R"("platform_user_id":"U1","display_name":"Ann","created_at":"2024-05-01T12:00:00.123456789Z"})"),
       golden("ask bare", ask(false),
-             R"({"organisation_id":"o","workspace_id":"w","id":"k","status":"open","agent_id":"a",)"
-             R"("acting_for":{"type":"user","id":"u"},"user_id":null,"created_at":"2024-05-01T12:00:00Z"})"),
+             R"({"organisation_id":"o","workspace_id":"w","id":"k","kind":"question","status":"open",)"
+             R"("agent_id":"a","acting_for":{"type":"user","id":"u"},"user_id":null,"conversation_id":null,)"
+             R"("message_id":null,"source_conversation_id":"s","run_id":"r","chain_id":"c","text":"Ship it?",)"
+             R"("options":[],"change_set_id":null,"channel_id":null,"file_ids":[],"new_conversation":false,)"
+             R"("continuation":null,"answer":null,"decision":null,"resolved_by":null,)"
+             R"("expires_at":"2024-05-01T12:00:00.250Z","created_at":"2024-05-01T12:00:00Z","resolved_at":null})"),
       golden("ask full", ask(true),
-             R"({"organisation_id":"o","workspace_id":"w","id":"k","status":"answered","agent_id":"a",)"
-             R"("acting_for":{"type":"user","id":"u"},"user_id":"u2","question":"why?","options":[1,2],)"
-             R"("created_at":"2024-05-01T12:00:00Z","workflow":{"answerers":["u3","u4"],"step":"s1"}})"),
+             R"({"organisation_id":"o","workspace_id":"w","id":"k","kind":"approval","status":"answered",)"
+             R"("agent_id":"a","acting_for":{"type":"user","id":"u"},"user_id":"u2","conversation_id":"cv",)"
+             R"("message_id":"m","source_conversation_id":"s","run_id":"r","chain_id":"c","text":"Ship it?",)"
+             R"("options":["Yes","No"],"change_set_id":"cs","channel_id":"ch","file_ids":["f1","f2"],)"
+             R"("new_conversation":true,"continuation":{"conversation_id":"cv","turn_agent":"helper","model":"m1",)"
+             R"("principal_type":"service_identity","api_key_id":"key","fail_on_expiry":true},"answer":"Yes",)"
+             R"("decision":"approved","resolved_by":{"type":"user","id":"u2"},)"
+             R"("expires_at":"2024-05-01T12:00:00.250Z","created_at":"2024-05-01T12:00:00Z",)"
+             R"("resolved_at":"2024-05-01T12:00:00.001500Z",)"
+             R"("workflow":{"workflow_id":"f","run_id":"fr","step_id":"st","attempt":2,"answerers":["u3","u4"],)"
+             R"("details":{"title":"Plan"},"files":["a.md",{"id":"f3"}],"review":"Draft",)"
+             R"("review_schema":{"type":"string"},"value":"Draft!","edited":true,"test":true,)"
+             R"("items":{"values":[{"n":1},{"n":2}],"label":"n","edit":["n"],"schema":{"type":"object"},)"
+             R"("decisions":[{"verdict":"edited","value":{"n":3},"option":"Keep"},{"verdict":"rejected","value":null}],)"
+             R"("options":[{"label":"Keep","adds_to":"Board","column":"Todo"}]},)"
+             R"("options":[{"label":"Keep","adds_to":"Board"}],"reminded_at":"2024-05-01T12:00:00.123456789Z"},)"
+             R"("activation":{"target":"app","target_id":"app1","version":"h2","previous_version":"h1",)"
+             R"("version_number":7,"previous_version_number":6,"name":{"en":"Board","de":"Tafel","fr":"Tableau",)"
+             R"("es":"Tablero","it":"Bacheca","el":"Pinakas"},"needs_admin":["egress","secrets"],)"
+             R"("reach":[{"kind":"access","value":"read"},{"kind":"egress","value":"api.example.com"}],)"
+             R"("changes":{"added":1,"removed":2,"modified":3},"superseded":true}})"),
       golden("agent mute", AgentMuteRecord{"o", "u", "w", "a", kT1},
              R"({"organisation_id":"o","user_id":"u","workspace_id":"w","agent_id":"a",)"
              R"("muted_at":"2024-05-01T12:00:00.123456789Z"})"),
@@ -1007,8 +1077,13 @@ std::vector<Refusal> refusals() {
        "invalid value for field `width`: integer out of range"},
       {"i32 above range", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":1,"restored_from":2147483648})",
        "invalid value for field `restored_from`: integer out of range"},
-      {"u64 below zero", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":-1})",
-       "invalid value for field `size_bytes`: integer out of range"},
+      {"defaulted boolean null", refusal_of<NotificationRecord>(),
+       R"({"organisation_id":"o","user_id":"u","id":"n","kind":"ask","workspace_id":"w","reply":null,)"
+       R"("created_at":"2024-05-01T12:00:00Z","expires_at":"2024-05-01T12:00:00Z"})",
+       "invalid type for field `reply`: expected a value, found null"},
+      {"unsigned below zero", refusal_of<FileVersionRecord>(),
+       kVersion + R"(,"size_bytes":1,"dimensions":{"width":-1,"height":1}})",
+       "invalid value for field `width`: integer out of range"},
       {"integer of another type", refusal_of<FileVersionRecord>(), kVersion + R"(,"size_bytes":1.5})",
        "invalid type for field `size_bytes`: expected an integer"},
       {"i64 above range", refusal_of<ConversationRecord>(),

@@ -9,15 +9,13 @@
 
 #include "ruk/base/result.hpp"
 #include "ruk/core/store/records/locale.hpp"
+#include "ruk/core/store/records/localised_text.hpp"
 
 namespace ruk::api {
 
 using store::Locale;
 
-struct LocalisedText {
-  std::string en, de, fr, es, it, el, hu;
-  friend bool operator==(const LocalisedText&, const LocalisedText&) = default;
-};
+using store::LocalisedText;
 
 // The text for the locale; Greek and Hungarian fall back to English when they hold none.
 [[nodiscard]] std::string_view localized_text(const LocalisedText& text, Locale locale);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ruk/base/time.hpp"
+#include "ruk/core/store/records/agent_mute_record.hpp"
 #include "ruk/core/store/records/ask_records.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/store_error.hpp"

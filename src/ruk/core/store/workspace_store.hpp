@@ -67,7 +67,7 @@ class WorkspaceStore {
   // The record carries the new deletion; false for an unknown space, a stale revision or a
   // different earlier mark.
   [[nodiscard]] virtual StoreResult<bool> mark_workspace_deleted(const WorkspaceRecord& /*record*/,
-                                                                 std::uint64_t /*expected_revision*/,
+                                                                 std::int64_t /*expected_revision*/,
                                                                  std::span<const OutboxEvent> /*events*/) {
     return fail(unsupported_operation("mark_workspace_deleted"));
   }

@@ -23,8 +23,21 @@ class AskContract : public StoreContract {
     a.created_at = created;
     a.user_id = std::move(user);
     a.acting_for = ActorRef{ActorType::kAgent, "ruk"};
-    a.details = R"({"kind":"question","text":"Ship it?","expires_at":"2026-01-01T00:00:00Z"})";
+    a.source_conversation_id = "c";
+    a.run_id = "r";
+    a.chain_id = "ch";
+    a.text = "Ship it?";
+    a.expires_at = created.plus(std::chrono::hours(24));
     return a;
+  }
+  static WorkflowAsk flow_step(std::vector<std::string> answerers) {
+    WorkflowAsk w;
+    w.workflow_id = "f";
+    w.run_id = "fr";
+    w.step_id = "s";
+    w.attempt = 1;
+    w.answerers = std::move(answerers);
+    return w;
   }
   AgentMuteRecord mute(const std::string& ws, const std::string& agent, Instant at) {
     return AgentMuteRecord{"o", "u", ws, agent, at};
@@ -42,7 +55,7 @@ TEST_P(AskContract, PersonListsFollowRecipients) {
   auto& s = asks();
   const Instant t = now();
   auto flow = ask("flow", t, "a");
-  flow.workflow = WorkflowAsk{{"b", "a"}, R"({"workflow_id":"f","step_id":"s","attempt":1})"};
+  flow.workflow = flow_step({"b", "a"});
   flow.acting_for = ActorRef{ActorType::kUser, "c"};
   ASSERT_TRUE(s.put_ask(flow, {}).has_value());
   auto result = ask("result", t.plus(std::chrono::seconds(1)), std::nullopt);
@@ -59,6 +72,100 @@ TEST_P(AskContract, PersonListsFollowRecipients) {
   EXPECT_FALSE(s.get_ask("o", "missing").value().has_value());
 }
 
+// Every field and payload survives the store, JSON values in their compact canonical text: both
+// stores give back what a body read gives.
+TEST_P(AskContract, EveryFieldComesBackAsStored) {
+  auto& s = asks();
+  auto a = ask("full", now(), "a");
+  a.kind = AskKind::kApproval;
+  a.status = AskStatus::kAnswered;
+  a.conversation_id = "conv";
+  a.message_id = "m";
+  a.options = {"Yes", "No"};
+  a.change_set_id = "cs";
+  a.channel_id = "ch1";
+  a.file_ids = {"f1"};
+  a.new_conversation = true;
+  a.continuation = AskContinuation{"conv", "helper", "model-x", PrincipalType::kServiceIdentity, "key1", true};
+  a.answer = "Yes";
+  a.decision = AskDecision::kApproved;
+  a.resolved_by = ActorRef{ActorType::kUser, "a"};
+  a.resolved_at = now().plus(std::chrono::seconds(3));
+  WorkflowAsk w = flow_step({"a", "b"});
+  w.details = R"({ "title" : "Q3 plan" })";
+  w.files = {R"("notes.md")", R"({ "id": "f2" })"};
+  w.review = R"("Draft")";
+  w.value = R"("Draft, edited")";
+  w.edited = true;
+  w.items = AskItemList{{R"({"n": 1})", "2"}, "name", {"n"}, R"({"type":"object"})",
+                        {ItemDecision{ItemVerdict::kEdited, R"({"n": 3})", "Keep"},
+                         ItemDecision{ItemVerdict::kRejected, std::nullopt, std::nullopt}},
+                        {AskOptionEffect{"Keep", "Board", "Todo"}}};
+  w.options = {AskOptionEffect{"Keep", std::nullopt, std::nullopt}};
+  w.reminded_at = now();
+  a.workflow = w;
+  a.activation = ActivationAsk{ActivationTarget::kFlow, "file1", "v2", "v1", 2, 1,
+                               LocalisedText{"N", "N", "N", "N", "N", "", ""}, {"egress"},
+                               {ActivationReach{"egress", "api.example.com"}}, ActivationChanges{1, 0, 2}, false};
+  ASSERT_TRUE(s.put_ask(a, {}).has_value());
+
+  auto expected = a;
+  expected.workflow->details = R"({"title":"Q3 plan"})";
+  expected.workflow->files = {R"("notes.md")", R"({"id":"f2"})"};
+  expected.workflow->items->values = {R"({"n":1})", "2"};
+  expected.workflow->items->decisions[0].value = R"({"n":3})";
+  EXPECT_EQ(s.get_ask("o", "full").value(), expected);
+  EXPECT_EQ(s.list_person_asks("o", "b").value(), std::vector<AskRecord>{expected});
+}
+
+// An ask whose JSON values cannot be written is refused before anything is stored or announced.
+TEST_P(AskContract, UnwritableAskTouchesNothing) {
+  auto& s = asks();
+  const OutboxEvent events[] = {make_event("e1")};
+  auto a = ask("q", now());
+  a.workflow = flow_step({"b"});
+  a.workflow->details = "not json";
+  auto put = s.put_ask(a, events);
+  ASSERT_FALSE(put.has_value());
+  EXPECT_EQ(put.error().kind(), StoreErrorKind::kBackend);
+  EXPECT_NE(put.error().text().find("details"), std::string::npos) << put.error().text();
+
+  auto good = ask("q", now());
+  ASSERT_TRUE(s.put_ask(good, {}).has_value());
+  a.workflow->details.reset();
+  a.workflow->files = {"{"};
+  EXPECT_FALSE(s.transition_ask(a, AskStatus::kOpen, events).has_value());
+  EXPECT_EQ(s.get_ask("o", "q").value(), good);
+  EXPECT_TRUE(s.list_person_asks("o", "b").value().empty());
+  EXPECT_TRUE(outbox_ids().empty());
+}
+
+// The index follows the ask's current recipients: a later put or an applied transition that
+// drops a person takes the ask out of their list, a refused transition changes nothing.
+TEST_P(AskContract, PersonListsFollowTheLatestRecipients) {
+  auto& s = asks();
+  auto a = ask("q", now(), "a");
+  a.workflow = flow_step({"b"});
+  a.acting_for = ActorRef{ActorType::kUser, "c"};
+  ASSERT_TRUE(s.put_ask(a, {}).has_value());
+  auto seen_by = [&](const std::string& user) { return !s.list_person_asks("o", user).value().empty(); };
+  for (const char* user : {"a", "b", "c"}) EXPECT_TRUE(seen_by(user)) << user;
+
+  auto narrowed = ask("q", now(), "d");
+  ASSERT_TRUE(s.put_ask(narrowed, {}).has_value());
+  for (const char* user : {"a", "b", "c"}) EXPECT_FALSE(seen_by(user)) << user;
+  EXPECT_TRUE(seen_by("d"));
+
+  auto moved = narrowed;
+  moved.user_id = "e";
+  EXPECT_FALSE(s.transition_ask(moved, AskStatus::kDraft, {}).value());
+  EXPECT_TRUE(seen_by("d"));
+  EXPECT_FALSE(seen_by("e"));
+  EXPECT_TRUE(s.transition_ask(moved, AskStatus::kOpen, {}).value());
+  EXPECT_FALSE(seen_by("d"));
+  EXPECT_TRUE(seen_by("e"));
+}
+
 TEST_P(AskContract, TransitionIsCompareAndSet) {
   auto& s = asks();
   auto a = ask("q", now());
@@ -67,14 +174,14 @@ TEST_P(AskContract, TransitionIsCompareAndSet) {
 
   auto answered = a;
   answered.status = AskStatus::kAnswered;
-  answered.details = R"({"kind":"question","answer":"yes"})";
+  answered.answer = "yes";
   EXPECT_FALSE(s.transition_ask(answered, AskStatus::kDraft, events).value());
   EXPECT_EQ(s.get_ask("o", "q").value(), a);
   EXPECT_TRUE(outbox_ids().empty());
 
   // Open to open replaces the body only.
   auto edited = a;
-  edited.details = R"({"kind":"question","text":"Ship it now?"})";
+  edited.text = "Ship it now?";
   EXPECT_TRUE(s.transition_ask(edited, AskStatus::kOpen, {}).value());
   EXPECT_EQ(s.get_ask("o", "q").value(), edited);
 
@@ -117,7 +224,7 @@ TEST_P(AskContract, AgentListsFromSinceNewestFirst) {
 TEST_P(AskContract, DeleteRemovesEverywhere) {
   auto& s = asks();
   auto a = ask("q", now());
-  a.workflow = WorkflowAsk{{"b"}, ""};
+  a.workflow = flow_step({"b"});
   ASSERT_TRUE(s.put_ask(a, {}).has_value());
   ASSERT_TRUE(s.delete_ask(a).has_value());
   ASSERT_TRUE(s.delete_ask(a).has_value());
@@ -159,7 +266,7 @@ TEST_P(AskContract, RacingTransitionsHaveOneWinner) {
       racers.emplace_back([&, i] {
         auto next = ask("q", now());
         next.status = AskStatus::kAnswered;
-        next.details = R"({"answer":")" + std::to_string(i) + R"("})";
+        next.answer = std::to_string(i);
         if (s.transition_ask(next, AskStatus::kOpen, {}).value_or(false)) {
           ++winners;
           winner = i;
@@ -167,7 +274,7 @@ TEST_P(AskContract, RacingTransitionsHaveOneWinner) {
       });
   }
   EXPECT_EQ(winners.load(), 1);
-  EXPECT_EQ(s.get_ask("o", "q").value()->details, R"({"answer":")" + std::to_string(winner.load()) + R"("})");
+  EXPECT_EQ(s.get_ask("o", "q").value()->answer, std::to_string(winner.load()));
 }
 
 RUK_STORE_CONTRACT(AskContract);

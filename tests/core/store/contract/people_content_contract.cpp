@@ -333,6 +333,21 @@ TEST_P(PeopleContentContract, ParticipantsAndMemberEntries) {
   EXPECT_EQ(back.status, ConversationStatus::kDone);
 }
 
+// A touch earlier than the indexed time never moves the space index back, even when the
+// difference of the two times overflows 64 bits.
+TEST_P(PeopleContentContract, SpaceIndexNeverMovesBackAcrossTheRange) {
+  auto& people = *stores().people_store;
+  ASSERT_TRUE(people.put_workspace_conversation("org", "w", "c1", Instant::max()).has_value());
+  const ConversationTouch back{"org", "w", "c1", {}, std::chrono::nanoseconds(0), Instant::min(), true};
+  EXPECT_EQ(people.touch_workspace_conversation(back).value(), (TouchCounts{0, 1}));
+  ASSERT_TRUE(people.put_workspace_conversation("org", "w", "c2", Instant::min()).has_value());
+  const ConversationTouch forward{"org", "w", "c2", {}, std::chrono::seconds(10), Instant::max(), true};
+  EXPECT_EQ(people.touch_workspace_conversation(forward).value(), (TouchCounts{1, 0}));
+  const auto page = people.list_workspace_conversations("org", "w", PageRequest{std::nullopt, 10}).value();
+  ASSERT_EQ(page.items.size(), 2u);
+  for (const auto& item : page.items) EXPECT_EQ(item.last_message_at, Instant::max()) << item.conversation_id;
+}
+
 TEST_P(PeopleContentContract, ProfilesAndSpaceSettings) {
   auto& people = *stores().people_store;
   UserProfileRecord profile;

@@ -71,7 +71,7 @@ TEST_P(WorkspaceContract, DeletionRestoreAndRemovalAreOptimistic) {
   EXPECT_TRUE(s.restore_workspace(back, purge, {}).value());
   auto restored = s.get_workspace("o", "w1").value().value();
   EXPECT_FALSE(restored.deletion.has_value());
-  EXPECT_EQ(restored.revision, 3u);
+  EXPECT_EQ(restored.revision, 3);
   EXPECT_EQ(restored.description, "still deleted");
   EXPECT_TRUE(s.restore_workspace(back, std::nullopt, {}).value());
 

@@ -151,7 +151,8 @@ TEST_F(AskTest, TransitionsAndRecipients) {
 
   auto addressed = ask("a2", 5);
   addressed.user_id = "U";
-  addressed.workflow = WorkflowAsk{{"U", "V"}, "{}"};
+  addressed.workflow.emplace();
+  addressed.workflow->answerers = {"U", "V"};
   addressed.acting_for = ActorRef{ActorType::kUser, "W"};
   ASSERT_TRUE(asks.put_ask(addressed, {}));
   for (auto who : {"U", "V", "W"}) EXPECT_EQ(asks.list_person_asks("o", who)->size(), 1u) << who;

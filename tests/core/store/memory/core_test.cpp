@@ -278,19 +278,25 @@ TEST_F(CoreTest, ProbeTakesNoLock) {
 namespace ruk::store::memory::testing {
 namespace {
 
-// Every interface this store keeps is in the bundle, each a view of the same state.
-TEST_F(CoreTest, BundleServesEveryInterfaceOfItsAreas) {
+// Every interface of the bundle has its memory area.
+TEST_F(CoreTest, BundleServesEveryInterface) {
   const void* entries[] = {
       stores.organisation_store.get(), stores.user_store.get(), stores.session_store.get(),
       stores.conversation_store.get(), stores.conversation_ux_store.get(), stores.login_attempt_store.get(),
-      stores.store_probe.get(), stores.outbox_store.get(), stores.processed_event_store.get(),
-      stores.job_store.get(), stores.lease_store.get(), stores.login_flow_store.get(),
-      stores.pending_email_store.get(), stores.cursor_store.get(), stores.workspace_store.get(),
-      stores.file_store.get(), stores.storage_usage_store.get(), stores.audit_store.get(),
-      stores.data_export_store.get(), stores.chat_store.get(), stores.people_store.get(),
-      stores.release_gate_store.get(), stores.channel_store.get(), stores.ask_store.get(),
-      stores.push_subscription_store.get(), stores.presence_store.get(), stores.turn_store.get(),
+      stores.store_probe.get(), stores.outbox_store.get(), stores.processed_event_store.get(), stores.job_store.get(),
+      stores.lease_store.get(), stores.login_flow_store.get(), stores.pending_email_store.get(),
+      stores.cursor_store.get(), stores.workspace_store.get(), stores.file_store.get(),
+      stores.storage_usage_store.get(), stores.audit_store.get(), stores.data_export_store.get(),
+      stores.package_store.get(), stores.sandbox_store.get(), stores.sandbox_environment_store.get(),
+      stores.service_identity_store.get(), stores.scim_store.get(), stores.trigger_store.get(),
+      stores.flow_store.get(), stores.vault_store.get(), stores.sharing_store.get(), stores.ai_settings_store.get(),
+      stores.app_approval_store.get(), stores.model_credential_store.get(), stores.connector_store.get(),
+      stores.chat_store.get(), stores.people_store.get(), stores.release_gate_store.get(), stores.channel_store.get(),
+      stores.ask_store.get(), stores.chat_mirror_store.get(), stores.push_subscription_store.get(),
+      stores.presence_store.get(), stores.turn_store.get(), stores.workspace_graph_store.get(),
+      stores.collection_store.get(), stores.record_store.get(), stores.record_source_store.get(),
   };
+  static_assert(std::size(entries) == 45);
   for (const void* entry : entries) EXPECT_NE(entry, nullptr);
 }
 

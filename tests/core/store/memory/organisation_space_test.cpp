@@ -16,23 +16,8 @@
 namespace ruk::store::memory::testing {
 namespace {
 
-using store::testing::make_event;
 using store::testing::make_organisation;
 using store::testing::make_user;
-
-std::vector<std::string> outbox_ids(MemoryStore& store) {
-  return store.locked([](LockedStore& held) {
-    std::vector<std::string> ids;
-    for (const auto& e : held.outbox().events) ids.push_back(e.event.id);
-    return ids;
-  });
-}
-
-std::vector<OutboxEvent> events(std::initializer_list<const char*> ids) {
-  std::vector<OutboxEvent> out;
-  for (const char* id : ids) out.push_back(make_event(id));
-  return out;
-}
 
 using OrganisationTest = MemoryStoreTest;
 
@@ -46,7 +31,7 @@ TEST_F(OrganisationTest, SwapLoginConfigComparesListsInOrder) {
   auto replacement = org.login_config;
   replacement.mfa_required = true;
   EXPECT_FALSE(*stores.organisation_store->swap_login_config("o", reordered, replacement, at_ms(5), events({"e1"})));
-  EXPECT_TRUE(outbox_ids(*store).empty());
+  EXPECT_TRUE(outbox_ids().empty());
   EXPECT_TRUE(*stores.organisation_store->swap_login_config("o", org.login_config, replacement, at_ms(5), events({"e2"})));
   auto stored = **stores.organisation_store->get_organisation("o");
   EXPECT_TRUE(stored.login_config.mfa_required);
@@ -79,7 +64,7 @@ TEST_F(OrganisationTest, IssuerIdentityAndImmutableKeys) {
   auto refused = stores.user_store->update_user(user, moved, events({"e"}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), StoreError::backend("a user's organisation, id and email cannot change"));
-  EXPECT_TRUE(outbox_ids(*store).empty());
+  EXPECT_TRUE(outbox_ids().empty());
 }
 
 using SpaceTest = MemoryStoreTest;
@@ -115,7 +100,7 @@ TEST_F(SpaceTest, NamesAreUniqueByNormalisedKey) {
   auto clash = spaces.create_workspace(space("w2", "CAFE\xCC\x81"), {}, events({"e"}));
   ASSERT_FALSE(clash);
   EXPECT_EQ(clash.error(), StoreError::conflict("space name"));
-  EXPECT_TRUE(outbox_ids(*store).empty());
+  EXPECT_TRUE(outbox_ids().empty());
   EXPECT_TRUE(spaces.create_workspace(space("w2", "Caf\xC3\xA9 "), {}, {}));
   EXPECT_TRUE(spaces.create_workspace(space("w1", "Caf\xC3\xA9", "o2"), {}, {}));
   EXPECT_TRUE(spaces.create_workspace(space("w1", "Caf\xC3\xA9"), {}, {}));  // its own name again
@@ -151,7 +136,7 @@ TEST_F(SpaceTest, MarkChecksRevision) {
   EXPECT_FALSE(*spaces.mark_workspace_deleted(marked(space("w1", "A"), 100), 7, events({"e"})));
   EXPECT_FALSE(*spaces.mark_workspace_deleted(marked(space("nope", "A"), 100), 1, events({"e"})));
   EXPECT_FALSE(*spaces.mark_workspace_deleted(space("w1", "A"), 1, events({"e"})));
-  EXPECT_TRUE(outbox_ids(*store).empty());
+  EXPECT_TRUE(outbox_ids().empty());
   EXPECT_FALSE((*spaces.get_workspace("o", "w1"))->deletion);
   ASSERT_TRUE(*spaces.mark_workspace_deleted(marked(space("w1", "A"), 100), 1, events({"m1"})));
   EXPECT_FALSE(*spaces.mark_workspace_deleted(marked(space("w1", "A"), 200), 1, events({"m2"})));
@@ -169,12 +154,12 @@ TEST_F(SpaceTest, InterruptedMarkIsFinishedByARepeat) {
   EXPECT_EQ(cut.error(), StoreError::backend("stopped after the deletion's record"));
   EXPECT_TRUE((*spaces.get_workspace("o", "w1"))->deletion);
   EXPECT_TRUE(spaces.list_deleted_workspaces()->empty());
-  EXPECT_TRUE(outbox_ids(*store).empty());
+  EXPECT_TRUE(outbox_ids().empty());
 
   EXPECT_TRUE(*spaces.mark_workspace_deleted(mark, 1, events({"m1", "m2"})));
   EXPECT_TRUE(*spaces.mark_workspace_deleted(mark, 1, events({"m1", "m2"})));
   EXPECT_EQ(spaces.list_deleted_workspaces()->size(), 1u);
-  EXPECT_EQ(outbox_ids(*store), (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_EQ(outbox_ids(), (std::vector<std::string>{"m1", "m2"}));
 }
 
 // The injected record is taken by the next mark and stored first.
@@ -205,11 +190,11 @@ TEST_F(SpaceTest, InterruptedDeleteIsSettledByTheListing) {
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error(), StoreError::backend("stopped after removing the record"));
   EXPECT_FALSE(*spaces.get_workspace("o", "w1"));
-  EXPECT_TRUE(outbox_ids(*store).empty());
+  EXPECT_TRUE(outbox_ids().empty());
   EXPECT_TRUE(spaces.list_deleted_workspaces()->empty());
-  EXPECT_EQ(outbox_ids(*store), std::vector<std::string>{"d1"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"d1"});
   EXPECT_TRUE(spaces.list_deleted_workspaces()->empty());
-  EXPECT_EQ(outbox_ids(*store), std::vector<std::string>{"d1"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"d1"});
   EXPECT_TRUE(spaces.create_workspace(space("w2", "a"), {}, {}));  // the name went with it
 }
 
@@ -231,9 +216,9 @@ TEST_F(SpaceTest, RestoreNeedsThePurgeTimeAndIsSettledWhenCutShort) {
   EXPECT_EQ(cut.error(), StoreError::backend("stopped after the restore's record"));
   auto live = **spaces.get_workspace("o", "w1");
   EXPECT_FALSE(live.deletion);
-  EXPECT_EQ(live.revision, 9u);
+  EXPECT_EQ(live.revision, 9);
   EXPECT_TRUE(spaces.list_deleted_workspaces()->empty());
-  EXPECT_EQ(outbox_ids(*store), std::vector<std::string>{"r1"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"r1"});
   EXPECT_FALSE(*spaces.delete_workspace(mark, {}));
   // A live space restores with no expected purge time, taking the given revision and status.
   EXPECT_TRUE(*spaces.restore_workspace(space("w1", "A"), std::nullopt, {}));
@@ -283,10 +268,10 @@ TEST_F(SpaceTest, MembersPageCountAndLeaveWithTheirUser) {
   EXPECT_EQ(spaces.list_user_memberships("o", "u1")->size(), 2u);
 
   ASSERT_TRUE(spaces.remove_member("o", "w1", "nobody", events({"rm"})));
-  EXPECT_EQ(outbox_ids(*store), std::vector<std::string>{"rm"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"rm"});
   ASSERT_TRUE(stores.user_store->delete_user(make_user("o", "u1", "u1@x"), events({"del"})));
   EXPECT_TRUE(spaces.list_user_memberships("o", "u1")->empty());
-  EXPECT_EQ(outbox_ids(*store), std::vector<std::string>{"rm"});  // no user was stored: no events
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"rm"});  // no user was stored: no events
 }
 
 using LedgerTest = MemoryStoreTest;
@@ -359,7 +344,7 @@ TEST_F(LedgerTest, DataExportsPageForTheirRequester) {
     EXPECT_EQ(page.next_cursor, c.next);
   }
   ASSERT_TRUE(exports.put_data_export(data_export("e1", "u"), events({"again"})));
-  EXPECT_EQ(outbox_ids(*store), std::vector<std::string>{"again"});
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"again"});
   EXPECT_EQ(exports.list_data_exports("o")->size(), 6u);
 }
 

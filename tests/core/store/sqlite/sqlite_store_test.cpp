@@ -143,6 +143,14 @@ TEST_F(SqliteStoreTest, UnreadableBodiesFailTheOperation) {
   EXPECT_FALSE(h->stores.job_store->list_jobs_for_resource("res", 10).has_value());
   EXPECT_EQ(h->stores.job_store->list_job_ids_of_day(CalendarDay{"1970-01-01"}, std::nullopt, 10).value().ids,
             std::vector<std::string>{"jbad"});
+
+  // Adding the missing participants reads the ones stored, so an unreadable one fails the call.
+  exec("INSERT INTO conversation_participants VALUES ('org', 'c1', 'user:u1', 'u1', '{}')");
+  ParticipantRecord u1;
+  u1.organisation_id = "org";
+  u1.conversation_id = "c1";
+  u1.id = "u1";
+  EXPECT_FALSE(h->stores.people_store->add_missing_participants(std::vector{u1}).has_value());
 }
 
 // One damaged outbox row never stops its shard: it is set aside and the others are handed on.

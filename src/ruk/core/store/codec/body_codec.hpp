@@ -49,6 +49,9 @@ struct MirrorMessageRecord;
 struct MirrorThreadRecord;
 struct PlatformMemberRecord;
 struct PlaceholderRecord;
+struct AskRecord;
+struct AgentMuteRecord;
+struct StoredRecord;
 enum class QueuePauseReason;
 
 template <class T>
@@ -92,13 +95,25 @@ RUK_STORE_BODY_CODEC(MirrorMessageRecord);
 RUK_STORE_BODY_CODEC(MirrorThreadRecord);
 RUK_STORE_BODY_CODEC(PlatformMemberRecord);
 RUK_STORE_BODY_CODEC(PlaceholderRecord);
+RUK_STORE_BODY_CODEC(AgentMuteRecord);
 
 #undef RUK_STORE_BODY_CODEC
+
+// An ask's flow payload holds JSON values as text; one that is not JSON cannot be written.
+[[nodiscard]] StoreResult<std::string> write_body(const AskRecord& record);
+template <>
+[[nodiscard]] StoreResult<AskRecord> read_body<AskRecord>(std::string_view text);
 
 // A job's payload, progress and result are JSON texts; one that is not JSON cannot be written.
 [[nodiscard]] StoreResult<std::string> write_body(const JobRecord& record);
 template <>
 [[nodiscard]] StoreResult<JobRecord> read_body<JobRecord>(std::string_view text);
+
+// A record of a collection holds its values as JSON text; one that is not JSON cannot be written.
+// The length of the written form is the record's size in its collection's usage.
+[[nodiscard]] StoreResult<std::string> write_body(const StoredRecord& record);
+template <>
+[[nodiscard]] StoreResult<StoredRecord> read_body<StoredRecord>(std::string_view text);
 
 // The `body` of a login_attempts row: a JSON array of RFC 3339 instants.
 [[nodiscard]] std::string write_attempts_body(const std::vector<Instant>& attempts);

@@ -1,6 +1,5 @@
 // Builds the Stores bundle of one memory store: every entry a view of the same store, in the
-// bundle's fixed order. Interfaces whose memory areas are built elsewhere are served by an empty
-// view while they declare no operation, and left empty once they do.
+// bundle's fixed order.
 #pragma once
 
 #include <memory>

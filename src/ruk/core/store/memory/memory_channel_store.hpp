@@ -1,18 +1,15 @@
-// The memory store's channels (unique name keys per space), their members and conversations; asks
-// with their status transitions and agent mutes; and push subscriptions. Safe from any thread (the
-// store's mutex); nothing here fails.
+// The memory store's channels (unique name keys per space), their members and conversations, and
+// push subscriptions. Safe from any thread (the store's mutex); nothing here fails.
 #pragma once
 
 #include <memory>
 
-#include "ruk/core/store/ask_store.hpp"
 #include "ruk/core/store/channel_store.hpp"
 #include "ruk/core/store/memory/memory_store.hpp"
 #include "ruk/core/store/push_subscription_store.hpp"
 
 namespace ruk::store::memory {
 
-struct AskState;
 struct ChannelState;
 struct PushState;
 
@@ -54,31 +51,6 @@ class MemoryChannelStore final : public ChannelStore {
 
  private:
   Area<ChannelState> state_;
-};
-
-class MemoryAskStore final : public AskStore {
- public:
-  explicit MemoryAskStore(const std::shared_ptr<MemoryStore>& store);
-
-  StoreResult<void> put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) override;
-  StoreResult<std::optional<AskRecord>> get_ask(const std::string& organisation_id, const std::string& ask_id) override;
-  StoreResult<bool> transition_ask(const AskRecord& ask, AskStatus expected_status,
-                                   std::span<const OutboxEvent> events) override;
-  StoreResult<std::vector<AskRecord>> list_person_asks(const std::string& organisation_id,
-                                                       const std::string& user_id) override;
-  StoreResult<std::vector<AskRecord>> list_agent_asks_since(const std::string& organisation_id,
-                                                            const std::string& workspace_id,
-                                                            const std::string& agent_id, Instant since) override;
-  StoreResult<void> delete_ask(const AskRecord& ask) override;
-  StoreResult<void> mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) override;
-  StoreResult<void> unmute_agent(const std::string& organisation_id, const std::string& user_id,
-                                 const std::string& workspace_id, const std::string& agent_id,
-                                 std::span<const OutboxEvent> events) override;
-  StoreResult<std::vector<AgentMuteRecord>> list_mutes(const std::string& organisation_id,
-                                                       const std::string& user_id) override;
-
- private:
-  Area<AskState> state_;
 };
 
 class MemoryPushSubscriptionStore final : public PushSubscriptionStore {

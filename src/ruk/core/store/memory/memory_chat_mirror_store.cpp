@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "ruk/core/store/memory/state/chat_mirror_state.hpp"
 #include "ruk/core/store/store_time.hpp"
@@ -232,6 +233,11 @@ StoreResult<void> MemoryChatMirrorStore::record_placeholder_erasure(const std::s
                                                                     const std::string& placeholder_id,
                                                                     const PlaceholderErasure& erasure,
                                                                     std::span<const MessageRef> erased) {
+  // A pause armed by a test is taken under the lock (so it fires once) and waited on without it.
+  if (auto pause = state_.locked([](ChatMirrorState& state) { return std::exchange(state.erasure_pause, {}); })) {
+    pause->started.set_value();
+    pause->resume.wait();  // ready when let go on, or when the test dropped its end
+  }
   state_.locked([&](ChatMirrorState& state) {
     for (const auto& message : erased)
       erase_placeholder_message(state, organisation_id, placeholder_id, message);
@@ -377,6 +383,14 @@ StoreResult<void> MemoryChatMirrorStore::remove_user_placeholder(const std::stri
     state.user_placeholders.erase(std::tuple(organisation_id, user_id, placeholder_id));
   });
   return {};
+}
+
+ErasurePauseControl arm_erasure_pause_for_testing(MemoryStore& store) {
+  ErasurePause pause;
+  ErasurePauseControl control{pause.started.get_future(), std::promise<void>()};
+  pause.resume = control.resume.get_future();
+  store.area<ChatMirrorState>().locked([&](ChatMirrorState& state) { state.erasure_pause = std::move(pause); });
+  return control;
 }
 
 }  // namespace ruk::store::memory

@@ -3,6 +3,7 @@
 // the people-to-placeholder index. Safe from any thread (the store's mutex).
 #pragma once
 
+#include <future>
 #include <memory>
 
 #include "ruk/core/store/chat_mirror_store.hpp"
@@ -85,5 +86,14 @@ class MemoryChatMirrorStore final : public ChatMirrorStore {
  private:
   Area<ChatMirrorState> state_;
 };
+
+// Tests only: arms the one-shot pause of the next erasure of placeholder messages. The erasure
+// makes `started` ready once it has taken the pause (outside the lock) and waits until `resume` is
+// set or dropped; operations of other callers run meanwhile.
+struct ErasurePauseControl {
+  std::future<void> started;
+  std::promise<void> resume;
+};
+[[nodiscard]] ErasurePauseControl arm_erasure_pause_for_testing(MemoryStore& store);
 
 }  // namespace ruk::store::memory

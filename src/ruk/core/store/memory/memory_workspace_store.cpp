@@ -135,7 +135,7 @@ StoreResult<std::string> MemoryWorkspaceStore::ensure_default_workspace(const st
 }
 
 StoreResult<bool> MemoryWorkspaceStore::mark_workspace_deleted(const WorkspaceRecord& record,
-                                                               std::uint64_t expected_revision,
+                                                               std::int64_t expected_revision,
                                                                std::span<const OutboxEvent> events) {
   return state_.locked([&](WorkspaceState& spaces, LockedStore& lock) -> StoreResult<bool> {
     const SpaceKey key = key_of(record);

@@ -28,7 +28,7 @@ struct FolderRecord {
   FileStatus status = FileStatus::kActive;
   std::optional<Instant> trashed_at;
   std::optional<std::string> trashed_by;
-  std::uint64_t revision = 1;
+  std::int64_t revision = 1;
   std::string created_by;
   Instant created_at;
   Instant updated_at;
@@ -48,10 +48,10 @@ struct FileRecord {
   std::string current_version_id;
   std::optional<std::int32_t> served_version;
   std::optional<std::string> served_version_id;
-  std::uint64_t size_bytes = 0;
+  std::int64_t size_bytes = 0;
   std::string content_type;
   ScanStatus scan_status = ScanStatus::kScanning;
-  std::uint64_t revision = 1;
+  std::int64_t revision = 1;
   std::optional<Instant> trashed_at;
   std::optional<std::string> trashed_by;
   std::string created_by;
@@ -73,7 +73,7 @@ struct EntryRow {
   std::string name_key;
   std::string id;
   std::string name;
-  std::optional<std::uint64_t> size_bytes;
+  std::optional<std::int64_t> size_bytes;
   std::optional<std::string> content_type;
   std::optional<ScanStatus> scan_status;
   std::optional<bool> has_served_version;

@@ -33,7 +33,7 @@ struct FileVersionRecord {
   std::int32_t version = 0;
   std::string id;
   std::string object_key;
-  std::uint64_t size_bytes = 0;
+  std::int64_t size_bytes = 0;
   std::string sha256;
   std::string content_type;
   std::optional<std::string> declared_type;

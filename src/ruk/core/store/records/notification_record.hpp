@@ -63,7 +63,7 @@ RUK_DESCRIBE_RECORD(NotificationRecord, organisation_id, user_id, id, kind, work
                     message_id, message_seq, actor, subject, ask_id, reply, created_at, deliver_at, expires_at,
                     read_at, emailed_at, workflow);
 constexpr auto json_field_forms(const NotificationRecord*) {
-  return std::tuple{json::field(&NotificationRecord::reply, json::Presence::kOmitDefault)};
+  return std::tuple{json::field(&NotificationRecord::reply, json::Presence::kOmitDefaultNoNull)};
 }
 
 }  // namespace ruk::store

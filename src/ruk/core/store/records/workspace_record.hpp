@@ -33,7 +33,7 @@ struct WorkspaceRecord {
   bool is_default = false;
   bool auto_join = false;
   WorkspaceStatus status = WorkspaceStatus::kActive;
-  std::uint64_t revision = 0;
+  std::int64_t revision = 0;
   std::string created_by;
   Instant created_at;
   Instant updated_at;

@@ -1,12 +1,11 @@
-// The SQLite store's channels (unique name keys per space) with their members and conversations;
-// asks with their per-person index and agent mutes; and push subscriptions. Safe from any thread:
-// each operation runs under the database's one lock, every write in one transaction.
+// The SQLite store's channels (unique name keys per space) with their members and conversations,
+// and push subscriptions. Safe from any thread: each operation runs under the database's one lock,
+// every write in one transaction.
 #pragma once
 
 #include <memory>
 #include <utility>
 
-#include "ruk/core/store/ask_store.hpp"
 #include "ruk/core/store/channel_store.hpp"
 #include "ruk/core/store/push_subscription_store.hpp"
 
@@ -48,32 +47,6 @@ class SqliteChannelStore final : public ChannelStore {
   StoreResult<Page<ConversationActivity>> list_channel_conversations(const std::string& organisation_id,
                                                                      const std::string& channel_id,
                                                                      const PageRequest& page) override;
-
- private:
-  std::shared_ptr<SqliteDatabase> db_;
-};
-
-class SqliteAskStore final : public AskStore {
- public:
-  explicit SqliteAskStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
-
-  StoreResult<void> put_ask(const AskRecord& ask, std::span<const OutboxEvent> events) override;
-  StoreResult<std::optional<AskRecord>> get_ask(const std::string& organisation_id,
-                                                const std::string& ask_id) override;
-  StoreResult<bool> transition_ask(const AskRecord& ask, AskStatus expected_status,
-                                   std::span<const OutboxEvent> events) override;
-  StoreResult<std::vector<AskRecord>> list_person_asks(const std::string& organisation_id,
-                                                       const std::string& user_id) override;
-  StoreResult<std::vector<AskRecord>> list_agent_asks_since(const std::string& organisation_id,
-                                                            const std::string& workspace_id,
-                                                            const std::string& agent_id, Instant since) override;
-  StoreResult<void> delete_ask(const AskRecord& ask) override;
-  StoreResult<void> mute_agent(const AgentMuteRecord& mute, std::span<const OutboxEvent> events) override;
-  StoreResult<void> unmute_agent(const std::string& organisation_id, const std::string& user_id,
-                                 const std::string& workspace_id, const std::string& agent_id,
-                                 std::span<const OutboxEvent> events) override;
-  StoreResult<std::vector<AgentMuteRecord>> list_mutes(const std::string& organisation_id,
-                                                       const std::string& user_id) override;
 
  private:
   std::shared_ptr<SqliteDatabase> db_;

@@ -66,11 +66,8 @@ StoreResult<std::vector<std::string>> SqlitePeopleStore::add_missing_participant
     std::vector<std::string> added;
     for (const auto& p : participants) {
       const std::string key = participant_key(p);
-      auto present = RUK_TRY(query_text(conn,
-                                        "SELECT participant_key FROM conversation_participants WHERE organisation_id = ?1 "
-                                        "AND conversation_id = ?2 AND participant_key = ?3",
-                                        {sv(p.organisation_id), sv(p.conversation_id), sv(key)}));
-      if (present) continue;
+      // The stored record is read as get_participant reads it: an unreadable one fails the call.
+      if (RUK_TRY(read_participant(conn, p.organisation_id, p.conversation_id, key))) continue;
       RUK_CHECK(write_participant_row(conn, p));
       added.push_back(key);
     }
@@ -164,9 +161,10 @@ StoreResult<TouchCounts> SqlitePeopleStore::touch_workspace_conversation(const C
             old = RUK_TRY(row.i64(0));
             return false;
           }));
-      std::int64_t moved = 0;
-      const bool overflow = old && __builtin_sub_overflow(n, *old, &moved);
-      if (old && !overflow && (moved <= 0 || moved < interval)) {
+      // N - O at full width: when N is later the unsigned difference is exact, however far apart.
+      const bool moves = !old || (n > *old && static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(*old) >=
+                                                  static_cast<std::uint64_t>(interval));
+      if (!moves) {
         counts.skipped += 1;
       } else {
         RUK_CHECK(conn.execute(

@@ -1,12 +1,13 @@
 // The assembly of the SQLite store: the shared database, one object per area, and the expiry sweep.
 #include "ruk/core/store/sqlite/sqlite_bundle.hpp"
 
-#include "ruk/core/store/flow_store.hpp"
+#include "ruk/core/store/sqlite/ask_store.hpp"
 #include "ruk/core/store/sqlite/channel_store.hpp"
 #include "ruk/core/store/sqlite/chat_mirror_store.hpp"
 #include "ruk/core/store/sqlite/conversation_store.hpp"
 #include "ruk/core/store/sqlite/conversation_ux_store.hpp"
 #include "ruk/core/store/sqlite/file_store.hpp"
+#include "ruk/core/store/sqlite/flow_store.hpp"
 #include "ruk/core/store/sqlite/job_store.hpp"
 #include "ruk/core/store/sqlite/ledger_store.hpp"
 #include "ruk/core/store/sqlite/organisation_store.hpp"
@@ -15,8 +16,8 @@
 #include "ruk/core/store/sqlite/service_identity_store.hpp"
 #include "ruk/core/store/sqlite/sign_in_store.hpp"
 #include "ruk/core/store/sqlite/sqlite_database.hpp"
+#include "ruk/core/store/sqlite/trigger_store.hpp"
 #include "ruk/core/store/sqlite/workspace_store.hpp"
-#include "ruk/core/store/trigger_store.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -52,9 +53,8 @@ SqliteStore::SqliteStore(std::unique_ptr<Connection> conn, std::shared_ptr<const
   s.audit_store = area<SqliteAuditStore>(database_);
   s.data_export_store = area<SqliteDataExportStore>(database_);
   s.service_identity_store = std::make_shared<SqliteServiceIdentityStore>();
-  // Flows and triggers declare no operation yet: the places are served, with nothing to do.
-  s.trigger_store = std::make_shared<TriggerStore>();
-  s.flow_store = std::make_shared<FlowStore>();
+  s.trigger_store = std::make_shared<SqliteTriggerStore>();
+  s.flow_store = std::make_shared<SqliteFlowStore>();
   s.people_store = area<SqlitePeopleStore>(database_);
   s.channel_store = area<SqliteChannelStore>(database_);
   s.ask_store = area<SqliteAskStore>(database_);

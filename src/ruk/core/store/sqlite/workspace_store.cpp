@@ -116,7 +116,7 @@ StoreResult<std::string> SqliteWorkspaceStore::ensure_default_workspace(const st
 }
 
 StoreResult<bool> SqliteWorkspaceStore::mark_workspace_deleted(const WorkspaceRecord& record,
-                                                               std::uint64_t expected_revision,
+                                                               std::int64_t expected_revision,
                                                                std::span<const OutboxEvent> events) {
   return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     auto stored = RUK_TRY(read_workspace(conn, record.organisation_id, record.id));

@@ -24,7 +24,7 @@ class SqliteWorkspaceStore final : public WorkspaceStore {
                                      std::span<const OutboxEvent> events) override;
   StoreResult<std::string> ensure_default_workspace(const std::string& organisation_id,
                                                     const std::string& workspace_id) override;
-  StoreResult<bool> mark_workspace_deleted(const WorkspaceRecord& record, std::uint64_t expected_revision,
+  StoreResult<bool> mark_workspace_deleted(const WorkspaceRecord& record, std::int64_t expected_revision,
                                            std::span<const OutboxEvent> events) override;
   StoreResult<std::vector<DeletedWorkspace>> list_deleted_workspaces() override;
   StoreResult<bool> restore_workspace(const WorkspaceRecord& record, const std::optional<Instant>& expected_purge_after,

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "ruk/core/store/records/agent_mute_record.hpp"
 #include "ruk/core/store/records/ask_records.hpp"
 
 namespace ruk::store::memory {

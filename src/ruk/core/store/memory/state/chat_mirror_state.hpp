@@ -2,7 +2,9 @@
 // hidden messages, once-only prompts, placeholders and their side tables. Guarded by the store's mutex.
 #pragma once
 
+#include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -16,6 +18,13 @@ namespace ruk::store::memory {
 struct StoredPlaceholderLease {
   std::string holder;
   Instant expires_at;
+};
+
+// Tests only: the next erasure of placeholder messages announces that it started and then waits,
+// without the lock, until it is let go on (or the test drops its end).
+struct ErasurePause {
+  std::promise<void> started;
+  std::future<void> resume;
 };
 
 struct ChatMirrorState {
@@ -35,6 +44,7 @@ struct ChatMirrorState {
   // (organisation, conversation)
   std::map<std::pair<std::string, std::string>, StoredPlaceholderLease> leases;
   std::set<std::tuple<std::string, std::string, std::string>> user_placeholders;  // (organisation, user, placeholder)
+  std::optional<ErasurePause> erasure_pause;  // one-shot; armed only by tests
 };
 
 }  // namespace ruk::store::memory

@@ -1,8 +1,9 @@
 // Asks of agents to people, their per-person index and people's agent mutes. The index rows of an
-// ask only grow while the ask exists, so a person once asked keeps seeing it; they go with the ask.
-#include "ruk/core/store/sqlite/channel_store.hpp"
+// ask are those of its current recipients: every write that changes the ask rewrites them in the
+// same transaction, so a person no longer addressed stops seeing it; they go with the ask.
+#include "ruk/core/store/sqlite/ask_store.hpp"
 
-#include "ruk/core/store/sqlite/ask_bodies.hpp"
+#include "ruk/core/store/codec/body_codec.hpp"
 #include "ruk/core/store/sqlite/rows.hpp"
 #include "ruk/core/store/sqlite/sqlite_database.hpp"
 #include "ruk/core/store/store_time.hpp"
@@ -12,6 +13,18 @@ namespace ruk::store::sqlite {
 namespace {
 
 std::string_view sv(const std::string& s) { return s; }
+
+// Replaces the ask's index rows by one per current recipient, inside the caller's transaction.
+StoreResult<void> write_recipient_rows(Connection& conn, const AskRecord& ask,
+                                       const std::vector<std::string>& recipients) {
+  RUK_CHECK(conn.execute("DELETE FROM agent_asks_by_person WHERE organisation_id = ?1 AND ask_id = ?2",
+                         {sv(ask.organisation_id), sv(ask.id)}));
+  for (const auto& user_id : recipients)
+    RUK_CHECK(conn.execute(
+        "INSERT OR REPLACE INTO agent_asks_by_person (organisation_id, user_id, ask_id) VALUES (?1, ?2, ?3)",
+        {sv(ask.organisation_id), sv(user_id), sv(ask.id)}));
+  return {};
+}
 
 }  // namespace
 
@@ -27,10 +40,7 @@ StoreResult<void> SqliteAskStore::put_ask(const AskRecord& ask, std::span<const 
         "body) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
         {sv(ask.organisation_id), sv(ask.id), sv(ask.workspace_id), sv(ask.agent_id), sv(status), created_at_ns,
          sv(body)}));
-    for (const auto& user_id : recipients)
-      RUK_CHECK(conn.execute(
-          "INSERT OR REPLACE INTO agent_asks_by_person (organisation_id, user_id, ask_id) VALUES (?1, ?2, ?3)",
-          {sv(ask.organisation_id), sv(user_id), sv(ask.id)}));
+    RUK_CHECK(write_recipient_rows(conn, ask, recipients));
     return sqlite_append_outbox(conn, events);
   });
 }
@@ -48,12 +58,14 @@ StoreResult<bool> SqliteAskStore::transition_ask(const AskRecord& ask, AskStatus
   const std::string body = RUK_TRY(write_body(ask));
   const std::string status(to_text(ask.status));
   const std::string expected(to_text(expected_status));
+  const std::vector<std::string> recipients = ask_recipients(ask);
   return db_->with_write([&](Connection& conn) -> StoreResult<bool> {
     // The status check and the replacement are one statement: of two racing changes one wins.
     const std::int64_t changed = RUK_TRY(conn.execute(
         "UPDATE agent_asks SET status = ?1, body = ?2 WHERE organisation_id = ?3 AND ask_id = ?4 AND status = ?5",
         {sv(status), sv(body), sv(ask.organisation_id), sv(ask.id), sv(expected)}));
     if (changed == 0) return false;
+    RUK_CHECK(write_recipient_rows(conn, ask, recipients));
     RUK_CHECK(sqlite_append_outbox(conn, events));
     return true;
   });
