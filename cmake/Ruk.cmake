@@ -9,7 +9,9 @@ if(RUK_SANITIZE)
   add_compile_options(-fsanitize=${RUK_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${RUK_SANITIZE})
   if(RUK_SANITIZE MATCHES "undefined")
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # No vptr check: WebKit (built without type information) calls our sanitised copies of
+    # shared_ptr's inline code, which the check cannot tell from a fault.
+    add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=vptr)
   endif()
 endif()
 

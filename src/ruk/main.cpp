@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ruk/shell/desktop_plugins.hpp"
+#include "ruk/shell/assets/frontend_assets.hpp"
 #include "ruk/shell/cli/commands.hpp"
+#include "ruk/shell/gtk/native_app.hpp"
 
 namespace {
 
@@ -14,7 +17,8 @@ constexpr std::string_view kUsage =
     R"(Ruk: a private workspace for your files, conversations and AI agents.
 
 Usage:
-  ruk                                   start the desktop app
+  ruk [app.quenor.ruk:LINK]             start the desktop app (or bring it forward), with a
+                                        deep link if given
   ruk request METHOD PATH [-H 'name: value']... [--data-binary @FILE|-] [--data-dir DIR]
                                         send one request to the API (paths under /v1/) as the
                                         owner; the head goes to standard error as JSON, the body
@@ -52,7 +56,7 @@ constexpr SubCommandEntry kSubCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2) {
+  if (argc >= 2 && !ruk::shell::is_deep_link(argv[1])) {
     const std::string_view arg = argv[1];
     if (arg == "--version" || arg == "-V") {
       fmt::print("ruk {}\n", RUK_VERSION);
@@ -70,7 +74,5 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "ruk: unknown argument '{}'\n\n{}", arg, kUsage);
     return 2;
   }
-  // The desktop window is not built yet: say what the program can do.
-  fmt::print("{}", kUsage);
-  return 0;
+  ruk::shell::gtk::run_native_app(argc, argv, ruk::shell::assets::frontend_assets());
 }

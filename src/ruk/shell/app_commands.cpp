@@ -8,6 +8,7 @@
 #include "ruk/shell/local_bridge.hpp"
 #include "ruk/shell/local_state.hpp"
 #include "ruk/shell/provider_commands.hpp"
+#include "ruk/shell/updater/update_commands.hpp"
 
 namespace ruk::shell {
 
@@ -87,15 +88,11 @@ Answer view_answer(Result<ProviderSettingsView, std::string> view) {
 }  // namespace
 
 namespace {
-void run_command_task(LocalState& local, LocalBridge& bridge, Invocation invocation);
+void run_command_task(LocalState& local, LocalBridge& bridge, updater::UpdateCommands* updates, Invocation invocation);
 }  // namespace
 
-std::string argument_error(std::string_view key, std::string_view command, std::string_view problem) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(problem);
-}
-
-AppCommands::AppCommands(std::shared_ptr<LocalState> local)
-    : local_(std::move(local)), bridge_(std::make_shared<LocalBridge>(*local_)) {}
+AppCommands::AppCommands(std::shared_ptr<LocalState> local, std::shared_ptr<updater::UpdateCommands> updates)
+    : local_(std::move(local)), bridge_(std::make_shared<LocalBridge>(*local_)), updates_(std::move(updates)) {}
 
 bool AppCommands::dispatch(Invocation invocation) {
   const auto& names = application_commands();
@@ -115,8 +112,8 @@ bool AppCommands::dispatch(Invocation invocation) {
     return true;
   }
   auto task = std::make_shared<Invocation>(std::move(invocation));
-  if (!local_->executor().post([local = local_.get(), bridge = bridge_, task] {
-        run_command_task(*local, *bridge, std::move(*task));
+  if (!local_->executor().post([local = local_.get(), bridge = bridge_, updates = updates_, task] {
+        run_command_task(*local, *bridge, updates.get(), std::move(*task));
       }))
     task->reply(fail(std::string("the application is shutting down")));
   return true;
@@ -124,7 +121,7 @@ bool AppCommands::dispatch(Invocation invocation) {
 
 namespace {
 
-void run_command_task(LocalState& local, LocalBridge& bridge, Invocation invocation) {
+void run_command_task(LocalState& local, LocalBridge& bridge, updater::UpdateCommands* updates, Invocation invocation) {
   const std::string& command = invocation.command;
   Answer answer;
   if (command == "local_request") {
@@ -156,8 +153,12 @@ void run_command_task(LocalState& local, LocalBridge& bridge, Invocation invocat
     answer = key ? view_answer(local_provider_key_set(local, *key)) : Answer(fail(std::move(key.error())));
   } else if (command == "local_provider_test") {
     answer = boost::json::value(local_provider_test(local));
-  } else {
+  } else if (!updates) {
     answer = fail(std::string("updates are not available in this build"));
+  } else if (command == "update_check") {
+    answer = updates->update_check();
+  } else {
+    answer = updates->update_install();
   }
   invocation.reply(std::move(answer));
 }

@@ -15,12 +15,16 @@
 #include <boost/json/value.hpp>
 
 #include "ruk/base/result.hpp"
+#include "ruk/shell/command_arguments.hpp"
 
 namespace ruk::shell {
 
 class LocalState;
 class LocalBridge;
 class ResponseSink;
+namespace updater {
+class UpdateCommands;
+}
 
 // A command's arguments: a JSON object, or raw bytes (a body chunk).
 using CommandPayload = std::variant<boost::json::object, std::string>;
@@ -38,7 +42,8 @@ struct Invocation {
 // before it goes.
 class AppCommands {
  public:
-  explicit AppCommands(std::shared_ptr<LocalState> local);
+  // Without update commands, `update_check` and `update_install` answer that this build has none.
+  explicit AppCommands(std::shared_ptr<LocalState> local, std::shared_ptr<updater::UpdateCommands> updates = nullptr);
 
   // False, with the invocation dropped unanswered, for a name that is not one of the ten.
   bool dispatch(Invocation invocation);
@@ -46,9 +51,7 @@ class AppCommands {
  private:
   std::shared_ptr<LocalState> local_;
   std::shared_ptr<LocalBridge> bridge_;
+  std::shared_ptr<updater::UpdateCommands> updates_;
 };
-
-// The framework's answer to an argument that is missing or of another shape.
-[[nodiscard]] std::string argument_error(std::string_view key, std::string_view command, std::string_view problem);
 
 }  // namespace ruk::shell
