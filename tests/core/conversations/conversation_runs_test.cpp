@@ -5,6 +5,7 @@
 #include "conversation_fixture.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/conversations/conversation_runs.hpp"
+#include "ruk/core/conversations/message_append.hpp"
 #include "ruk/core/store/job_store.hpp"
 #include "ruk/core/store/turn_store.hpp"
 
@@ -230,6 +231,34 @@ TEST_P(ConversationRuns, NoJobQueueFreesTheChatAndAnswersUnavailable) {
   EXPECT_EQ(queued.error().status, 503);
   EXPECT_EQ(queued.error().code, "agent_unavailable");
   EXPECT_EQ(holder(), std::nullopt);
+}
+
+// The order of sending a message to the agent: claim the run, store the message, confirm the
+// claim, queue the turn; the queued turn then holds the chat, and a failed step frees it.
+TEST_P(ConversationRuns, SendingAMessageQueuesItsTurn) {
+  ChatMessage message;
+  message.id = "m1";
+  message.role = ChatRole::kUser;
+  message.parts = {TextPart{"hello"}};
+  message.created_at = clock_->now();
+  {
+    auto claim = wait_for_run_to_finish(services(), conversation_, "run-9", "client-m1");
+    ASSERT_TRUE(claim.has_value());
+    ASSERT_TRUE(append_conversation_message(services(), conversation_, message, {}).has_value());
+    ASSERT_TRUE(confirm_conversation_run(services(), conversation_, claim->run_id()).has_value());
+    auto queued = queue_agent_turn(services(), owner_, conversation_,
+                                   TurnRequest{.model = "m", .run_id = claim->run_id(), .in_reply_to = message.id});
+    ASSERT_TRUE(queued.has_value());
+    claim->keep();
+  }
+  EXPECT_EQ(holder(), "run-9");
+  EXPECT_EQ(stores_.job_store->get_job("run-9").value()->status, store::JobStatus::kQueued);
+  EXPECT_EQ(stored_conversation("c1").message_count, 1);
+
+  // A second message while the turn waits is refused after the wait, and leaves the claim alone.
+  auto second = wait_for_run_to_finish(services(), conversation_, "run-10", "client-m2");
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(holder(), "run-9");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConversationRuns, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite),
