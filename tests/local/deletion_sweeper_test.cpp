@@ -7,6 +7,9 @@
 #include "ruk/core/store/workspace_store.hpp"
 #include "ruk/local/deletion_sweeper.hpp"
 #include "ruk/local/local_stores.hpp"
+#include "ruk/local/space_services.hpp"
+#include "ruk/core/blob/memory_blob_store.hpp"
+#include "ruk/core/domain/space_deletion.hpp"
 
 namespace ruk::local {
 namespace {
@@ -98,6 +101,45 @@ TEST_F(SweeperTest, RunsAtOnceAndStopsWhileWaitingForTheNextDay) {
   thread.request_stop();
   thread.join();  // would hang for a day if the wait ignored the stop
   EXPECT_EQ(deletion_->calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ruk::local
+
+namespace ruk::local {
+namespace {
+
+// The Local organisation's own deletion work: a space deleted through the domain is purged with
+// its members once due, and its record deleted, by the sweeper.
+TEST(DomainDeletionSweep, PurgesADeletedSpaceThroughTheDomain) {
+  testing::TempDir dir;
+  auto clock = std::make_shared<ManualClock>(Instant::from_unix_seconds(1'700'000'000));
+  LocalStores stores = *open_local_stores(dir.path(), clock);
+  domain::SpaceServices services;
+  services.stores = stores.bundle;
+  services.clock = clock;
+  services.blobs = std::make_shared<blob::MemoryBlobStore>();
+  DeletionSweeper sweeper(stores.bundle, stores.sqlite, domain_space_deletion(services), clock);
+
+  store::WorkspaceRecord space;
+  space.organisation_id = "o";
+  space.id = "s1";
+  space.name = "Doomed";
+  space.revision = 1;
+  store::WorkspaceMemberRecord member;
+  member.organisation_id = "o";
+  member.workspace_id = "s1";
+  member.user_id = "u1";
+  ASSERT_TRUE(stores.bundle.workspace_store->create_workspace(space, std::span(&member, 1), {}));
+  auto marked = domain::mark_space_deleted(services, space, "u1", std::nullopt, clock->now()).value();
+  ASSERT_TRUE(marked);
+
+  sweeper.run_pass();  // waiting: the cascade runs again, nothing is removed
+  EXPECT_TRUE(stores.bundle.workspace_store->get_workspace("o", "s1").value());
+  clock->set(marked->deletion->purge_after);
+  sweeper.run_pass();
+  EXPECT_FALSE(stores.bundle.workspace_store->get_workspace("o", "s1").value());
+  EXPECT_EQ(stores.bundle.workspace_store->count_members("o", "s1").value(), 0u);
 }
 
 }  // namespace

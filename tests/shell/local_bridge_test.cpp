@@ -27,6 +27,13 @@ class LocalBridgeTest : public ::testing::Test {
     return bridge_->request({std::move(method), std::move(path), std::move(headers), body}, sink_);
   }
   PendingRequests& pending() { return world_.local->pending(); }
+  // The serving task removes its entry just after its last message, so a test that has seen that
+  // message waits (boundedly) for the table to empty.
+  bool await_no_pending() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pending().size() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return pending().size() == 0;
+  }
 
   ShellWorld world_;
   std::shared_ptr<ScriptedServer> server_;
@@ -114,7 +121,7 @@ TEST_F(LocalBridgeTest, LargeBodiesArriveInChunksOfAtMostOneMebibyte) {
   ASSERT_TRUE(send("GET", "/v1/big"));
   ASSERT_TRUE(sink_->await_finish());
   EXPECT_EQ(sink_->chunk_sizes(), (std::vector<std::size_t>{1'048'576, 1'048'576, 902'848}));
-  EXPECT_EQ(pending().size(), 0u);
+  EXPECT_TRUE(await_no_pending());
 }
 
 TEST_F(LocalBridgeTest, AFailingStreamEndsWithAnError) {
@@ -155,9 +162,7 @@ TEST_F(LocalBridgeTest, ACancelledStreamSendsNothingMore) {
   bridge_->cancel(*id);
   EXPECT_TRUE(request_work.stop_requested()) << "the work the request started is stopped";
   // The serving task removes its entry once it stops; neither an end nor an error follows.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (pending().size() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_EQ(pending().size(), 0u);
+  EXPECT_TRUE(await_no_pending());
   (void)producer->send(std::string("data: 2\n\n"));
   producer->close();
   EXPECT_EQ(sink_->messages().size(), 2u);

@@ -23,6 +23,7 @@
 #include "ruk/local/model_client_slot.hpp"
 #include "ruk/local/search_directory.hpp"
 #include "ruk/local/server_config.hpp"
+#include "ruk/local/space_services.hpp"
 #include "ruk/local/startup_repairs.hpp"
 #include "ruk/local/text_extraction.hpp"
 
@@ -121,11 +122,13 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   organisation->shutdown_ = state.shutdown;
   const std::stop_token stop = state.shutdown.get_token();
 
+  const domain::SpaceServices space_services = local_space_services(state, options.clock);
   if (data_dir) {
     RUK_CHECK(run_startup_repairs({stores.sqlite, queue.get(), blobs_on_disk, options.neighbours.backfill}));
+    auto deletion = options.neighbours.space_deletion ? options.neighbours.space_deletion
+                                                      : domain_space_deletion(space_services);
     organisation->background_.emplace_back(
-        [sweeper = std::make_shared<DeletionSweeper>(stores.bundle, stores.sqlite, options.neighbours.space_deletion,
-                                                     options.clock),
+        [sweeper = std::make_shared<DeletionSweeper>(stores.bundle, stores.sqlite, std::move(deletion), options.clock),
          stop] { sweeper->run(stop); });
   }
 
@@ -154,7 +157,6 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   if (stores.sqlite) relay_outbox(store::memory::memory_bundle(stores.memory).outbox_store);
 
   // The organisation, its owner and the owner's session.
-  const domain::SpaceServices space_services{stores.bundle, options.clock};
   auto owner = RUK_TRY(ensure_local_owner(space_services, options.env));
   auto identity = local_identity_context(state, options.clock);
   auto session = identity::issue_local_session(*identity, owner.user, owner.organisation);

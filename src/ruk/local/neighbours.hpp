@@ -47,14 +47,14 @@ class TextExtractor {
 
 struct Neighbours {
   std::shared_ptr<ParticipantBackfill> backfill;
+  // None: the domain of spaces carries the deletion work out (the stand-in tests replace it).
   std::shared_ptr<SpaceDeletion> space_deletion;
   std::shared_ptr<TextExtractor> text_extractor;
   // Receives every relayed event (file scans, search upkeep, live hints).
   std::shared_ptr<relay::FileScanHandler> events;
 };
 
-// Stand-ins: nothing to backfill, no deletion work that could lose data (a purge refuses, so a
-// deleted space keeps its records until purging lands), no supported document type, and no
+// Stand-ins: nothing to backfill, the domain's deletion work, no supported document type, and no
 // consumer of relayed events yet (each is accepted).
 [[nodiscard]] Neighbours neighbours_not_yet_built();
 

@@ -185,10 +185,11 @@ TEST(LiveEventBus, DropsDepartedSubscribersOnAnyPublish) {
 
 // Guards against lost hints or races while publishers and departing subscribers share the bus.
 TEST(LiveEventBus, DeliversEverythingWhileSubscribersComeAndGo) {
-  LiveEventBus bus;
-  auto steady = bus.subscribe_subject("o1", "w1");
   constexpr int kPublishers = 4;
   constexpr std::uint64_t kHints = 500;
+  // Room for every hint: the steady subscriber reads only at the end.
+  LiveEventBus bus(kPublishers * kHints);
+  auto steady = bus.subscribe_subject("o1", "w1");
   std::vector<std::jthread> threads;
   for (int p = 0; p < kPublishers; ++p) {
     threads.emplace_back([&bus, p] {
@@ -216,6 +217,24 @@ TEST(LiveEventBus, DeliversEverythingWhileSubscribersComeAndGo) {
     EXPECT_EQ(*h.revision, next[p]++);
   }
   EXPECT_EQ(next, std::vector<std::uint64_t>(kPublishers, kHints));
+}
+
+// Guards against a client that stopped reading holding hints without bound: it is cut off (its
+// stream ends after what it holds) and the others keep receiving.
+TEST(LiveEventBus, CutsOffASubscriberThatFallsBehind) {
+  LiveEventBus bus(2);
+  auto stalled = bus.subscribe_subject("o1", "w1");
+  auto reading = bus.subscribe_subject("o1", "w1");
+  const std::string subject = live_space_subject("o1", "w1");
+  for (int i = 0; i < 3; ++i) {
+    bus.publish_hints(subject, {plain(LiveHintKind::members)});
+    ASSERT_TRUE(reading->try_recv());
+  }
+  EXPECT_TRUE(stalled->is_closed());
+  EXPECT_EQ(drain(stalled).size(), 2u);
+  bus.publish_hints(subject, {plain(LiveHintKind::trash)});
+  EXPECT_EQ(reading->try_recv()->kind, LiveHintKind::trash);
+  EXPECT_FALSE(reading->is_closed());
 }
 
 TEST(LiveEventBus, ClosesReceiversWhenItGoesAway) {

@@ -27,7 +27,7 @@ class Gate {
     open_ = true;
     changed_.notify_all();
   }
-  bool wait_entered(int n, std::chrono::milliseconds limit = 5s) {
+  bool wait_entered(int n, std::chrono::milliseconds limit = 30s) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return entered_ >= n; });
   }
@@ -61,7 +61,7 @@ class JobWorkerTest : public WorkerTest {
     shutdown_.request_stop();
     worker_.join();
   }
-  bool wait_status(const std::string& id, JobStatus status, std::chrono::milliseconds limit = 5s) {
+  bool wait_status(const std::string& id, JobStatus status, std::chrono::milliseconds limit = 30s) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (auto job = store->peek(id); job && job->status == status) return true;

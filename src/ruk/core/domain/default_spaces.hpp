@@ -11,6 +11,7 @@
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
 #include "ruk/core/domain/space_error.hpp"
+#include "ruk/core/domain/space_services.hpp"
 #include "ruk/core/store/records/locale.hpp"
 #include "ruk/core/store/records/user_record.hpp"
 #include "ruk/core/store/records/workspace_member_record.hpp"
@@ -23,12 +24,6 @@ struct NewMember {
   std::string user_id;
   store::WorkspaceRole role = store::WorkspaceRole::kViewer;
   store::JoinedVia joined_via = store::JoinedVia::kAdded;
-};
-
-// What the operations read and write: the stores and the time.
-struct SpaceServices {
-  store::Stores stores;
-  std::shared_ptr<const Clock> clock;
 };
 
 // "General", "Allgemein", ... by the organisation's default language (English without one).

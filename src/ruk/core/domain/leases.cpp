@@ -28,6 +28,12 @@ void HeldLease::release() {
   (void)store_->release_lease(name_, holder_);  // an unreleased lease runs out at its expiry
 }
 
+store::StoreResult<void> HeldLease::release_checked() {
+  released_ = true;
+  if (!store_) return {};
+  return store_->release_lease(name_, holder_);
+}
+
 store::StoreResult<std::optional<HeldLease>> try_acquire_lease(std::shared_ptr<store::LeaseStore> store,
                                                                const std::string& name, std::chrono::nanoseconds ttl) {
   std::string holder = new_uuid_v4_string();

@@ -44,6 +44,8 @@ class HeldLease {
 
   // Asks the store to release the name for this holder and ignores its answer.
   void release();
+  // As release, answering the store's outcome.
+  [[nodiscard]] store::StoreResult<void> release_checked();
 
  private:
   std::shared_ptr<store::LeaseStore> store_;

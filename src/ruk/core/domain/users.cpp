@@ -57,6 +57,20 @@ void refresh_user_search_prefixes(store::UserRecord& user) {
   user.search_prefixes = std::move(prefixes);
 }
 
+store::Locale normalize_locale(const std::optional<std::string>& tag) {
+  if (!tag) return store::Locale::kEn;
+  const std::string lowered = unicode_lower(trim_unicode_whitespace(*tag));
+  const std::string_view language = std::string_view(lowered).substr(0, lowered.find_first_of("-_"));
+  return store::enum_from_text<store::Locale>(language).value_or(store::Locale::kEn);
+}
+
+std::optional<store::Locale> parse_locale(std::string_view text) {
+  std::string code(trim_unicode_whitespace(text));
+  for (char& c : code)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return store::enum_from_text<store::Locale>(code);
+}
+
 store::UserRecord new_user_record(std::string_view organisation_id, std::string_view email,
                                   std::string_view display_name, store::Role role,
                                   std::optional<store::UserIdentity> identity, Instant now) {

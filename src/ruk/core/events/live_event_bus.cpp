@@ -5,14 +5,17 @@
 namespace ruk::events {
 namespace {
 
-// Sends to each subscriber of `subject` and drops the subscribers whose receiver is gone.
+// Sends to each subscriber of `subject` and drops the subscribers whose receiver is gone. A
+// subscriber whose queue is full is closed and dropped: its stream ends after what it holds.
 template <class T, class Send>
 void walk(std::vector<T>& subscribers, std::string_view subject, Send send) {
   std::erase_if(subscribers, [&](T& subscriber) {
     auto channel = subscriber.channel.lock();
     if (!channel || channel->is_closed()) return true;
     if (subscriber.subject != subject) return false;
-    return !send(*channel);
+    if (send(*channel)) return false;
+    channel->close();
+    return true;
   });
 }
 
@@ -26,6 +29,8 @@ void close_all(std::vector<T>& subscribers) {
 
 }  // namespace
 
+LiveEventBus::LiveEventBus(std::size_t queue_limit) : queue_limit_(queue_limit == 0 ? 1 : queue_limit) {}
+
 LiveEventBus::~LiveEventBus() {
   {
     std::lock_guard lock(hints_mutex_);
@@ -36,14 +41,14 @@ LiveEventBus::~LiveEventBus() {
 }
 
 LiveHintReceiver LiveEventBus::subscribe_subject(std::string_view organisation_id, std::string_view workspace_id) {
-  auto channel = std::make_shared<Channel<LiveHint>>();
+  auto channel = std::make_shared<Channel<LiveHint>>(queue_limit_);
   std::lock_guard lock(hints_mutex_);
   hint_subscribers_.push_back({live_space_subject(organisation_id, workspace_id), channel});
   return channel;
 }
 
 LiveTextReceiver LiveEventBus::subscribe_user_events(std::string_view organisation_id, std::string_view user_id) {
-  auto channel = std::make_shared<Channel<std::string>>();
+  auto channel = std::make_shared<Channel<std::string>>(queue_limit_);
   std::lock_guard lock(texts_mutex_);
   text_subscribers_.push_back({live_user_subject(organisation_id, user_id), channel});
   return channel;

@@ -1,11 +1,15 @@
 // The in-process live bus: clients' streams subscribe to a space's subject or
 // to a person's subject, and publishers send hints or texts to every
 // subscriber of exactly that subject. Publishing never fails and never waits
-// on a subscriber (the queues are unbounded). A subscriber leaves by dropping
-// or closing its receiver; it is removed by the next call that walks its list.
+// on a subscriber: each subscriber's queue is bounded, and one that falls that
+// far behind is cut off (its receiver closed, so its stream ends and the client
+// refetches on reconnect), which keeps a client that stopped reading from
+// holding memory without bound. A subscriber leaves by dropping or closing its
+// receiver; it is removed by the next call that walks its list.
 // Safe from any thread: each list has its own lock, held only for one walk.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +26,10 @@ using LiveTextReceiver = std::shared_ptr<Channel<std::string>>;
 
 class LiveEventBus {
  public:
-  LiveEventBus() = default;
+  static constexpr std::size_t kDefaultQueueLimit = 256;
+
+  // `queue_limit`: how many hints or texts a subscriber may have waiting (at least 1).
+  explicit LiveEventBus(std::size_t queue_limit = kDefaultQueueLimit);
   // Closes every receiver still open, so that the streams reading them end.
   ~LiveEventBus();
   LiveEventBus(const LiveEventBus&) = delete;
@@ -47,6 +54,7 @@ class LiveEventBus {
     std::weak_ptr<Channel<T>> channel;
   };
 
+  const std::size_t queue_limit_;
   std::mutex hints_mutex_;
   std::vector<Subscriber<LiveHint>> hint_subscribers_;  // guarded by hints_mutex_
   std::mutex texts_mutex_;

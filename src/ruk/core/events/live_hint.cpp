@@ -13,6 +13,9 @@ std::string_view live_hint_kind_name(LiveHintKind kind) {
     case LiveHintKind::records: return "records";
     case LiveHintKind::channels: return "channels";
     case LiveHintKind::apps: return "apps";
+    case LiveHintKind::revoked: return "revoked";
+    case LiveHintKind::presence: return "presence";
+    case LiveHintKind::runs: return "runs";
   }
   return "workspace";
 }

@@ -10,7 +10,12 @@
 
 namespace ruk::events {
 
-enum class LiveHintKind : std::uint8_t { workspace, members, entries, trash, file, scan, records, channels, apps };
+enum class LiveHintKind : std::uint8_t {
+  workspace, members, entries, trash, file, scan, records, channels, apps,
+  revoked,   // the last hint of a stream whose caller lost access to the space
+  presence,  // someone of the space appeared or went away
+  runs,      // the space's runs changed
+};
 
 // "workspace", "members", ... as hints are named to clients.
 std::string_view live_hint_kind_name(LiveHintKind kind);

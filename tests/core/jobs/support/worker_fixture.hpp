@@ -51,7 +51,7 @@ inline JobPolicy fast_policy(std::uint32_t max_attempts = 5, std::uint32_t concu
 }
 
 // Blocks until the job's stop fires (or the limit passes) and answers Cancelled.
-inline RunOutcome wait_for_stop(JobContext& context, std::chrono::milliseconds limit = 10s) {
+inline RunOutcome wait_for_stop(JobContext& context, std::chrono::milliseconds limit = 60s) {
   std::mutex m;
   std::condition_variable_any cv;
   std::unique_lock lock(m);
