@@ -18,6 +18,8 @@
 #include "ruk/core/conversations/conversation_neighbours.hpp"
 #include "ruk/core/conversations/conversation_services.hpp"
 #include "ruk/core/domain/release_gate.hpp"
+#include "ruk/core/domain/space_services.hpp"
+#include "ruk/core/domain/store_neighbours.hpp"
 #include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/jobs/memory_job_transport.hpp"
 #include "ruk/core/store/conversation_store.hpp"
@@ -77,6 +79,12 @@ class ConversationFixture : public ::testing::TestWithParam<StoreKind> {
     s.release_gate = gate_;
     s.jobs = queue_;
     s.neighbours = neighbours_;
+    auto spaces = std::make_shared<domain::SpaceServices>();
+    spaces->stores = stores_;
+    spaces->clock = clock_;
+    spaces->neighbours = std::make_shared<domain::StoreSpaceNeighbours>(stores_);
+    spaces->release_gate = gate_;
+    s.spaces = std::move(spaces);
     s.pacing = pacing_.pacing();
     return s;
   }

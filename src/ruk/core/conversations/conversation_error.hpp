@@ -14,6 +14,10 @@
 #include "ruk/base/result.hpp"
 #include "ruk/core/store/store_error.hpp"
 
+namespace ruk::domain {
+struct SpaceError;
+}
+
 namespace ruk::conversations {
 
 struct ConversationError {
@@ -61,6 +65,9 @@ template <class T>
     return std::move(*result);
   }
 }
+
+// An error of organisations and spaces (the space guard) as this area answers it, unchanged.
+[[nodiscard]] ConversationError conversation_error_of(const domain::SpaceError& error);
 
 // The refusals several operations share.
 [[nodiscard]] ConversationError conversation_not_found();         // 404 "conversation not found"

@@ -8,7 +8,8 @@
 #include "ruk/core/store/channel_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
 #include "ruk/core/store/user_store.hpp"
-#include "ruk/core/store/workspace_store.hpp"
+#include "ruk/core/domain/space_access.hpp"
+#include "ruk/core/domain/space_services.hpp"
 
 namespace ruk::conversations {
 
@@ -17,23 +18,21 @@ ConversationResult<void> ConversationNeighbours::require_space_access(const Conv
                                                                       const std::string& organisation_id,
                                                                       const std::string& space_id,
                                                                       SpaceAccessKind kind) {
-  if (caller.organisation_id() != organisation_id) return fail(ConversationError::not_found("space"));
-  auto space = RUK_TRY(from_store(services.stores.workspace_store->get_workspace(organisation_id, space_id)));
-  if (!space || space->deletion) return fail(ConversationError::not_found("space"));
-  auto member =
-      RUK_TRY(from_store(services.stores.workspace_store->get_member(organisation_id, space_id, caller.user_id())));
-  if (!member) return fail(ConversationError::not_found("space"));
-  if (kind == SpaceAccessKind::kPost && space->status == store::WorkspaceStatus::kArchived) {
-    return fail(ConversationError::refusal(409, "workspace_archived", "this space is archived and read-only"));
-  }
+  if (!services.spaces) return fail(ConversationError::internal("no space services"));
+  domain::Caller space_caller{caller.user, caller.service_identity, {}};
+  const auto access = kind == SpaceAccessKind::kPost ? domain::SpaceAccess::kPost : domain::SpaceAccess::kReadContent;
+  auto admitted = domain::require_space_access(*services.spaces, space_caller, organisation_id, space_id, access);
+  if (!admitted) return fail(conversation_error_of(admitted.error()));
   return {};
 }
 
 ConversationResult<bool> ConversationNeighbours::space_is_live(const ConversationServices& services,
                                                                const std::string& organisation_id,
                                                                const std::string& space_id) {
-  auto space = RUK_TRY(from_store(services.stores.workspace_store->get_workspace(organisation_id, space_id)));
-  return space && !space->deletion;
+  if (!services.spaces) return fail(ConversationError::internal("no space services"));
+  auto live = domain::get_live_space(*services.spaces, organisation_id, space_id);
+  if (!live) return fail(conversation_error_of(live.error()));
+  return live->has_value();
 }
 
 ConversationResult<ChannelAccess> ConversationNeighbours::load_channel_access(const ConversationServices& services,

@@ -50,15 +50,15 @@ class ConversationNeighbours {
  public:
   virtual ~ConversationNeighbours() = default;
 
-  // The caller's access of the kind to a live space. The base: the space exists, is not deleted
-  // and the caller is a member (404 "space" otherwise); posting in an archived space is 409
-  // "workspace_archived".
+  // The caller's access of the kind to a live space: the guard of organisations and spaces (404
+  // "space", 403 "workspace_content_restricted" or "forbidden", 409 "workspace_archived" for
+  // posting in an archived space).
   [[nodiscard]] virtual ConversationResult<void> require_space_access(const ConversationServices& services,
                                                                       const Caller& caller,
                                                                       const std::string& organisation_id,
                                                                       const std::string& space_id,
                                                                       SpaceAccessKind kind);
-  // The space exists and is neither deleted nor being deleted.
+  // The space exists and is neither deleted nor being deleted (nor a share space of a deleted one).
   [[nodiscard]] virtual ConversationResult<bool> space_is_live(const ConversationServices& services,
                                                                const std::string& organisation_id,
                                                                const std::string& space_id);

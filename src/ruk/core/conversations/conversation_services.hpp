@@ -15,6 +15,7 @@
 
 namespace ruk::domain {
 class ReleaseGate;
+struct SpaceServices;
 }
 namespace ruk::jobs {
 struct JobQueue;
@@ -45,6 +46,9 @@ struct ConversationServices {
   std::shared_ptr<jobs::JobQueue> jobs;
   // The other areas; the base class answers as the Local organisation needs.
   std::shared_ptr<ConversationNeighbours> neighbours;
+  // Organisations, spaces and members: the space guard conversations pass and the liveness of
+  // spaces. Required wherever a conversation of a space is checked.
+  std::shared_ptr<const domain::SpaceServices> spaces;
   Pacing pacing = Pacing::real();
   // The request's cancellation: waits end early once it is requested.
   std::stop_token stop;

@@ -23,13 +23,16 @@ conversations::Caller conversation_caller(const Principal& principal) {
   return caller;
 }
 
-conversations::ConversationServices conversation_services(const AppState& state, std::stop_token stop) {
+conversations::ConversationServices conversation_services(const AppState& state,
+                                                          std::shared_ptr<const domain::SpaceServices> spaces,
+                                                          std::stop_token stop) {
   conversations::ConversationServices services;
   services.stores = state.core.stores;
   services.clock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &system_clock());  // not owned
   services.release_gate = state.release_gate;
   services.jobs = state.core.jobs;
   services.neighbours = std::make_shared<conversations::ConversationNeighbours>();
+  services.spaces = std::move(spaces);
   services.stop = std::move(stop);
   return services;
 }

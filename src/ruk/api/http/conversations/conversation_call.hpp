@@ -13,6 +13,10 @@
 #include "ruk/core/conversations/conversation_services.hpp"
 #include "ruk/core/conversations/conversation_views.hpp"
 
+namespace ruk::domain {
+struct SpaceServices;
+}
+
 namespace ruk::api {
 
 class AppState;
@@ -20,10 +24,10 @@ class AppState;
 // A person, or a service identity with the key it acts through.
 [[nodiscard]] conversations::Caller conversation_caller(const Principal& principal);
 
-// The conversations core over the state's stores, clock, release gate and job queue; waits end
-// when `stop` is requested.
-[[nodiscard]] conversations::ConversationServices conversation_services(const AppState& state,
-                                                                        std::stop_token stop = {});
+// The conversations core over the state's stores, clock, release gate and job queue, and the
+// services of spaces whose guard it passes; waits end when `stop` is requested.
+[[nodiscard]] conversations::ConversationServices conversation_services(
+    const AppState& state, std::shared_ptr<const domain::SpaceServices> spaces, std::stop_token stop = {});
 
 // The one place a conversation error becomes the answer: its own status, code, message, field,
 // reason and details; a store failure through the store mapping.
