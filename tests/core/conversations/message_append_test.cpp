@@ -3,6 +3,9 @@
 // times, the posted event and the people indexes), over both stores.
 #include <boost/json/parse.hpp>
 
+#include <atomic>
+#include <thread>
+
 #include "contended_conversations.hpp"
 #include "conversation_fixture.hpp"
 #include "ruk/core/conversations/chat_codec.hpp"
@@ -170,6 +173,37 @@ TEST_P(MessageAppend, ConversationGoneAfterTheRowIsNoFailure) {
   ASSERT_TRUE(append_conversation_message(services(), record, user_message("m0", clock_->now()), {}));
   EXPECT_FALSE(stores_.conversation_store->get_conversation("org", "c1").value().has_value());
   EXPECT_EQ(stored_ids("c1"), std::vector<std::string>{"m0"});
+}
+
+// Writers racing for one conversation on real threads: every message stored once, the log without
+// gaps, and the record's count the number of messages.
+TEST_P(MessageAppend, RacingWritersKeepAGapFreeLog) {
+  add_conversation("c1", "u1");
+  auto racing = services();
+  racing.pacing.sleep = [](std::chrono::milliseconds, std::stop_token) {
+    std::this_thread::yield();
+    return true;
+  };
+  racing.pacing.random = [] { return std::uint64_t{0}; };
+  constexpr int kWriters = 4;
+  constexpr int kEach = 10;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      auto record = stored_conversation("c1");
+      for (int i = 0; i < kEach; ++i) {
+        const auto message = user_message("w" + std::to_string(w) + "-" + std::to_string(i), clock_->now());
+        if (!append_conversation_message(racing, record, message, {})) ++failures;
+      }
+    });
+  }
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures, 0);
+  const auto rows = stores_.conversation_store->list_messages("org", "c1").value();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kWriters * kEach));
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].seq, static_cast<std::int64_t>(i));
+  EXPECT_EQ(stored_conversation("c1").message_count, kWriters * kEach);
 }
 
 TEST(AppendRetryWait, FollowsTheTable) {
