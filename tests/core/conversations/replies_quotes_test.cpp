@@ -1,7 +1,11 @@
 // Reply summaries (advanced per message, recounted when they can't be), the feed readers of a
-// thread, quotes checked and built, participants and mention links.
+// thread, quotes checked and built, branches, participants and mention links.
 #include "conversation_fixture.hpp"
+#include "ruk/core/conversations/branches.hpp"
 #include "ruk/core/conversations/chat_codec.hpp"
+#include "ruk/core/events/event_builder.hpp"
+#include "ruk/core/store/conversation_ux_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/conversations/mention_links.hpp"
 #include "ruk/core/conversations/participants.hpp"
 #include "ruk/core/conversations/quotes.hpp"
@@ -177,6 +181,51 @@ TEST(ParticipantKeys, RequestLists) {
   EXPECT_EQ(parse_participant_key_list(many).error().reason, "too_many");
   many.push_back("bad");  // every text is read before the keys are counted
   EXPECT_EQ(parse_participant_key_list(many).error().reason, "invalid_participant");
+}
+
+// Editing a message replaces the tail from it on: the old rows go, the new tail and both fork
+// versions are stored with their events, and the record's count and reply summary follow the
+// shorter conversation rather than keeping the old, larger figures.
+TEST_P(ThreadReads, BranchReplacesTheTailAndRecountsTheRecord) {
+  for (int i = 0; i < 4; ++i) {
+    put(by("m" + std::to_string(i), i % 2 ? ChatRole::kAssistant : ChatRole::kUser, i % 2 ? kBot : kAnn,
+           kT0.plus(std::chrono::seconds(i))));
+  }
+  conversation_.message_count = 4;
+  conversation_.reply_stats = recompute_reply_stats(services(), conversation_).value();
+  ASSERT_TRUE(stores_.conversation_store->put_conversation(conversation_, {}).has_value());
+  ASSERT_EQ(conversation_.reply_stats->count, 3u);
+
+  const auto edited = by("m2-edit", ChatRole::kUser, kAnn, kT0.plus(10s));
+  store::BranchChange change;
+  change.delete_messages = {2, 3};
+  change.put_messages = {{edited.id, 2, edited.created_at, serialize_chat_message(edited), "[]"}};
+  change.put_forks = {{2, 0, false, R"({"rows":2})", kT0.plus(10s)}, {2, 1, true, std::nullopt, kT0.plus(10s)}};
+  ASSERT_TRUE(store_branch_version(services(), conversation_, change, {"m2", BranchKind::kEdit, 1, 2, "run-1"}, 2)
+                  .has_value());
+
+  const auto read = load_messages_and_forks(services(), "org", "c1").value();
+  std::vector<std::string> ids;
+  for (const auto& row : read.messages) ids.push_back(row.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"m0", "m1", "m2-edit"}));
+  ASSERT_EQ(read.forks.size(), 2u);
+  EXPECT_TRUE(read.forks[1].active);
+
+  const auto stored = stored_conversation("c1");
+  EXPECT_EQ(stored.message_count, 3);
+  ASSERT_TRUE(stored.reply_stats.has_value());
+  EXPECT_EQ(stored.reply_stats->through_seq, 2);
+  EXPECT_EQ(stored.reply_stats->count, 2u);
+  EXPECT_EQ(stored.reply_stats->last_by, kAnn);
+
+  const auto page = stores_.outbox_store
+                        ->list_unpublished_outbox(static_cast<std::int32_t>(events::event_shard("org")), std::nullopt,
+                                                  Instant::max(), 100)
+                        .value();
+  std::vector<std::string> subjects;
+  for (const auto& e : page.events) subjects.push_back(e.subject);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"ruk.events.v1.conversation.branched",
+                                                "ruk.events.v1.conversation.message_posted"}));
 }
 
 TEST(ParticipantKeys, DefaultsAndMentions) {
