@@ -1,6 +1,9 @@
 // Who reads and takes part in a conversation, with the people features off (the owner alone) and
 // on (participants, visibility, channels), the guards built on it, the detail a caller is given,
 // and the people operations beside them.
+#include <algorithm>
+#include <map>
+
 #include "conversation_fixture.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/conversations/chat_codec.hpp"
@@ -8,7 +11,12 @@
 #include "ruk/core/conversations/conversation_detail.hpp"
 #include "ruk/core/conversations/conversation_guards.hpp"
 #include "ruk/core/conversations/conversation_people.hpp"
+#include "ruk/core/conversations/conversation_runs.hpp"
+#include "ruk/core/events/event_builder.hpp"
 #include "ruk/core/store/channel_store.hpp"
+#include "ruk/core/store/chat_mirror_store.hpp"
+#include "ruk/core/store/job_store.hpp"
+#include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/conversation_ux_store.hpp"
 #include "ruk/core/store/people_store.hpp"
 
@@ -252,6 +260,101 @@ TEST_P(ConversationAccessTest, ProfileCards) {
   auto own = load_profile_card(services(), "org", add_user("alone"), "alone");
   ASSERT_TRUE(own.has_value());
   EXPECT_EQ(own->presence_hidden, false);
+}
+
+// The members of a platform-bound channel follow the people the platform reports: a departed
+// member leaves the channel and only their open turns in its threads are asked to stop; only linked people of the
+// space who can act join; a second sync with nothing new writes nothing.
+TEST_P(ConversationAccessTest, PlatformChannelMembersFollowThePlatform) {
+  open_people_gate();
+  add_user("dee");  // not a member of the space
+  channel("ch", store::ChannelMembership::kInvited, {"ann", "bo"});
+  auto thread = conversation("t", "channel", "ch");
+  auto elsewhere = conversation("elsewhere", "private");
+  const auto in_thread = queue_agent_turn(services(), bo_, thread, TurnRequest{.model = "m"});
+  const auto outside = queue_agent_turn(services(), bo_, elsewhere, TurnRequest{.model = "m"});
+  ASSERT_TRUE(in_thread.has_value() && outside.has_value());
+
+  const auto platform = [&](std::string platform_user, std::optional<std::string> user, bool removed = false) {
+    store::PlatformMemberRecord m;
+    m.organisation_id = "org";
+    m.binding_id = "b1";
+    m.platform_user_id = std::move(platform_user);
+    m.user_id = std::move(user);
+    m.updated_at = clock_->now();
+    if (removed) m.removed_at = clock_->now();
+    ASSERT_TRUE(stores_.chat_mirror_store->put_platform_member(m).has_value());
+  };
+  platform("U1", "ann");
+  platform("U2", "bo", true);  // the mirror no longer counts them
+  platform("U3", "cy");
+  platform("U4", "dee");
+  platform("U5", std::nullopt);
+
+  const auto member_events = [&] {
+    const auto page = stores_.outbox_store
+                          ->list_unpublished_outbox(static_cast<std::int32_t>(events::event_shard("org")),
+                                                    std::nullopt, Instant::max(), 500)
+                          .value();
+    std::map<std::string, int> counts;
+    for (const auto& e : page.events) {
+      if (e.subject.find("channel.member_") != std::string::npos) ++counts[e.subject];
+    }
+    return counts;
+  };
+  const auto members = [&] {
+    std::vector<std::string> ids;
+    const auto listed = stores_.channel_store->list_channel_members("org", "ch").value();
+    for (const auto& m : listed) ids.push_back(m.user_id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+
+  ASSERT_TRUE(sync_platform_channel_members(services(), "org", "ch", "b1").has_value());
+  EXPECT_EQ(members(), (std::vector<std::string>{"ann", "cy"}));
+  EXPECT_TRUE(stores_.job_store->get_job(in_thread->job_id).value()->cancel_requested);
+  EXPECT_FALSE(stores_.job_store->get_job(outside->job_id).value()->cancel_requested);
+  const auto after_first = member_events();
+  EXPECT_EQ(after_first.at("ruk.events.v1.channel.member_removed"), 1);
+  EXPECT_EQ(after_first.at("ruk.events.v1.channel.member_added"), 1);
+
+  ASSERT_TRUE(sync_platform_channel_members(services(), "org", "ch", "b1").has_value());
+  EXPECT_EQ(members(), (std::vector<std::string>{"ann", "cy"}));
+  EXPECT_EQ(member_events(), after_first);
+}
+
+// Only a message written on the platform is refused; one written in the app, or any message of a
+// conversation that is no channel thread, may be edited.
+TEST_P(ConversationAccessTest, MessagesWrittenOnThePlatformAreEditedThere) {
+  open_people_gate();
+  channel("ch", store::ChannelMembership::kOpen, {"ann"});
+  const auto thread = conversation("t", "channel", "ch");
+  const auto mirrored = [&](const std::string& message_id, store::MirrorOrigin origin, store::Platform on) {
+    store::MirrorMessageRecord m;
+    m.platform_message_key = "key-" + message_id;
+    m.organisation_id = "org";
+    m.conversation_id = "t";
+    m.message_id = message_id;
+    m.origin = origin;
+    m.platform = on;
+    m.channel = "C1";
+    m.platform_message_id = "p-" + message_id;
+    m.platform_at = clock_->now();
+    m.created_at = clock_->now();
+    ASSERT_TRUE(stores_.chat_mirror_store->put_mirror_message(m).has_value());
+  };
+  mirrored("from-teams", store::MirrorOrigin::kPlatform, store::Platform::kTeams);
+  mirrored("from-app", store::MirrorOrigin::kRuk, store::Platform::kSlack);
+
+  const auto refused = refuse_platform_message_edit(services(), thread, "from-teams");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().status, 409);
+  EXPECT_EQ(refused.error().code, "edit_on_platform");
+  EXPECT_EQ(refused.error().message, "this message was written in teams: edit or delete it there");
+  EXPECT_TRUE(refuse_platform_message_edit(services(), thread, "from-app").has_value());
+  EXPECT_TRUE(refuse_platform_message_edit(services(), thread, "unmirrored").has_value());
+  const auto plain = conversation("plain", "workspace");
+  EXPECT_TRUE(refuse_platform_message_edit(services(), plain, "from-teams").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConversationAccessTest, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite),
