@@ -263,8 +263,8 @@ TEST_P(ConversationAccessTest, ProfileCards) {
 }
 
 // The members of a platform-bound channel follow the people the platform reports: a departed
-// member leaves the channel and only their open turns in its threads are asked to stop; only linked people of the
-// space who can act join; a second sync with nothing new writes nothing.
+// member leaves the channel and only their open turns in its threads are asked to stop; only
+// linked people of the space who can act join; a second sync with nothing new writes nothing.
 TEST_P(ConversationAccessTest, PlatformChannelMembersFollowThePlatform) {
   open_people_gate();
   add_user("dee");  // not a member of the space
