@@ -357,6 +357,26 @@ TEST_P(ConversationAccessTest, MessagesWrittenOnThePlatformAreEditedThere) {
   EXPECT_TRUE(refuse_platform_message_edit(services(), plain, "from-teams").has_value());
 }
 
+// The entry of the invitation steps and of a run's stream, refused in the order callers see.
+TEST_P(ConversationAccessTest, EntriesOfPeopleStepsAndRunStreams) {
+  conversation("c1", "workspace");
+  participants("c1", {{"ann", ParticipantState::kActive}, {"bo", ParticipantState::kActive}});
+  EXPECT_EQ(load_conversation_for_people(services(), ann_, "ws", "c1").error().message,
+            "conversation people not found");  // the gate first
+  open_people_gate();
+  const auto key = load_conversation_for_people(services(), service_identity("si"), "ws", "c1");
+  ASSERT_FALSE(key.has_value());
+  EXPECT_EQ(key.error().status, 403);
+  EXPECT_EQ(key.error().code, "insufficient_scope");
+  EXPECT_EQ(load_conversation_for_people(services(), ann_, "other", "c1").error().message, "conversation not found");
+  const auto entry = load_conversation_for_people(services(), bo_, "ws", "c1");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->access.participants.size(), 2u);
+
+  EXPECT_EQ(authorize_run_stream(services(), std::nullopt, "ws", "c1").error().message, "conversation not found");
+  EXPECT_TRUE(authorize_run_stream(services(), ann_, "ws", "c1").has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ConversationAccessTest, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite),
                          store_name);
 
