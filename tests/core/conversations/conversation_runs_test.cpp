@@ -2,6 +2,10 @@
 // released on early exits, and queuing the agent's turn as a job.
 #include <boost/json/parse.hpp>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "conversation_fixture.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/conversations/conversation_runs.hpp"
@@ -259,6 +263,50 @@ TEST_P(ConversationRuns, SendingAMessageQueuesItsTurn) {
   auto second = wait_for_run_to_finish(services(), conversation_, "run-10", "client-m2");
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(holder(), "run-9");
+}
+
+// Senders racing on real threads for a free chat, and for one whose stale claim they all find:
+// the stale claim is taken over at most once and exactly one sender holds the chat.
+TEST_P(ConversationRuns, RacingSendersLetExactlyOneIn) {
+  for (const bool stale_first : {false, true}) {
+    if (stale_first) {
+      ASSERT_TRUE(stores_.conversation_store->delete_conversation_run("org", "c1", holder().value_or("")).has_value());
+      hold("gone", 31s);
+    }
+    constexpr int kSenders = 6;
+    std::atomic<int> won{0};
+    std::atomic<int> refused{0};
+    std::vector<std::string> winners(kSenders);
+    const ConversationServices base = services();
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i) {
+      senders.emplace_back([&, i] {
+        ConversationServices own = base;
+        auto at = std::make_shared<std::chrono::steady_clock::time_point>();
+        own.pacing.now = [at] { return *at; };
+        own.pacing.sleep = [at](std::chrono::milliseconds d, std::stop_token) {
+          *at += d;
+          std::this_thread::yield();
+          return true;
+        };
+        const std::string run = "run-" + std::to_string(stale_first) + "-" + std::to_string(i);
+        auto claim = wait_for_run_to_finish(own, conversation_, run, std::nullopt);
+        if (claim) {
+          ++won;
+          winners[static_cast<std::size_t>(i)] = claim->run_id();
+          claim->keep();
+        } else if (claim.error().code == "run_in_progress") {
+          ++refused;
+        }
+      });
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(won.load(), 1) << "stale first: " << stale_first;
+    EXPECT_EQ(refused.load(), kSenders - 1);
+    const auto winner = std::find_if(winners.begin(), winners.end(), [](const auto& w) { return !w.empty(); });
+    ASSERT_NE(winner, winners.end());
+    EXPECT_EQ(holder(), *winner);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConversationRuns, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite),
