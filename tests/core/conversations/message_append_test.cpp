@@ -206,6 +206,27 @@ TEST_P(MessageAppend, RacingWritersKeepAGapFreeLog) {
   EXPECT_EQ(stored_conversation("c1").message_count, kWriters * kEach);
 }
 
+// Two record steps racing: the one that read the record before the other's append finishes
+// last, yet the stored count, latest time and reply summary keep the later append.
+TEST_P(MessageAppend, LateRecordStepTakesNothingBack) {
+  auto record = add_conversation("c1", "u1");
+  ASSERT_TRUE(append_conversation_message(services(), record, user_message("m0", clock_->now()), {}));
+  const auto after_first = stored_conversation("c1");
+  clock_->advance(std::chrono::seconds(5));
+  ASSERT_TRUE(append_conversation_message(services(), record, user_message("m1", clock_->now()), {}));
+  const auto after_second = stored_conversation("c1");
+  ASSERT_EQ(after_second.message_count, 2);
+
+  auto late = after_first;
+  late.title = "renamed by the late writer";
+  ASSERT_TRUE(stores_.conversation_ux_store->put_conversation_record(late, {}).has_value());
+  const auto stored = stored_conversation("c1");
+  EXPECT_EQ(stored.message_count, 2);
+  EXPECT_EQ(stored.last_message_at, after_second.last_message_at);
+  EXPECT_EQ(stored.reply_stats, after_second.reply_stats);
+  EXPECT_EQ(stored.title, "renamed by the late writer");  // the rest is the writer's own
+}
+
 TEST(AppendRetryWait, FollowsTheTable) {
   const std::pair<int, std::chrono::milliseconds> table[] = {{1, 40ms},   {2, 80ms},    {3, 160ms},  {4, 320ms},
                                                               {5, 640ms}, {6, 1280ms},  {7, 2000ms}, {20, 2000ms}};
