@@ -3,6 +3,7 @@
 // and the people operations beside them.
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "conversation_fixture.hpp"
 #include "ruk/base/json.hpp"
@@ -12,6 +13,7 @@
 #include "ruk/core/conversations/conversation_guards.hpp"
 #include "ruk/core/conversations/conversation_people.hpp"
 #include "ruk/core/conversations/conversation_runs.hpp"
+#include "ruk/core/conversations/people_indexes.hpp"
 #include "ruk/core/events/event_builder.hpp"
 #include "ruk/core/store/channel_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
@@ -375,6 +377,58 @@ TEST_P(ConversationAccessTest, EntriesOfPeopleStepsAndRunStreams) {
 
   EXPECT_EQ(authorize_run_stream(services(), std::nullopt, "ws", "c1").error().message, "conversation not found");
   EXPECT_TRUE(authorize_run_stream(services(), ann_, "ws", "c1").has_value());
+}
+
+// Each active person's member entry names the conversation's kind as they see it, and a direct
+// conversation's peer: agents count towards a group, people who left count for nothing.
+TEST_P(ConversationAccessTest, MemberEntriesNameTheKindAndThePeer) {
+  struct Case {
+    std::string visibility;
+    std::vector<std::tuple<ParticipantType, std::string, ParticipantState>> people;
+    store::ConversationKind kind;
+    std::optional<std::string> peer;
+  };
+  const auto user = ParticipantType::kUser;
+  const auto agent = ParticipantType::kAgent;
+  const auto active = ParticipantState::kActive;
+  const auto left = ParticipantState::kLeft;
+  const Case cases[] = {
+      {"private", {{user, "ann", active}, {user, "bo", active}}, store::ConversationKind::kDirect, "user:bo"},
+      {"private", {{user, "ann", active}, {user, "bo", active}, {agent, "ruk", active}},
+       store::ConversationKind::kGroup, std::nullopt},
+      {"private", {{user, "ann", active}, {user, "bo", left}, {user, "cy", active}},
+       store::ConversationKind::kDirect, "user:cy"},
+      {"workspace", {{user, "ann", active}, {user, "bo", active}}, store::ConversationKind::kShared, std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "c" + std::to_string(n++);
+    const auto record = conversation(id, c.visibility);
+    std::vector<ParticipantRecord> records;
+    for (const auto& [type, who, state] : c.people) {
+      ParticipantRecord p;
+      p.organisation_id = "org";
+      p.conversation_id = id;
+      p.workspace_id = "ws";
+      p.participant_type = type;
+      p.id = who;
+      p.state = state;
+      p.joined_at = clock_->now();
+      p.updated_at = clock_->now();
+      records.push_back(p);
+    }
+    ASSERT_TRUE(stores_.people_store->put_participants(records, {}).has_value());
+    ASSERT_TRUE(update_conversation_participants(services(), record).has_value()) << id;
+
+    const auto entry = stores_.people_store->get_member_entry("org", "ws", "ann", id).value();
+    ASSERT_TRUE(entry.has_value()) << id;
+    EXPECT_EQ(entry->kind, c.kind) << id;
+    EXPECT_EQ(entry->peer_key, c.peer) << id;
+    for (const auto& [type, who, state] : c.people) {
+      if (type != user || state == active) continue;
+      EXPECT_FALSE(stores_.people_store->get_member_entry("org", "ws", who, id).value().has_value()) << id;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ConversationAccessTest, ::testing::Values(StoreKind::kMemory, StoreKind::kSqlite),
