@@ -192,11 +192,12 @@ TEST_F(LocalOrganisationTest, EventsOfMemoryKeptAreasAreRelayedToo) {
   EXPECT_TRUE(consumer->await_subject("ruk.events.v1.ai_settings.updated")) << "from the memory store's outbox";
 }
 
-// A client that answers every request with the same text.
+// A client that refuses every request with the same error.
 class CannedClient final : public agent::ModelClient {
  public:
-  Result<agent::ModelResponse, agent::ModelError> send(const agent::ModelRequest&, std::stop_token) override {
-    return agent::ModelResponse{"canned"};
+  Result<std::unique_ptr<agent::ProviderEventStream>, agent::ModelError> stream_messages(const agent::ModelRequest&,
+                                                                                         std::stop_token) override {
+    return fail(agent::ModelError::of(agent::ModelError::Kind::kOverloaded));
   }
 };
 
@@ -206,10 +207,10 @@ TEST_F(LocalOrganisationTest, TheModelClientDecidesWhetherAgentTurnsRun) {
   auto org = start(std::move(options));
   ASSERT_TRUE(org);
   EXPECT_TRUE(supported(*org, "agent.turn"));
-  EXPECT_EQ(org->model_client()->send({}, {}).value().body, "canned");
+  EXPECT_EQ(org->model_client()->stream_messages({}, {}).error().kind, agent::ModelError::Kind::kOverloaded);
   install_model_client(org->jobs(), *org->model_client(), nullptr);
   EXPECT_FALSE(supported(*org, "agent.turn"));
-  EXPECT_EQ(org->model_client()->send({}, {}).error().message, "model provider authentication failed");
+  EXPECT_EQ(org->model_client()->stream_messages({}, {}).error().message, "the assistant is not configured");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "ruk/api/http/router.hpp"
 #include "ruk/base/private_files.hpp"
 #include "ruk/base/unicode_text.hpp"
+#include "ruk/core/agent/agent_turn.hpp"
+#include "ruk/core/agent/store_turn_environment.hpp"
 #include "ruk/core/blob/fs_blob_store.hpp"
 #include "ruk/core/blob/memory_blob_store.hpp"
 #include "ruk/core/domain/release_gate.hpp"
@@ -132,9 +134,22 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
          stop] { sweeper->run(stop); });
   }
 
-  // Job kinds, then the worker and the relays.
+  // Job kinds, then the worker and the relays. Agent turns run on the model client slot.
   organisation->model_client_ = std::make_shared<ModelClientSlot>();
   jobs::BuiltinHandlerServices services;
+  agent::StoreTurnEnvironmentOptions turn_options;
+  turn_options.stores = stores.bundle;
+  turn_options.client = organisation->model_client_;
+  turn_options.web = std::make_shared<const agent::WebAccess>();
+  turn_options.release_gate = state.release_gate;
+  turn_options.ai_settings.models = config->models;
+  turn_options.ai_settings.provider_for_model = provider_for_model;
+  turn_options.jobs = queue;
+  turn_options.clock = options.clock;
+  auto turns = std::make_shared<agent::AgentTurnJobs>(
+      std::make_shared<agent::StoreTurnEnvironment>(std::move(turn_options)));
+  services.agent = turns;
+  services.conversation_queue = turns;
   if (search_dir)
     services.extraction = std::make_shared<LocalTextExtraction>(stores.bundle, blobs, options.neighbours.text_extractor);
   jobs::WorkerSettings worker;

@@ -10,11 +10,11 @@ namespace {
 constexpr std::string_view kAgentTurn = "agent.turn";
 }
 
-Result<agent::ModelResponse, agent::ModelError> ModelClientSlot::send(const agent::ModelRequest& request,
-                                                                     std::stop_token stop) {
+Result<std::unique_ptr<agent::ProviderEventStream>, agent::ModelError> ModelClientSlot::stream_messages(
+    const agent::ModelRequest& request, std::stop_token stop) {
   auto client = current();
-  if (!client) return fail(agent::ModelError::authentication());
-  return client->send(request, std::move(stop));
+  if (!client) return fail(agent::ModelError::unavailable("the assistant is not configured"));
+  return client->stream_messages(request, std::move(stop));
 }
 
 std::shared_ptr<agent::ModelClient> ModelClientSlot::current() const {

@@ -1,7 +1,8 @@
 // The running organisation's place for its model client. The slot is itself a ModelClient that
 // forwards to the client it holds (a request started on the old client finishes on it when the
-// client is replaced) and fails with the authentication error while it holds none. Safe from any
-// thread: its lock is held only to read or swap the pointer, never while a request runs.
+// client is replaced) and refuses with "the assistant is not configured" while it holds none.
+// Safe from any thread: its lock is held only to read or swap the pointer, never while a request
+// runs.
 #pragma once
 
 #include <memory>
@@ -17,8 +18,8 @@ namespace ruk::local {
 
 class ModelClientSlot final : public agent::ModelClient {
  public:
-  Result<agent::ModelResponse, agent::ModelError> send(const agent::ModelRequest& request,
-                                                       std::stop_token stop) override;
+  [[nodiscard]] Result<std::unique_ptr<agent::ProviderEventStream>, agent::ModelError> stream_messages(
+      const agent::ModelRequest& request, std::stop_token stop) override;
 
   [[nodiscard]] std::shared_ptr<agent::ModelClient> current() const;
   void replace(std::shared_ptr<agent::ModelClient> client);

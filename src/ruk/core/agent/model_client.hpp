@@ -1,42 +1,54 @@
-// The seam between the agent and the model provider: one request out, the provider's answer or a
-// model error back. The running organisation keeps its current client in a slot that the agent's
-// jobs hold; implementations are shared by every running turn and safe from any thread.
+// The seam between the agent and the model provider: one Messages API request out, the stream of
+// the accepted answer or a model error back. The running organisation keeps its current client in
+// a slot that the agent's jobs hold; implementations are shared by every running turn and safe
+// from any thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/object.hpp>
 
 #include "ruk/base/result.hpp"
+#include "ruk/core/agent/model_error.hpp"
+#include "ruk/core/agent/provider_event_stream.hpp"
 
 namespace ruk::agent {
 
-struct ModelError {
-  enum class Kind : std::uint8_t { kAuthentication, kUnavailable, kRejected };
-  Kind kind = Kind::kUnavailable;
-  std::string message;
-
-  // No key, or the provider refused it.
-  [[nodiscard]] static ModelError authentication() {
-    return {Kind::kAuthentication, "model provider authentication failed"};
-  }
-  friend bool operator==(const ModelError&, const ModelError&) = default;
+// Another provider's API a model may be served by; such a call never goes to this client.
+enum class ModelEndpoint : std::uint8_t {
+  kGeminiApi,
+  kVertexAi,
+  kOpenAiApi,
+  kOpenAiApiEu,
+  kAzureOpenAi,
+  kMistralApi,
+  kDeepSeekApi,
 };
+[[nodiscard]] std::string_view endpoint_name(ModelEndpoint endpoint);
 
-// A request of the provider's Messages API as JSON text, and its answer.
 struct ModelRequest {
-  std::string body;
-};
-
-struct ModelResponse {
-  std::string body;
+  std::vector<std::string> betas;  // sent as "anthropic-beta", joined with ","
+  boost::json::object body;        // written with its keys sorted at every depth
+  std::optional<ModelEndpoint> endpoint;
 };
 
 class ModelClient {
  public:
   virtual ~ModelClient() = default;
-  // Blocks until the provider answered, failed or `stop` fired.
-  [[nodiscard]] virtual Result<ModelResponse, ModelError> send(const ModelRequest& request, std::stop_token stop) = 0;
+  // Sends the request (retrying transient failures) and answers once the provider's answer head
+  // decided: the stream of an accepted answer, or the error. Returns soon after `stop` fires; the
+  // error it then answers means nothing (callers look at their token).
+  [[nodiscard]] virtual Result<std::unique_ptr<ProviderEventStream>, ModelError> stream_messages(
+      const ModelRequest& request, std::stop_token stop) = 0;
 };
+
+// The error a request for another provider's endpoint gets, without any exchange.
+[[nodiscard]] ModelError foreign_endpoint_error(ModelEndpoint endpoint);
 
 }  // namespace ruk::agent

@@ -17,6 +17,7 @@
 
 #include "ruk/base/result.hpp"
 #include "ruk/base/time.hpp"
+#include "ruk/core/jobs/stop_reason.hpp"
 #include "ruk/core/store/job_store.hpp"
 
 namespace ruk::jobs {
@@ -93,6 +94,9 @@ struct JobContext {
   std::shared_ptr<JobTransport> transport;
   std::shared_ptr<JobStore> store;
   Instant deadline;
+  // Why the worker asked the run to stop (read under its own lock); none in contexts made outside a
+  // worker.
+  std::shared_ptr<const StopCell> stop_reason;
 };
 
 class JobHandler {

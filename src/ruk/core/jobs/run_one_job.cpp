@@ -223,7 +223,7 @@ Attempt run_attempt(const WorkerSettings& settings, const std::shared_ptr<JobHan
 
   auto context = std::make_shared<JobContext>(
       JobContext{settings.retention, cell, handle.get_token(), settings.transport, settings.store,
-                 settings.clock->now().plus(limit)});
+                 settings.clock->now().plus(limit), stop_cell});
   auto result = std::make_shared<RunResult>();
 
   Ending ending = Ending::kReturned;
