@@ -6,6 +6,7 @@
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
 #include "ruk/api/http/cors.hpp"
+#include "ruk/api/http/files/file_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
@@ -65,6 +66,7 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   keys->import_spaces = [](const std::string&) -> store::StoreResult<std::set<std::string>> { return {}; };
   keys->actor_work = api::keys::job_queue_actor_work;
   api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
+  parts.routes.add(api::files::file_routes());
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

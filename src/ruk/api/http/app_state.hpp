@@ -134,7 +134,7 @@ struct CoreState {
   std::shared_ptr<const vault::AesGcmKey> token_cipher;
   FileStorage files;
   // The file operations of the organisation's spaces, with the uploads running per caller.
-  std::shared_ptr<files::FileService> file_service;
+  std::shared_ptr<::ruk::files::FileService> file_service;
   // Live hints to the clients that follow a space or a person; none: nothing is published.
   std::shared_ptr<events::LiveEventBus> live;
 };

@@ -1,0 +1,300 @@
+#include "ruk/api/http/files/file_routes.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "ruk/api/http/app_state.hpp"
+#include "ruk/api/http/files/file_errors.hpp"
+#include "ruk/api/http/files/file_views.hpp"
+#include "ruk/api/http/query.hpp"
+#include "ruk/api/http/request_principal.hpp"
+#include "ruk/base/json.hpp"
+#include "ruk/core/files/content.hpp"
+#include "ruk/core/files/file_service.hpp"
+#include "ruk/core/files/listings.hpp"
+#include "ruk/core/files/resolution.hpp"
+#include "ruk/core/files/uploads.hpp"
+
+namespace ruk::api::files {
+namespace {
+
+namespace core = ruk::files;
+
+constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
+constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
+constexpr std::string_view kContent = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content";
+
+bool visible_ascii(std::string_view text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u != '\t' && (u < 0x20 || u > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view text) {
+  text = trimmed(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+core::Caller file_caller(const Principal& principal) {
+  return core::Caller{principal.user, principal.organisation, principal.is_service_identity()};
+}
+
+std::string path_value(const Request& request, std::string_view name) {
+  return std::string(request.path_param(name).value_or(""));
+}
+
+Response json_response(std::uint16_t status, const boost::json::object& view) {
+  return Response::json(status, json::write(view));
+}
+
+const core::FileService& service_of(const AppState& state) { return *state.core.file_service; }
+
+Result<Response, ApiError> list_entries(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 5> kFields{"parent_id", "sort", "order", "cursor", "limit"};
+  static constexpr std::array<std::string_view, 3> kSorts{"name", "updated_at", "size"};
+  static constexpr std::array<std::string_view, 2> kOrders{"asc", "desc"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  core::EntryListQuery query;
+  query.parent_id = RUK_TRY(reader.optional_string("parent_id"));
+  if (auto sort = RUK_TRY(reader.optional_enum("sort", kSorts))) {
+    query.sort = *sort == "name" ? core::EntrySort::kName
+                 : *sort == "size" ? core::EntrySort::kSize
+                                   : core::EntrySort::kUpdatedAt;
+  }
+  if (auto order = RUK_TRY(reader.optional_enum("order", kOrders))) {
+    query.order = *order == "desc" ? core::SortOrder::kDesc : core::SortOrder::kAsc;
+  }
+  query.cursor = RUK_TRY(reader.optional_string("cursor"));
+  query.limit = RUK_TRY(reader.optional_u32("limit"));
+  auto listed = core::list_entries(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                   path_value(request, "space_id"), query);
+  if (!listed) return fail(api_error_of(listed.error()));
+  return json_response(200, entry_list_to_value(*listed));
+}
+
+Result<Response, ApiError> upload_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 3> kFields{"parent_id", "name", "on_conflict"};
+  static constexpr std::array<std::string_view, 3> kConflicts{"fail", "new_version", "rename"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  core::NewFile upload;
+  upload.parent_id = RUK_TRY(reader.optional_string("parent_id"));
+  auto name = RUK_TRY(reader.optional_string("name"));
+  if (!name) return fail(api_error_from_query_rejection("Failed to deserialize query string: missing field `name`"));
+  upload.name = std::move(*name);
+  if (auto conflict = RUK_TRY(reader.optional_enum("on_conflict", kConflicts))) {
+    upload.on_conflict = core::on_conflict_from_text(*conflict);
+  }
+  if (auto type = request.headers.get("Content-Type"); type && visible_ascii(*type)) {
+    upload.declared_type = std::string(*type);
+  }
+  upload.content_length = usable_content_length(request.headers.get("Content-Length"));
+  auto body = byte_stream_of(std::move(request.body));
+  auto written = core::write_space_file(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                        path_value(request, "space_id"), upload, *body);
+  if (!written) return fail(api_error_of(written.error()));
+  // A new file starts at version 1; a taken name answered with a new version is an update.
+  const bool created = written->current_version == 1;
+  Response response = json_response(created ? 201 : 200, file_to_value(*written));
+  response.headers.set("ETag", revision_etag(written->revision));
+  return response;
+}
+
+bool shown_inline(std::string_view content_type) {
+  std::string essence(trimmed(content_type.substr(0, content_type.find(';'))));
+  for (auto& c : essence) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  static constexpr std::array<std::string_view, 8> kInline{"image/png", "image/jpeg", "image/gif",  "image/webp",
+                                                            "image/avif", "image/bmp",  "text/plain", "application/pdf"};
+  for (const auto type : kInline) {
+    if (essence == type) return true;
+  }
+  return essence.starts_with("audio/") || essence.starts_with("video/");
+}
+
+// The safety headers every answer with content (or its 304) carries.
+void add_safety_headers(Response& response) {
+  response.headers.set("X-Content-Type-Options", "nosniff");
+  response.headers.set("Content-Security-Policy", "sandbox; default-src 'none'");
+  response.headers.set("Cache-Control", "private, no-store");
+}
+
+bool none_match(std::optional<std::string_view> header, std::string_view etag) {
+  if (!header || !visible_ascii(*header)) return false;
+  std::string_view rest = *header;
+  while (true) {
+    const auto comma = rest.find(',');
+    std::string_view element = trimmed(rest.substr(0, comma));
+    if (element.starts_with("W/")) element.remove_prefix(2);
+    if (element == "*" || element == etag) return true;
+    if (comma == std::string_view::npos) return false;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+// A body stream over the blob's chunks.
+class BlobBody final : public BodyStream {
+ public:
+  explicit BlobBody(std::unique_ptr<blob::ByteStream> stream) : stream_(std::move(stream)) {}
+  Result<std::optional<std::string>, std::string> next() override { return stream_->next(); }
+
+ private:
+  std::unique_ptr<blob::ByteStream> stream_;
+};
+
+Result<Response, ApiError> download_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 3> kFields{"version", "disposition", "format"};
+  static constexpr std::array<std::string_view, 2> kDispositions{"attachment", "inline"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  std::optional<std::int32_t> version;
+  if (auto text = RUK_TRY(reader.optional_string("version"))) {
+    std::int32_t number = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), number);
+    if (ec != std::errc{} || end != text->data() + text->size()) {
+      return fail(api_error_from_query_rejection("Failed to deserialize query string: version: invalid digit found in string"));
+    }
+    version = number;
+  }
+  const bool inline_asked = RUK_TRY(reader.optional_enum("disposition", kDispositions)) == std::optional<std::string>("inline");
+
+  const auto& service = service_of(state);
+  auto resolved = core::resolve_readable_file(service, file_caller(principal), path_value(request, "organisation_id"),
+                                              path_value(request, "space_id"), path_value(request, "file_id"));
+  if (!resolved) return fail(api_error_of(resolved.error()));
+  if (!resolved->record) return fail(new_api_error(404, "not_found", "file not found"));
+  const store::FileRecord& file = *resolved->record;
+
+  std::optional<blob::ByteRange> range;
+  if (const auto asked = parse_range_header(request.headers.get("Range"))) {
+    if (asked->first) {
+      range = blob::ByteRange{*asked->first, asked->last.value_or(UINT64_MAX)};
+    } else {
+      // A suffix: the size first, then the last bytes.
+      auto whole = core::read_file_content(service, file, version, std::nullopt);
+      if (!whole) return fail(api_error_of(whole.error()));
+      const std::uint64_t size = whole->size_bytes;
+      if (*asked->last == 0 || size == 0) {
+        return fail(api_error_of(core::read_file_content(service, file, version, blob::ByteRange{size, size}).error()));
+      }
+      range = blob::ByteRange{size > *asked->last ? size - *asked->last : 0, size - 1};
+    }
+  }
+  auto content = core::read_file_content(service, file, version, range);
+  if (!content) return fail(api_error_of(content.error()));
+  const std::string etag = "\"" + content->version.id + "\"";
+  if (range) {
+    const auto if_range = request.headers.get("If-Range");
+    if (if_range && visible_ascii(*if_range) && trimmed(*if_range) != etag) {
+      content = core::read_file_content(service, file, version, std::nullopt);
+      if (!content) return fail(api_error_of(content.error()));
+    }
+  }
+
+  Response response;
+  if (none_match(request.headers.get("If-None-Match"), etag)) {
+    response.status = 304;
+    add_safety_headers(response);
+    response.headers.set("ETag", etag);
+    return response;
+  }
+  const auto served = content->read.range;
+  response.status = served ? 206 : 200;
+  response.headers.set("Content-Type",
+                       visible_ascii(content->content_type) ? content->content_type : "application/octet-stream");
+  response.headers.set("Content-Disposition", content_disposition(inline_asked, content->content_type, content->file_name));
+  response.headers.set("ETag", etag);
+  add_safety_headers(response);
+  response.headers.set("Accept-Ranges", "bytes");
+  const std::uint64_t size = content->read.size;
+  if (served) {
+    response.headers.set("Content-Range", "bytes " + std::to_string(served->first) + "-" +
+                                              std::to_string(served->last) + "/" + std::to_string(size));
+    response.headers.set("Content-Length", std::to_string(served->last - served->first + 1));
+  } else {
+    response.headers.set("Content-Length", std::to_string(size));
+  }
+  if (request.method != "HEAD") response.body = Body::from_stream(std::make_shared<BlobBody>(std::move(content->read.body)));
+  return response;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> usable_content_length(std::optional<std::string_view> header) {
+  if (!header || !visible_ascii(*header)) return std::nullopt;
+  return decimal(*header);
+}
+
+std::optional<RangeRequest> parse_range_header(std::optional<std::string_view> header) {
+  if (!header || !visible_ascii(*header)) return std::nullopt;
+  std::string_view text = trimmed(*header);
+  if (!text.starts_with("bytes=")) return std::nullopt;
+  text.remove_prefix(6);
+  if (text.find(',') != std::string_view::npos) return std::nullopt;
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view start = trimmed(text.substr(0, dash));
+  const std::string_view end = trimmed(text.substr(dash + 1));
+  if (start.empty()) {
+    const auto suffix = decimal(end);
+    if (!suffix) return std::nullopt;
+    return RangeRequest{std::nullopt, *suffix};
+  }
+  const auto first = decimal(start);
+  if (!first) return std::nullopt;
+  if (end.empty()) return RangeRequest{*first, std::nullopt};
+  const auto last = decimal(end);
+  if (!last || *last < *first) return std::nullopt;
+  return RangeRequest{*first, *last};
+}
+
+std::string content_disposition(bool inline_asked, std::string_view content_type, std::string_view file_name) {
+  const std::string kind = inline_asked && shown_inline(content_type) ? "inline" : "attachment";
+  std::string plain;
+  std::string encoded;
+  for (std::size_t i = 0; i < file_name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(file_name[i]);
+    // One "_" per character: the continuation bytes of a UTF-8 sequence add none.
+    if ((byte & 0xC0) != 0x80) plain.push_back(byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\' ? file_name[i] : '_');
+    const bool kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                      std::string_view("!#$&+-.^_|~`").find(static_cast<char>(byte)) != std::string_view::npos;
+    if (kept) {
+      encoded.push_back(static_cast<char>(byte));
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      encoded.push_back('%');
+      encoded.push_back(kHex[byte >> 4]);
+      encoded.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return kind + "; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
+RouteGroup file_routes() {
+  RouteGroup routes;
+  routes.push_back(Route{RouteMeta{"GET", std::string(kEntries), "listEntries", "List the entries of a folder",
+                                   {"files"}, {401, 403, 404, 422}, std::nullopt},
+                         list_entries});
+  routes.push_back(Route{RouteMeta{"POST", std::string(kFiles), "uploadFile", "Upload a file",
+                                   {"files"}, {400, 401, 403, 404, 409, 411, 413, 422, 429, 503}, std::nullopt},
+                         upload_file});
+  routes.push_back(Route{RouteMeta{"GET", std::string(kContent), "downloadFile", "Download a file's content",
+                                   {"files"}, {401, 403, 404, 409, 416, 422, 503}, std::nullopt},
+                         download_file});
+  return routes;
+}
+
+}  // namespace ruk::api::files

@@ -1,0 +1,156 @@
+// The file routes: the header rules they read by hand, and a file uploaded, listed and downloaded
+// (whole, by range, conditionally) through the Local organisation's router on a data directory.
+#include <gtest/gtest.h>
+
+#include "core/store/temp_dir.hpp"
+#include "ruk/api/http/files/file_routes.hpp"
+#include "ruk/api/http/router.hpp"
+#include "ruk/base/json.hpp"
+#include "ruk/core/files/file_service.hpp"
+#include "ruk/core/files/scan_results.hpp"
+#include "ruk/local/local_organisation.hpp"
+
+namespace ruk::api::files {
+namespace {
+
+TEST(FileRouteHeaders, ContentLength) {
+  const std::pair<std::optional<std::string_view>, std::optional<std::uint64_t>> cases[] = {
+      {"5", 5},           {"+5", 5},       {" 12 ", 12},          {"+", std::nullopt}, {"-1", std::nullopt},
+      {"1x", std::nullopt}, {std::nullopt, std::nullopt}, {"\x01" "1", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [header, expected] : cases) EXPECT_EQ(usable_content_length(header), expected) << header.value_or("none");
+}
+
+TEST(FileRouteHeaders, Range) {
+  struct Case {
+    std::optional<std::string_view> header;
+    std::optional<std::uint64_t> first, last;
+    bool honoured;
+  };
+  const Case cases[] = {
+      {"bytes=0-3", 0, 3, true},        {"bytes= 2 - +5 ", 2, 5, true}, {"bytes=4-", 4, std::nullopt, true},
+      {"bytes=-3", std::nullopt, 3, true}, {"bytes=5-2", {}, {}, false}, {"bytes=0-1,3-4", {}, {}, false},
+      {"items=0-1", {}, {}, false},     {"bytes=a-1", {}, {}, false},   {std::nullopt, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    const auto range = parse_range_header(c.header);
+    ASSERT_EQ(range.has_value(), c.honoured) << c.header.value_or("none");
+    if (!range) continue;
+    EXPECT_EQ(range->first, c.first) << *c.header;
+    EXPECT_EQ(range->last, c.last) << *c.header;
+  }
+}
+
+TEST(FileRouteHeaders, Disposition) {
+  EXPECT_EQ(content_disposition(true, "image/PNG; x=1", "a b.png"),
+            "inline; filename=\"a b.png\"; filename*=UTF-8''a%20b.png");
+  EXPECT_EQ(content_disposition(true, "text/html", "page.html"),
+            "attachment; filename=\"page.html\"; filename*=UTF-8''page.html");
+  EXPECT_EQ(content_disposition(false, "text/plain", "r\xC3\xA9sum\xC3\xA9 \"1\".txt"),
+            "attachment; filename=\"r_sum_ _1_.txt\"; filename*=UTF-8''r%C3%A9sum%C3%A9%20%221%22.txt");
+}
+
+class FileRoutesLocal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    local::LocalStartOptions options;
+    options.data_dir = dir_.path() / "local";
+    options.env = [](std::string_view name) -> std::optional<std::string> {
+      if (name == "USER") return std::string("ada");
+      return std::nullopt;
+    };
+    auto opened = local::open_local_organisation(std::move(options));
+    ASSERT_TRUE(opened.has_value()) << opened.error().text();
+    org_ = *opened;
+    base_ = "/v1/organisations/" + org_->owner().organisation_id + "/spaces/" + org_->owner().default_space_id;
+  }
+
+  Response send(std::string method, const std::string& target, Body body = {},
+                std::vector<std::pair<std::string, std::string>> headers = {}) {
+    Request request;
+    request.method = std::move(method);
+    request.target = target;
+    request.headers.set("Authorization", org_->authorization(Instant::from_unix_seconds(0)).value());
+    request.headers.set("Origin", "ruk://localhost");
+    for (auto& [name, value] : headers) request.headers.set(name, std::move(value));
+    request.body = std::move(body);
+    return org_->router().handle(std::move(request));
+  }
+
+  static std::string body_of(Response& response) {
+    if (!response.body.is_stream()) return response.body.bytes();
+    return response.body.read_all(1 << 20).value();
+  }
+
+  boost::json::value json_of(Response& response) { return json::parse(body_of(response)).value(); }
+
+  store::testing::TempDir dir_;
+  std::shared_ptr<local::LocalOrganisation> org_;
+  std::string base_;
+};
+
+// The main road: refusals decided from the head, an upload, its listing and its download whole,
+// by range and conditionally, with the safety headers.
+TEST_F(FileRoutesLocal, UploadListAndDownload) {
+  auto no_length = send("POST", base_ + "/files?name=notes.txt", Body::from_stream(stream_of_chunks({"hello"})));
+  EXPECT_EQ(no_length.status, 411) << body_of(no_length);
+  auto no_name = send("POST", base_ + "/files", "hello", {{"Content-Length", "5"}});
+  EXPECT_EQ(no_name.status, 400);
+
+  auto uploaded = send("POST", base_ + "/files?name=notes.txt", Body::from_stream(stream_of_chunks({"hello ", "world"})),
+                       {{"Content-Length", "11"}, {"Content-Type", "text/plain"}});
+  ASSERT_EQ(uploaded.status, 201) << body_of(uploaded);
+  const auto file = json_of(uploaded).as_object();
+  EXPECT_EQ(file.at("space_id"), file.at("workspace_id"));
+  EXPECT_EQ(file.at("current_version"), 1);
+  const std::string file_id(file.at("id").as_string());
+
+  auto taken = send("POST", base_ + "/files?name=notes.txt", "again", {{"Content-Length", "5"}});
+  EXPECT_EQ(taken.status, 409);
+  EXPECT_EQ(json_of(taken).at("error").at("code"), "name_taken");
+  auto renamed = send("POST", base_ + "/files?name=notes.txt&on_conflict=rename", "again", {{"Content-Length", "5"}});
+  ASSERT_EQ(renamed.status, 201) << body_of(renamed);
+  EXPECT_EQ(json_of(renamed).at("name"), "notes (2).txt");
+
+  auto listed = send("GET", base_ + "/entries");
+  ASSERT_EQ(listed.status, 200) << body_of(listed);
+  const auto list = json_of(listed).as_object();
+  EXPECT_FALSE(list.contains("parent"));
+  EXPECT_FALSE(list.contains("next_cursor"));
+  EXPECT_EQ(list.at("items").as_array().size(), 2u);
+  EXPECT_EQ(list.at("path").as_array().size(), 1u);
+
+  // Marked clean as the organisation's own scan marks it (again, harmlessly, if it did already).
+  ASSERT_TRUE(ruk::files::apply_scan_result(*org_->services()->core.file_service, org_->owner().organisation_id,
+                                            org_->owner().default_space_id, file_id, 1,
+                                            ruk::files::ScanOutcome{ruk::files::ScanClean{}, "test"}));
+
+  auto whole = send("GET", base_ + "/files/" + file_id + "/content");
+  ASSERT_EQ(whole.status, 200) << body_of(whole);
+  EXPECT_EQ(whole.headers.get("Content-Length"), "11");
+  EXPECT_EQ(whole.headers.get("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(whole.headers.get("Content-Security-Policy"), "sandbox; default-src 'none'");
+  EXPECT_EQ(whole.headers.get("Accept-Ranges"), "bytes");
+  const std::string etag(whole.headers.get("ETag").value());
+  EXPECT_EQ(body_of(whole), "hello world");
+
+  auto part = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"Range", "bytes=6-"}});
+  ASSERT_EQ(part.status, 206);
+  EXPECT_EQ(part.headers.get("Content-Range"), "bytes 6-10/11");
+  EXPECT_EQ(body_of(part), "world");
+  auto suffix = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"Range", "bytes=-5"}});
+  ASSERT_EQ(suffix.status, 206);
+  EXPECT_EQ(body_of(suffix), "world");
+  auto past = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"Range", "bytes=20-"}});
+  EXPECT_EQ(past.status, 416);
+
+  auto unchanged = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"If-None-Match", "W/" + etag}});
+  EXPECT_EQ(unchanged.status, 304);
+  EXPECT_EQ(unchanged.headers.get("ETag"), etag);
+
+  auto missing = send("GET", base_ + "/files/nope/content");
+  EXPECT_EQ(missing.status, 404);
+}
+
+}  // namespace
+}  // namespace ruk::api::files
