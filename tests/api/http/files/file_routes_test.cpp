@@ -152,5 +152,46 @@ TEST_F(FileRoutesLocal, UploadListAndDownload) {
   EXPECT_EQ(missing.status, 404);
 }
 
+// A folder made and filled, a file read with its record ETag, and new content saved only against
+// the version it started from.
+TEST_F(FileRoutesLocal, FoldersReadsAndNewVersions) {
+  auto bad = send("POST", base_ + "/folders", R"({"name":"Docs","colour":"red"})", {{"Content-Type", "application/json"}});
+  EXPECT_EQ(bad.status, 422) << body_of(bad);
+  auto made = send("POST", base_ + "/folders", R"({"name":"Docs","parent_id":null})", {{"Content-Type", "application/json"}});
+  ASSERT_EQ(made.status, 201) << body_of(made);
+  const auto folder = json_of(made).as_object();
+  EXPECT_FALSE(made.headers.get("ETag").has_value());
+  const std::string folder_id(folder.at("id").as_string());
+  EXPECT_EQ(folder.at("path").as_array().size(), 2u);  // the root, then the folder itself
+
+  auto uploaded = send("POST", base_ + "/files?name=plan.md&parent_id=" + folder_id, "v1", {{"Content-Length", "2"}});
+  ASSERT_EQ(uploaded.status, 201) << body_of(uploaded);
+  const auto file = json_of(uploaded).as_object();
+  const std::string file_id(file.at("id").as_string());
+  const std::string version_one(file.at("current_version_id").as_string());
+
+  auto read = send("GET", base_ + "/files/" + file_id);
+  ASSERT_EQ(read.status, 200) << body_of(read);
+  EXPECT_EQ(read.headers.get("ETag"), "\"r" + std::to_string(json_of(read).at("revision").as_int64()) + "\"");
+  EXPECT_EQ(json_of(read).at("parent_id").as_string(), folder_id);
+
+  auto listed = send("GET", base_ + "/entries?parent_id=" + folder_id);
+  ASSERT_EQ(listed.status, 200);
+  const auto list = json_of(listed).as_object();
+  EXPECT_EQ(list.at("parent").at("id").as_string(), folder_id);
+  EXPECT_EQ(list.at("items").as_array().size(), 1u);
+
+  auto unconditional = send("PUT", base_ + "/files/" + file_id + "/content", "v2", {{"Content-Length", "2"}});
+  EXPECT_EQ(unconditional.status, 428) << body_of(unconditional);
+  auto saved = send("PUT", base_ + "/files/" + file_id + "/content", "v2",
+                    {{"Content-Length", "2"}, {"If-Match", "\"" + version_one + "\""}});
+  ASSERT_EQ(saved.status, 200) << body_of(saved);
+  EXPECT_EQ(json_of(saved).at("current_version"), 2);
+  auto stale = send("PUT", base_ + "/files/" + file_id + "/content", "v3",
+                    {{"Content-Length", "2"}, {"If-Match", "\"" + version_one + "\""}});
+  EXPECT_EQ(stale.status, 412);
+  EXPECT_EQ(json_of(stale).at("error").at("code"), "version_conflict");
+}
+
 }  // namespace
 }  // namespace ruk::api::files

@@ -6,22 +6,37 @@
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/files/file_errors.hpp"
 #include "ruk/api/http/files/file_views.hpp"
+#include "ruk/api/http/json_body.hpp"
+#include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/query.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/files/content.hpp"
 #include "ruk/core/files/file_service.hpp"
+#include "ruk/core/files/folders.hpp"
 #include "ruk/core/files/listings.hpp"
 #include "ruk/core/files/resolution.hpp"
 #include "ruk/core/files/uploads.hpp"
+#include "ruk/core/files/versions.hpp"
 
 namespace ruk::api::files {
 namespace {
 
 namespace core = ruk::files;
 
+struct CreateFolder {
+  std::optional<std::string> parent_id;
+  std::string name;
+  static Result<CreateFolder, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(CreateFolder, parent_id, name);
+RUK_REQUEST_BODY_CODEC(CreateFolder);
+
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
+constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
+constexpr std::string_view kFile = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}";
 constexpr std::string_view kContent = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content";
 
 bool visible_ascii(std::string_view text) {
@@ -112,6 +127,41 @@ Result<Response, ApiError> upload_file(const AppState& state, Request& request) 
   Response response = json_response(created ? 201 : 200, file_to_value(*written));
   response.headers.set("ETag", revision_etag(written->revision));
   return response;
+}
+
+Result<Response, ApiError> get_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto resolved = core::resolve_readable_file(service_of(state), file_caller(principal),
+                                              path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                              path_value(request, "file_id"));
+  if (!resolved) return fail(api_error_of(resolved.error()));
+  Response response = json_response(200, file_to_value(resolved->view));
+  response.headers.set("ETag", revision_etag(resolved->view.revision));
+  return response;
+}
+
+Result<Response, ApiError> create_folder(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const CreateFolder body = RUK_TRY(json_body<CreateFolder>(request));
+  auto created = core::create_folder(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                     path_value(request, "space_id"), body.parent_id, body.name);
+  if (!created) return fail(api_error_of(created.error()));
+  return json_response(201, folder_to_value(*created));
+}
+
+Result<Response, ApiError> upload_file_version(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  std::optional<std::string> if_match;
+  if (auto header = request.headers.get("If-Match")) if_match = std::string(*header);
+  std::optional<std::string> declared_type;
+  if (auto type = request.headers.get("Content-Type"); type && visible_ascii(*type)) declared_type = std::string(*type);
+  const auto length = usable_content_length(request.headers.get("Content-Length"));
+  auto body = byte_stream_of(std::move(request.body));
+  auto written = core::write_file_content(service_of(state), file_caller(principal),
+                                          path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                          path_value(request, "file_id"), if_match, length, declared_type, *body);
+  if (!written) return fail(api_error_of(written.error()));
+  return json_response(200, file_to_value(*written));
 }
 
 bool shown_inline(std::string_view content_type) {
@@ -291,9 +341,18 @@ RouteGroup file_routes() {
   routes.push_back(Route{RouteMeta{"POST", std::string(kFiles), "uploadFile", "Upload a file",
                                    {"files"}, {400, 401, 403, 404, 409, 411, 413, 422, 429, 503}, std::nullopt},
                          upload_file});
+  routes.push_back(Route{RouteMeta{"POST", std::string(kFolders), "createFolder", "Create a folder",
+                                   {"files"}, {401, 403, 404, 409, 422}, std::nullopt},
+                         create_folder});
+  routes.push_back(Route{RouteMeta{"GET", std::string(kFile), "getFile", "Read a file",
+                                   {"files"}, {401, 403, 404}, std::nullopt},
+                         get_file});
   routes.push_back(Route{RouteMeta{"GET", std::string(kContent), "downloadFile", "Download a file's content",
                                    {"files"}, {401, 403, 404, 409, 416, 422, 503}, std::nullopt},
                          download_file});
+  routes.push_back(Route{RouteMeta{"PUT", std::string(kContent), "uploadFileVersion", "Save new content of a file",
+                                   {"files"}, {400, 401, 403, 404, 409, 411, 412, 413, 428, 429, 503}, std::nullopt},
+                         upload_file_version});
   return routes;
 }
 
