@@ -163,6 +163,12 @@ TEST_F(FileRoutesLocal, FoldersReadsAndNewVersions) {
   EXPECT_FALSE(made.headers.get("ETag").has_value());
   const std::string folder_id(folder.at("id").as_string());
   EXPECT_EQ(folder.at("path").as_array().size(), 2u);  // the root, then the folder itself
+  auto got = send("GET", base_ + "/folders/" + folder_id);
+  ASSERT_EQ(got.status, 200) << body_of(got);
+  EXPECT_EQ(got.headers.get("ETag"), "\"r1\"");
+  EXPECT_EQ(json_of(got).at("name"), "Docs");
+  EXPECT_EQ(send("GET", base_ + "/folders/root").status, 404);
+  EXPECT_EQ(send("GET", base_ + "/folders/nope").status, 404);
 
   auto uploaded = send("POST", base_ + "/files?name=plan.md&parent_id=" + folder_id, "v1", {{"Content-Length", "2"}});
   ASSERT_EQ(uploaded.status, 201) << body_of(uploaded);

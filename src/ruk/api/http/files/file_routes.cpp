@@ -36,6 +36,7 @@ RUK_REQUEST_BODY_CODEC(CreateFolder);
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
+constexpr std::string_view kFolder = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}";
 constexpr std::string_view kFile = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}";
 constexpr std::string_view kContent = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content";
 
@@ -137,6 +138,27 @@ Result<Response, ApiError> get_file(const AppState& state, Request& request) {
   if (!resolved) return fail(api_error_of(resolved.error()));
   Response response = json_response(200, file_to_value(resolved->view));
   response.headers.set("ETag", revision_etag(resolved->view.revision));
+  return response;
+}
+
+// Folders of the space's own storage; the Local organisation mounts no drives.
+Result<Response, ApiError> get_folder(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const auto& service = service_of(state);
+  const std::string organisation_id = path_value(request, "organisation_id");
+  const std::string folder_id = path_value(request, "folder_id");
+  auto access = service.spaces->access_space(file_caller(principal), organisation_id, path_value(request, "space_id"),
+                                             core::ContentAccess::kRead);
+  if (!access) return fail(api_error_of(access.error()));
+  if (auto reachable = core::ensure_reachable_or_not_found(service, *access, folder_id, "folder"); !reachable) {
+    return fail(api_error_of(reachable.error()));
+  }
+  auto chain = core::require_folder(service, organisation_id, access->space.id, folder_id);
+  if (!chain) return fail(api_error_of(chain.error()));
+  if (chain->empty()) return fail(api_error_of(core::FileError::not_found("folder")));
+  const core::Folder view = core::space_folder_view(chain->back(), access->space.name, *chain, access->rights);
+  Response response = json_response(200, folder_to_value(view));
+  response.headers.set("ETag", revision_etag(view.revision));
   return response;
 }
 
@@ -344,6 +366,9 @@ RouteGroup file_routes() {
   routes.push_back(Route{RouteMeta{"POST", std::string(kFolders), "createFolder", "Create a folder",
                                    {"files"}, {401, 403, 404, 409, 422}, std::nullopt},
                          create_folder});
+  routes.push_back(Route{RouteMeta{"GET", std::string(kFolder), "getFolder", "Read a folder",
+                                   {"files"}, {401, 403, 404}, std::nullopt},
+                         get_folder});
   routes.push_back(Route{RouteMeta{"GET", std::string(kFile), "getFile", "Read a file",
                                    {"files"}, {401, 403, 404}, std::nullopt},
                          get_file});
