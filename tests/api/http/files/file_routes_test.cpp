@@ -197,6 +197,20 @@ TEST_F(FileRoutesLocal, FoldersReadsAndNewVersions) {
                     {{"Content-Length", "2"}, {"If-Match", "\"" + version_one + "\""}});
   EXPECT_EQ(stale.status, 412);
   EXPECT_EQ(json_of(stale).at("error").at("code"), "version_conflict");
+
+  // The history, newest first, one version a page.
+  auto first = send("GET", base_ + "/files/" + file_id + "/versions?limit=1");
+  ASSERT_EQ(first.status, 200) << body_of(first);
+  const auto page = json_of(first).as_object();
+  ASSERT_EQ(page.at("items").as_array().size(), 1u);
+  EXPECT_EQ(page.at("items").at(0).at("version"), 2);
+  EXPECT_EQ(page.at("items").at(0).at("author").at("kind"), "user");
+  const std::string next(page.at("next_cursor").as_string());
+  auto second = send("GET", base_ + "/files/" + file_id + "/versions?limit=1&cursor=" + next);
+  ASSERT_EQ(second.status, 200) << body_of(second);
+  EXPECT_EQ(json_of(second).at("items").at(0).at("id").as_string(), version_one);
+  EXPECT_FALSE(json_of(second).as_object().contains("next_cursor"));
+  EXPECT_EQ(send("GET", base_ + "/files/" + file_id + "/versions?cursor=eyJrIjoieCJ9").status, 422);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "ruk/api/http/files/file_routes.hpp"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <map>
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/files/file_errors.hpp"
 #include "ruk/api/http/files/file_views.hpp"
 #include "ruk/api/http/json_body.hpp"
+#include "ruk/api/http/paging.hpp"
 #include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/query.hpp"
 #include "ruk/api/http/request_principal.hpp"
@@ -18,6 +21,8 @@
 #include "ruk/core/files/resolution.hpp"
 #include "ruk/core/files/uploads.hpp"
 #include "ruk/core/files/versions.hpp"
+#include "ruk/core/store/file_store.hpp"
+#include "ruk/core/store/user_store.hpp"
 
 namespace ruk::api::files {
 namespace {
@@ -38,6 +43,8 @@ constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
 constexpr std::string_view kFolder = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}";
 constexpr std::string_view kFile = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}";
+constexpr std::string_view kVersions =
+    "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions";
 constexpr std::string_view kContent = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content";
 
 bool visible_ascii(std::string_view text) {
@@ -184,6 +191,90 @@ Result<Response, ApiError> upload_file_version(const AppState& state, Request& r
                                           path_value(request, "file_id"), if_match, length, declared_type, *body);
   if (!written) return fail(api_error_of(written.error()));
   return json_response(200, file_to_value(*written));
+}
+
+ApiError invalid_cursor() { return new_api_error(422, "validation_failed", "invalid cursor"); }
+
+// A version number as a cursor key: an optional sign, then digits, within 32 bits.
+std::optional<std::int32_t> version_of_key(std::string_view key) {
+  if (key.starts_with('+')) key.remove_prefix(1);
+  if (key.empty() || key == "-") return std::nullopt;
+  std::int32_t number = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
+  if (ec != std::errc{} || end != key.data() + key.size()) return std::nullopt;
+  return number;
+}
+
+Result<Response, ApiError> list_file_versions(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 2> kFields{"cursor", "limit"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  const auto cursor = RUK_TRY(reader.optional_string("cursor"));
+  const auto limit = RUK_TRY(reader.optional_u32("limit"));
+
+  const auto& service = service_of(state);
+  const std::string organisation_id = path_value(request, "organisation_id");
+  const std::string file_id = path_value(request, "file_id");
+  // Drive files are not found: the Local organisation mounts no drives.
+  auto resolved = core::resolve_readable_file(service, file_caller(principal), organisation_id,
+                                              path_value(request, "space_id"), file_id);
+  if (!resolved) return fail(api_error_of(resolved.error()));
+  if (!resolved->record) return fail(new_api_error(404, "not_found", "file not found"));
+
+  const PageParams page = RUK_TRY(parse_page_params(cursor, limit));
+  std::optional<std::int32_t> before;
+  if (page.cursor) {
+    before = version_of_key(*page.cursor);
+    if (!before) return fail(invalid_cursor());
+  }
+  auto versions = service.files().list_file_versions(organisation_id, file_id, before, std::uint64_t{page.limit} + 1);
+  if (!versions) return fail(api_error_of(core::FileError::from_store(std::move(versions.error()))));
+  std::optional<std::string> next_key;
+  if (versions->size() > page.limit) {
+    versions->resize(page.limit);
+    next_key = std::to_string(versions->back().version);
+  }
+
+  std::map<std::string, std::string> names;
+  boost::json::array items;
+  for (const auto& v : *versions) {
+    if (v.author_kind == store::AuthorKind::kUser && !names.contains(v.author_id)) {
+      auto user = service.stores.user_store->get_user(organisation_id, v.author_id);
+      if (!user) return fail(api_error_of(core::FileError::from_store(std::move(user.error()))));
+      names.emplace(v.author_id, *user ? (*user)->display_name : std::string());
+    }
+    boost::json::object o;
+    o.emplace("id", v.id);
+    o.emplace("version", v.version);
+    o.emplace("size_bytes", static_cast<std::uint64_t>(std::max<std::int64_t>(v.size_bytes, 0)));
+    o.emplace("sha256", v.sha256);
+    o.emplace("content_type", v.content_type);
+    o.emplace("source", store::to_text(v.source));
+    if (v.source_app) o.emplace("source_app", *v.source_app);
+    if (v.restored_from) o.emplace("restored_from", *v.restored_from);
+    boost::json::object author;
+    author.emplace("id", v.author_id);
+    author.emplace("kind", store::to_text(v.author_kind));
+    const auto name = names.find(v.author_id);
+    author.emplace("display_name", v.author_kind == store::AuthorKind::kUser && name != names.end() ? name->second : "");
+    o.emplace("author", std::move(author));
+    o.emplace("scan_status", store::to_text(v.scan_status));
+    // The scanner's detail is shown to the version's author; the role of space admin is not
+    // known to this guard, so admins see it only on their own versions.
+    if (v.scan_detail && v.author_id == principal.user.id) o.emplace("scan_detail", *v.scan_detail);
+    if (v.dimensions) {
+      boost::json::object d;
+      d.emplace("width", v.dimensions->width);
+      d.emplace("height", v.dimensions->height);
+      o.emplace("dimensions", std::move(d));
+    }
+    o.emplace("created_at", format_rfc3339(v.created_at));
+    items.emplace_back(std::move(o));
+  }
+  boost::json::object list;
+  list.emplace("items", std::move(items));
+  if (next_key) list.emplace("next_cursor", encode_page_cursor(*next_key));
+  return json_response(200, list);
 }
 
 bool shown_inline(std::string_view content_type) {
@@ -375,6 +466,9 @@ RouteGroup file_routes() {
   routes.push_back(Route{RouteMeta{"GET", std::string(kContent), "downloadFile", "Download a file's content",
                                    {"files"}, {401, 403, 404, 409, 416, 422, 503}, std::nullopt},
                          download_file});
+  routes.push_back(Route{RouteMeta{"GET", std::string(kVersions), "listFileVersions", "List a file's versions",
+                                   {"files"}, {401, 403, 404, 422}, std::nullopt},
+                         list_file_versions});
   routes.push_back(Route{RouteMeta{"PUT", std::string(kContent), "uploadFileVersion", "Save new content of a file",
                                    {"files"}, {400, 401, 403, 404, 409, 411, 412, 413, 428, 429, 503}, std::nullopt},
                          upload_file_version});
