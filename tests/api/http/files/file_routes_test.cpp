@@ -213,5 +213,44 @@ TEST_F(FileRoutesLocal, FoldersReadsAndNewVersions) {
   EXPECT_EQ(send("GET", base_ + "/files/" + file_id + "/versions?cursor=eyJrIjoieCJ9").status, 422);
 }
 
+// The file check's refusals, decided before any text is read, and a draft checked as its kind.
+TEST_F(FileRoutesLocal, FileChecks) {
+  auto uploaded = send("POST", base_ + "/files?name=notes.txt", "plain", {{"Content-Length", "5"}});
+  ASSERT_EQ(uploaded.status, 201);
+  const std::string notes_id(json_of(uploaded).at("id").as_string());
+  struct Case {
+    std::string body;
+    std::uint16_t status;
+    std::string code;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"{}", 422, "validation_failed", "file_id"},
+      {R"({"file_id":"x","content":"y"})", 422, "validation_failed", "file_id"},
+      {R"({"content":"a: 1","colour":"red"})", 422, "invalid_body", ""},
+      {R"({"content":"a: 1","kind":"flow"})", 422, "invalid_body", ""},
+      {R"({"content":"a: 1"})", 422, "validation_failed", "kind"},
+      {R"({"content":"a: 1","path":"notes/x.txt"})", 422, "validation_failed", "kind"},
+      {R"({"file_id":")" + notes_id + R"("})", 422, "not_checkable", ""},
+      {R"({"file_id":"nope","kind":"board"})", 404, "not_found", ""},
+  };
+  for (const auto& c : cases) {
+    auto answer = send("POST", base_ + "/file-checks", c.body, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(answer.status, c.status) << c.body << " " << body_of(answer);
+    const auto error = json_of(answer).at("error").as_object();
+    EXPECT_EQ(error.at("code").as_string(), c.code) << c.body;
+    if (!c.field.empty()) {
+      EXPECT_EQ(error.at("field").as_string(), c.field) << c.body;
+    }
+  }
+  auto draft = send("POST", base_ + "/file-checks", R"({"content":"title: Plans\n","path":"plans.ruk-board.yaml"})",
+                    {{"Content-Type", "application/json"}});
+  ASSERT_EQ(draft.status, 200) << body_of(draft);
+  const auto check = json_of(draft).as_object();
+  EXPECT_EQ(check.at("kind"), "board");
+  EXPECT_FALSE(check.contains("file_id"));
+  EXPECT_EQ(check.at("reference").at("page"), "board-file-reference");
+}
+
 }  // namespace
 }  // namespace ruk::api::files

@@ -14,6 +14,7 @@
 #include "ruk/api/http/query.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/base/json.hpp"
+#include "ruk/core/files/checks/check_config.hpp"
 #include "ruk/core/files/content.hpp"
 #include "ruk/core/files/file_service.hpp"
 #include "ruk/core/files/folders.hpp"
@@ -38,6 +39,18 @@ struct CreateFolder {
 RUK_DESCRIBE_REQUEST_BODY(CreateFolder, parent_id, name);
 RUK_REQUEST_BODY_CODEC(CreateFolder);
 
+struct CheckFileBody {
+  std::optional<std::string> file_id;
+  std::optional<std::string> version_id;
+  std::optional<std::string> content;
+  std::optional<std::string> kind;
+  std::optional<std::string> path;
+  static Result<CheckFileBody, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(CheckFileBody, file_id, version_id, content, kind, path);
+RUK_REQUEST_BODY_CODEC(CheckFileBody);
+
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
@@ -45,6 +58,7 @@ constexpr std::string_view kFolder = "/v1/organisations/{organisation_id}/spaces
 constexpr std::string_view kFile = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}";
 constexpr std::string_view kVersions =
     "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions";
+constexpr std::string_view kFileChecks = "/v1/organisations/{organisation_id}/spaces/{space_id}/file-checks";
 constexpr std::string_view kContent = "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content";
 
 bool visible_ascii(std::string_view text) {
@@ -277,6 +291,60 @@ Result<Response, ApiError> list_file_versions(const AppState& state, Request& re
   return json_response(200, list);
 }
 
+boost::json::object help_value(const core::HelpReference& reference) {
+  boost::json::object o;
+  o.emplace("page", reference.page);
+  if (reference.section) o.emplace("section", *reference.section);
+  return o;
+}
+
+boost::json::object file_check_value(const core::FileCheck& check) {
+  boost::json::object o;
+  o.emplace("kind", core::file_kind_word(check.kind));
+  o.emplace("valid", check.valid);
+  boost::json::array problems;
+  for (const auto& p : check.problems) {
+    boost::json::object problem;
+    if (p.line) problem.emplace("line", *p.line);
+    if (p.column) problem.emplace("column", *p.column);
+    problem.emplace("path", p.path);
+    problem.emplace("severity", p.severity == core::Severity::kError ? "error" : "warning");
+    problem.emplace("code", p.code);
+    problem.emplace("message", p.message);
+    if (p.hint) problem.emplace("hint", *p.hint);
+    if (p.reference) problem.emplace("reference", help_value(*p.reference));
+    problems.emplace_back(std::move(problem));
+  }
+  o.emplace("problems", std::move(problems));
+  if (check.file_id) o.emplace("file_id", *check.file_id);
+  if (check.version_id) o.emplace("version_id", *check.version_id);
+  o.emplace("reference", help_value(check.reference));
+  if (!check.path_changes.empty()) {
+    boost::json::array changes;
+    for (const auto& change : check.path_changes) changes.emplace_back(boost::json::string_view(change));
+    o.emplace("path_changes", std::move(changes));
+  }
+  return o;
+}
+
+Result<Response, ApiError> check_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const CheckFileBody body = RUK_TRY(json_body<CheckFileBody>(request));
+  core::CheckFile asked{body.file_id, body.version_id, body.content, body.path, std::nullopt};
+  if (body.kind) {
+    asked.kind = core::file_kind_from_word(*body.kind);
+    if (!asked.kind) {
+      return fail(new_api_error(422, "invalid_body",
+                                std::string(kJsonBodyTypeLeadIn) + "kind: unknown variant `" + *body.kind + "`"));
+    }
+  }
+  const core::ConfigChecks checks{state.core.file_service, core::no_config_readers()};
+  auto checked = core::check_config_file(checks, file_caller(principal), path_value(request, "organisation_id"),
+                                         path_value(request, "space_id"), asked);
+  if (!checked) return fail(api_error_of(checked.error()));
+  return json_response(200, file_check_value(*checked));
+}
+
 bool shown_inline(std::string_view content_type) {
   std::string essence(trimmed(content_type.substr(0, content_type.find(';'))));
   for (auto& c : essence) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -469,6 +537,9 @@ RouteGroup file_routes() {
   routes.push_back(Route{RouteMeta{"GET", std::string(kVersions), "listFileVersions", "List a file's versions",
                                    {"files"}, {401, 403, 404, 422}, std::nullopt},
                          list_file_versions});
+  routes.push_back(Route{RouteMeta{"POST", std::string(kFileChecks), "checkFile", "Check a configuration file",
+                                   {"files"}, {401, 403, 404, 409, 422, 503}, std::nullopt},
+                         check_file});
   routes.push_back(Route{RouteMeta{"PUT", std::string(kContent), "uploadFileVersion", "Save new content of a file",
                                    {"files"}, {400, 401, 403, 404, 409, 411, 412, 413, 428, 429, 503}, std::nullopt},
                          upload_file_version});
