@@ -207,6 +207,7 @@ TEST_P(PeopleAdmin, ResettingSecondFactors) {
 
   // A failing removal is answered, but the sessions stay ended.
   add_session("u-member", "h2");
+  provider_->people["u-member"].passkeys = {"pk-3"};  // the provider forgot the removed ones
   provider_->failures["remove_passkey"] = identity::IdentityError::unavailable("down");
   EXPECT_EQ(code_of(reset_second_factors(services_, caller_of(admin_), "o1", "u-member").error()), "identity");
   EXPECT_FALSE(has_session("h2"));

@@ -132,7 +132,7 @@ SpaceResult<void> reset_second_factors(const SpaceServices& services, const Call
   if (!factors) return fail(SpaceError::identity(std::move(factors).error()));
   RUK_CHECK(ignore_identity_not_found(services.identity->remove_totp(subject)));
   for (const auto& passkey : factors->passkeys) {
-    RUK_CHECK(ignore_identity_not_found(services.identity->remove_passkey(subject, passkey)));
+    RUK_CHECK(ignore_identity_not_found(services.identity->remove_passkey(subject, passkey.id)));
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "ruk/api/http/app_state.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/api/http/files/file_errors.hpp"
 #include "ruk/api/http/files/file_views.hpp"
 #include "ruk/api/http/json_body.hpp"
@@ -29,6 +30,13 @@ namespace ruk::api::files {
 namespace {
 
 namespace core = ruk::files;
+using openapi::bare_answer;
+using openapi::error_answer;
+using openapi::json_answer;
+using openapi::media_answer;
+using openapi::standard_401;
+using openapi::standard_500;
+using openapi::standard_503;
 
 struct CreateFolder {
   std::optional<std::string> parent_id;
@@ -514,36 +522,109 @@ std::string content_disposition(bool inline_asked, std::string_view content_type
   return kind + "; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
 }
 
-RouteGroup file_routes() {
-  RouteGroup routes;
-  routes.push_back(Route{RouteMeta{"GET", std::string(kEntries), "listEntries", "List the entries of a folder",
-                                   {"files"}, {401, 403, 404, 422}, std::nullopt},
-                         list_entries});
-  routes.push_back(Route{RouteMeta{"POST", std::string(kFiles), "uploadFile", "Upload a file",
-                                   {"files"}, {400, 401, 403, 404, 409, 411, 413, 422, 429, 503}, std::nullopt},
-                         upload_file});
-  routes.push_back(Route{RouteMeta{"POST", std::string(kFolders), "createFolder", "Create a folder",
-                                   {"files"}, {401, 403, 404, 409, 422}, std::nullopt},
-                         create_folder});
-  routes.push_back(Route{RouteMeta{"GET", std::string(kFolder), "getFolder", "Read a folder",
-                                   {"files"}, {401, 403, 404}, std::nullopt},
-                         get_folder});
-  routes.push_back(Route{RouteMeta{"GET", std::string(kFile), "getFile", "Read a file",
-                                   {"files"}, {401, 403, 404}, std::nullopt},
-                         get_file});
-  routes.push_back(Route{RouteMeta{"GET", std::string(kContent), "downloadFile", "Download a file's content",
-                                   {"files"}, {401, 403, 404, 409, 416, 422, 503}, std::nullopt},
-                         download_file});
-  routes.push_back(Route{RouteMeta{"GET", std::string(kVersions), "listFileVersions", "List a file's versions",
-                                   {"files"}, {401, 403, 404, 422}, std::nullopt},
-                         list_file_versions});
-  routes.push_back(Route{RouteMeta{"POST", std::string(kFileChecks), "checkFile", "Check a configuration file",
-                                   {"files"}, {401, 403, 404, 409, 422, 503}, std::nullopt},
-                         check_file});
-  routes.push_back(Route{RouteMeta{"PUT", std::string(kContent), "uploadFileVersion", "Save new content of a file",
-                                   {"files"}, {400, 401, 403, 404, 409, 411, 412, 413, 428, 429, 503}, std::nullopt},
-                         upload_file_version});
-  return routes;
+std::vector<RouteGroup> file_routes() {
+  using openapi::count_schema;
+  using openapi::nullable_string_schema;
+  using openapi::string_schema;
+  const auto no_space = error_answer(404, "No such space, or the caller can't see it");
+  const auto scope = error_answer(403, "`workspace_content_restricted`, `forbidden`, `insufficient_scope`");
+  const auto file = [](std::string method, std::string_view path, std::string id) {
+    auto declaration = declare(std::move(method), std::string(path));
+    declaration.id(std::move(id)).tag("files");
+    return declaration;
+  };
+  return {
+      file("GET", kEntries, "listEntries")
+          .summary("The folders and files in one folder of the space, folders first.")
+          .query("parent_id", string_schema(), "The folder to list; `root` by default.")
+          .query("sort", openapi::schema_ref("EntrySort"), "`name` by default; folders always come first.")
+          .query("order", openapi::schema_ref("SortOrder"), "`asc` by default.")
+          .query("cursor", string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+          .query("limit", count_schema(), "1-200, default 100.")
+          .responses({standard_503(), json_answer(200, "One page of the folder's entries", "EntryList"), standard_401(),
+                      scope, error_answer(404, "No such space or folder, or the caller can't see it"),
+                      error_answer(422, "`validation_failed`; `sort_unavailable`"), standard_500()})
+          .handled_by(list_entries),
+      file("POST", kFolders, "createFolder")
+          .summary("Creates a folder in the space's root or in a folder.")
+          .json_body("CreateFolder")
+          .responses({standard_503(), json_answer(201, "The new folder", "Folder"), standard_401(), scope, no_space,
+                      error_answer(409, "`name_taken`; `workspace_archived`"),
+                      error_answer(422, "`invalid_name`; `too_deep`; `invalid_body`"), standard_500()})
+          .handled_by(create_folder),
+      file("GET", kFolder, "getFolder")
+          .summary("One folder with its path.")
+          .responses({standard_503(), json_answer(200, "The folder; `ETag` is its `\"r{revision}\"`", "Folder"),
+                      standard_401(), scope, error_answer(404, "No such space or folder"), standard_500()})
+          .handled_by(get_folder),
+      file("POST", kFiles, "uploadFile")
+          .summary("Uploads a file: the raw body is its content.")
+          .query("parent_id", string_schema(), "The folder that receives the file; the root by default.")
+          .query("name", string_schema(), "The file's name.")
+          .query("on_conflict", openapi::schema_ref("OnConflict"), "`fail` by default.")
+          .body("application/octet-stream", openapi::binary_schema(), "The file's bytes")
+          .body_limit(std::size_t{104'857'600})
+          .responses({standard_503(), json_answer(200, "A new version of the file that held the name", "File"),
+                      json_answer(201, "The new file", "File"), error_answer(400, "`invalid_query`; `upload_incomplete`"),
+                      standard_401(), scope, error_answer(404, "No such space or folder"),
+                      error_answer(409, "`name_taken`; `drop_box_conflict`; `workspace_archived`"),
+                      error_answer(411, "`length_required`"), error_answer(413, "`file_too_large`"),
+                      error_answer(422, "`invalid_name`"), error_answer(429, "`too_many_uploads`"), standard_500()})
+          .handled_by(upload_file),
+      file("GET", kFile, "getFile")
+          .summary("One file and the state of its versions.")
+          .responses({standard_503(), json_answer(200, "The file; `ETag` is its `\"r{revision}\"`", "File"),
+                      standard_401(), scope, error_answer(404, "No such space or file"), standard_500()})
+          .handled_by(get_file),
+      RouteGroup({
+          file("GET", kContent, "downloadFile")
+              .summary("The bytes of a clean version of the file, whole or one range.")
+              .query("version", count_schema(), "The version to serve; the newest clean one by default.")
+              .query("disposition", openapi::schema_ref("Disposition"), "`attachment` by default.")
+              .query("format", string_schema(), "The export format of a native document of a drive.")
+              .header("Range", nullable_string_schema(), "One range of bytes.")
+              .header("If-Range", nullable_string_schema(), "The version's ETag.")
+              .header("If-None-Match", nullable_string_schema(), "ETags of versions the caller holds.")
+              .responses({standard_503(), media_answer(200, "The whole version", "application/octet-stream",
+                                                       openapi::binary_schema()),
+                          media_answer(206, "One range of the version", "application/octet-stream",
+                                       openapi::binary_schema()),
+                          bare_answer(304, "Not modified"), standard_401(), scope,
+                          error_answer(404, "No such space, file or version"),
+                          error_answer(409, "`file_scanning`; `file_quarantined`; `file_scan_failed`"),
+                          error_answer(416, "`range_not_satisfiable`"), error_answer(422, "`unsupported_by_source`"),
+                          standard_500()})
+              .handled_by(download_file),
+          file("PUT", kContent, "uploadFileVersion")
+              .summary("Saves the raw body as the next version of the file, against the version it started from.")
+              .header("If-Match", nullable_string_schema(), "The content ETag of the version the edit started from.")
+              .body("application/octet-stream", openapi::binary_schema(), "The new content")
+              .body_limit(std::size_t{104'857'600})
+              .responses({standard_503(), json_answer(200, "The file with its new version", "File"),
+                          error_answer(400, "`upload_incomplete`"), standard_401(), scope,
+                          error_answer(404, "No such space or file"), error_answer(409, "`workspace_archived`"),
+                          error_answer(411, "`length_required`"), error_answer(412, "`version_conflict`"),
+                          error_answer(413, "`file_too_large`"), error_answer(428, "`precondition_required`"),
+                          error_answer(429, "`too_many_uploads`"), standard_500()})
+              .handled_by(upload_file_version),
+      }),
+      file("GET", kVersions, "listFileVersions")
+          .summary("The file's versions, newest first.")
+          .query("cursor", string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+          .query("limit", count_schema(), "1-100, default 25.")
+          .responses({standard_503(), json_answer(200, "A page of versions", "FileVersionList"), standard_401(), scope,
+                      error_answer(404, "No such space or file"), error_answer(422, "`validation_failed`"),
+                      standard_500()})
+          .handled_by(list_file_versions),
+      file("POST", kFileChecks, "checkFile")
+          .summary("Checks a configuration file or a draft the way Ruk reads it, without saving anything.")
+          .json_body("CheckFile")
+          .responses({standard_503(), json_answer(200, "The kind checked and the problems found", "FileCheck"),
+                      standard_401(), scope, error_answer(404, "No such space, file or version"),
+                      error_answer(409, "`file_scanning`; `file_quarantined`; `file_scan_failed`"),
+                      error_answer(422, "`validation_failed`; `not_checkable`; `invalid_body`"), standard_500()})
+          .handled_by(check_file),
+  };
 }
 
 }  // namespace ruk::api::files

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ruk/api/http/route.hpp"
 #include "ruk/core/blob/blob_store.hpp"
@@ -13,7 +14,7 @@
 namespace ruk::api::files {
 
 // The routes, in registration order.
-[[nodiscard]] RouteGroup file_routes();
+[[nodiscard]] std::vector<RouteGroup> file_routes();
 
 // A `Content-Length` that counts: tab and visible ASCII only, an unsigned decimal number with an
 // optional leading "+"; anything else counts as absent.
