@@ -11,6 +11,7 @@
 #include "ruk/api/http/organisations/organisations_routes.hpp"
 #include "ruk/api/http/people/people_routes.hpp"
 #include "ruk/api/http/public_api/public_routes.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/api/http/spaces/spaces_routes.hpp"
 #include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/base/runtime/timer.hpp"
@@ -66,7 +67,7 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
 
   auto keys = std::make_shared<api::keys::KeysRouteSettings>();
   keys->local_organisation = true;
-  keys->clock = std::move(clock);
+  keys->clock = clock;
   keys->ai.models = finished->config().models;
   keys->ai.provider_for_model = provider_for_model;
   keys->step_up = api::auth::require_step_up;
@@ -105,6 +106,11 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   areas.identity = std::move(identity);
   areas.public_routes = std::move(public_routes);
   areas.keys = std::move(keys);
+  // The Local organisation runs no sandboxes: only the built-in environments, all of them off.
+  auto sandbox = std::make_shared<api::sandbox::SandboxRouteSettings>();
+  sandbox->clock = std::move(clock);
+  sandbox->step_up = api::auth::require_step_up;
+  areas.sandbox = std::move(sandbox);
   parts.routes = api::builders::api_routes(areas);
 
   // The shell's own scheme in each of the forms a web view gives its pages.

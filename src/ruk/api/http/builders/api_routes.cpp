@@ -6,6 +6,7 @@
 #include "ruk/api/http/organisations/organisations_routes.hpp"
 #include "ruk/api/http/people/people_routes.hpp"
 #include "ruk/api/http/public_api/public_routes.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/api/http/spaces/spaces_routes.hpp"
 
 namespace ruk::api::builders {
@@ -29,7 +30,8 @@ RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas) {
 
 RouteRegistry space_routes(RouteRegistry routes, const ApiAreas& areas) {
   // The conversation, participant, notification, presence, agent, package, app, connection, code
-  // run, sandbox and environment routes come first, as their areas land.
+  // run and conversation sandbox routes come first, as their areas land.
+  if (areas.sandbox) routes.add(sandbox::sandbox_environment_routes(areas.sandbox));
   routes.add(spaces::space_routes(areas.spaces));
   routes.add(spaces::space_member_routes(areas.spaces));
   // The search, trash and data export routes join the file routes here.
