@@ -27,8 +27,10 @@ RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas) {
 }
 
 RouteRegistry space_routes(RouteRegistry routes, const ApiAreas& areas) {
-  // The conversation, participant, notification, presence, agent, package, app, connection, code
-  // run, sandbox and environment routes come first, as their areas land.
+  // The conversation, participant and notification routes come first, as their areas land; the
+  // presence routes close the notification group.
+  routes.add(people::presence_routes(areas.people));
+  // The agent, package, app, connection, code run, sandbox and environment routes come here.
   routes.add(spaces::space_routes(areas.spaces));
   routes.add(spaces::space_member_routes(areas.spaces));
   // The entry, folder, search, file, trash and data export routes come here.
