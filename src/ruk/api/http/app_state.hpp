@@ -78,6 +78,8 @@ struct ServerConfig {
   bool conversations_channels_enabled = false;
   bool conversations_asks_enabled = false;
   bool conversations_mirror_enabled = false;
+  // SIGNUP_ENABLED: self-serve sign-up, where the identity provider offers it too.
+  bool signup_enabled = false;
 
   // The server runs as the Local organisation of a desktop app.
   bool local_organisation = false;
