@@ -5,6 +5,7 @@
 #include "ruk/api/http/organisations/organisations_routes.hpp"
 #include "ruk/api/http/people/people_routes.hpp"
 #include "ruk/api/http/public_api/public_routes.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
 #include "ruk/api/http/spaces/spaces_routes.hpp"
 
 namespace ruk::api::builders {
@@ -30,7 +31,8 @@ RouteRegistry space_routes(RouteRegistry routes, const ApiAreas& areas) {
   // The conversation, participant and notification routes come first, as their areas land; the
   // presence routes close the notification group.
   routes.add(people::presence_routes(areas.people));
-  // The agent, package, app, connection, code run, sandbox and environment routes come here.
+  // The agent, package, app, connection, code run and conversation sandbox routes come here.
+  if (areas.sandbox) routes.add(sandbox::sandbox_environment_routes(areas.sandbox));
   routes.add(spaces::space_routes(areas.spaces));
   routes.add(spaces::space_member_routes(areas.spaces));
   // The entry, folder, search, file, trash and data export routes come here.

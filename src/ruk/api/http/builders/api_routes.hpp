@@ -27,6 +27,9 @@ struct SpacesSettings;
 namespace ruk::api::public_api {
 struct PublicSettings;
 }
+namespace ruk::api::sandbox {
+struct SandboxRouteSettings;
+}
 
 namespace ruk::api::builders {
 
@@ -38,6 +41,7 @@ struct ApiAreas {
   std::shared_ptr<const people::PeopleSettings> people;
   std::shared_ptr<const organisations::OrganisationsSettings> organisations;
   std::shared_ptr<const spaces::SpacesSettings> spaces;
+  std::shared_ptr<const sandbox::SandboxRouteSettings> sandbox;
 };
 
 [[nodiscard]] RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas);
