@@ -129,7 +129,10 @@ SpaceResult<SignedUp> sign_up_organisation(const SpaceServices& services, const 
   provider_request.owner = identity::SignUpRequest::Owner{email.email, display_name, locale_word(locale), verified};
   auto created = services.identity->sign_up(provider_request);
   if (!created) return fail(SpaceError::identity(std::move(created).error()));
-  if (!created->owner_subject) return fail(SpaceError::internal("the identity provider answered no owner subject"));
+  if (!created->owner_subject) {
+    (void)services.identity->withdraw_sign_up(*created);
+    return fail(SpaceError::internal("the identity provider answered no owner subject"));
+  }
   organisation.issuer_org_id = created->issuer_org_id;
 
   store::UserRecord owner =
