@@ -15,6 +15,8 @@
 #include "ruk/core/domain/release_gate.hpp"
 #include "ruk/core/domain/store_neighbours.hpp"
 #include "ruk/core/domain/users.hpp"
+#include "ruk/core/identity/sessions.hpp"
+#include "ruk/core/store/organisation_store.hpp"
 #include "ruk/core/store/release_gate_store.hpp"
 #include "ruk/core/store/user_store.hpp"
 #include "ruk/local/local_router.hpp"
@@ -193,6 +195,7 @@ class ManagedPeopleApiTest : public PeopleAdminApiTest {
     auto identity = local_identity_context(state, clock);
     identity->provider = provider_;
     identity->email_available = [] { return true; };
+    identity_ = identity;
     auto settings = std::make_shared<api::people::PeopleSettings>();
     settings->identity = identity;
     settings->services = std::make_shared<const domain::SpaceServices>(std::move(services));
@@ -207,10 +210,53 @@ class ManagedPeopleApiTest : public PeopleAdminApiTest {
                 std::move(body));
   }
 
+  // A bearer session of another person of the organisation.
+  std::string session_of(const std::string& user_id) {
+    auto& stores = org_->services()->core.stores;
+    auto user = stores.user_store->get_user(organisation_id_, user_id).value();
+    auto organisation = stores.organisation_store->get_organisation(organisation_id_).value();
+    auto issued = identity::issue_session(*identity_, *user, *organisation, "password", {}, {}, now());
+    return "Bearer " + issued.value().token;
+  }
+
+  std::shared_ptr<identity::IdentityContext> identity_;
   std::shared_ptr<identity::testing::ScriptedProvider> provider_;
   std::shared_ptr<MailingNeighbours> mail_;
   std::unique_ptr<api::Router> router_;
 };
+
+// An administrator manages people but not owners: every owner-only rule refuses by name, and an
+// administrator who is no member of a space sees no presence there.
+TEST_F(ManagedPeopleApiTest, AnAdministratorCantActOnAnOwner) {
+  add_person("p-ann", store::Role::kAdmin, store::UserStatus::kActive, "s-ann");
+  add_person("p-bo", store::Role::kMember, store::UserStatus::kActive, "s-bo");
+  const std::string admin = session_of("p-ann");
+  const std::string owner = users() + "/" + owner_id_;
+  struct Case {
+    std::string method;
+    std::string target;
+    std::string body;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"PATCH", owner, R"({"role":"admin"})", 403, "only owners can change an owner's role or grant ownership"},
+      {"PATCH", users() + "/p-bo", R"({"role":"owner"})", 403,
+       "only owners can change an owner's role or grant ownership"},
+      {"DELETE", owner, "", 403, "only owners can change an owner's status"},
+      {"POST", owner + "/password-reset", "", 403, "only owners can reset an owner's password"},
+      {"POST", owner + "/mfa-reset", "", 403, "only owners can reset an owner's second factors"},
+      {"GET", presence_of(org_->owner().default_space_id), "", 404, "space not found"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(*router_, admin, origin_, c.method, c.target, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target << ": " << answer.text;
+    if (answer.status == c.status) {
+      EXPECT_EQ(answer.message(), c.message) << c.target;
+    }
+  }
+  auto renamed = call(*router_, admin, origin_, "PATCH", users() + "/p-bo", R"({"display_name":"Bo"})");
+  EXPECT_EQ(renamed.status, 200) << renamed.text;
+}
 
 // A member is renamed, promoted, deactivated (twice, the second time still 204) and reactivated;
 // the changes reach the provider and the user's view.
