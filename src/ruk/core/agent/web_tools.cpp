@@ -13,6 +13,7 @@
 
 #include "ruk/base/unicode_text.hpp"
 #include "ruk/core/agent/page_decoding.hpp"
+#include "ruk/core/agent/tool_input_records.hpp"
 
 namespace ruk::agent {
 
@@ -393,28 +394,22 @@ Result<WebToolResult, FetchError> fetch_page(const WebContext& context, std::str
 WebToolResult failure(ToolOutcome outcome) { return WebToolResult{std::move(outcome), {}}; }
 
 WebToolResult run_search(const WebContext& context, const bj::value& input, std::stop_token stop) {
-  auto fields = tool_input_fields(input, {"query", "count", "freshness"});
+  auto fields = read_strict_input(input, inputs::kWebSearch);
   if (!fields) return failure(tool_input_error(fields.error()));
-  auto query = input_string(*fields, "query");
-  if (!query) return failure(tool_input_error(query.error()));
-  auto count = input_optional_unsigned(*fields, "count", UINT32_MAX);
-  if (!count) return failure(tool_input_error(count.error()));
-  auto freshness_text = input_optional_string(*fields, "freshness");
-  if (!freshness_text) return failure(tool_input_error(freshness_text.error()));
+  const std::string query(fields->at("query").get_string());
+  std::optional<std::uint64_t> count;
+  if (const auto* n = fields->if_contains("count")) count = n->to_number<std::uint64_t>();
   std::optional<Freshness> freshness;
-  if (*freshness_text) {
-    const std::string& f = **freshness_text;
-    if (f == "day") freshness = Freshness::kDay;
-    else if (f == "week") freshness = Freshness::kWeek;
-    else if (f == "month") freshness = Freshness::kMonth;
-    else if (f == "year") freshness = Freshness::kYear;
-    else return failure(tool_input_error(fmt::format("unknown variant `{}`, expected one of `day`, `week`, `month`, `year`", f)));
+  if (const auto* f = fields->if_contains("freshness")) {
+    const std::string_view name = f->get_string();
+    freshness = name == "day" ? Freshness::kDay : name == "week" ? Freshness::kWeek
+              : name == "month" ? Freshness::kMonth : Freshness::kYear;
   }
 
   if (!context.web || !context.web->search) return failure(unknown_tool("web_search"));
-  const std::string trimmed(trim_unicode_whitespace(*query));
+  const std::string trimmed(trim_unicode_whitespace(query));
   if (trimmed.empty()) return failure(tool_error_result("invalid_input", "query is empty"));
-  std::uint32_t n = static_cast<std::uint32_t>(count->value_or(10));
+  std::uint32_t n = static_cast<std::uint32_t>(count.value_or(10));
   n = std::clamp<std::uint32_t>(n, 1, 20);
 
   auto results = context.web->search->search(WebSearchRequest{trimmed, n, context.locale, freshness}, stop);
@@ -436,19 +431,18 @@ WebToolResult run_search(const WebContext& context, const bj::value& input, std:
 }
 
 WebToolResult run_fetch(const WebContext& context, const bj::value& input, std::stop_token stop) {
-  auto fields = tool_input_fields(input, {"url"});
+  auto fields = read_strict_input(input, inputs::kFetch);
   if (!fields) return failure(tool_input_error(fields.error()));
-  auto url = input_string(*fields, "url");
-  if (!url) return failure(tool_input_error(url.error()));
+  const std::string url(fields->at("url").get_string());
   if (!context.web) return failure(unknown_tool("web_fetch"));
-  const auto key = address_key(*url);
+  const auto key = address_key(url);
   if (!key || !context.known_addresses || !context.known_addresses->contains(*key)) {
     return failure(tool_error_result(
         "unknown_address",
         "web_fetch reads only addresses that appear in this conversation: in a message, a file, a search result or a "
         "page already read. Search for the page, or ask the person for its address."));
   }
-  auto fetched = fetch_page(context, *url, std::move(stop));
+  auto fetched = fetch_page(context, url, std::move(stop));
   if (!fetched) return failure(tool_error_result(fetched.error().code(), fetched.error().message()));
   return std::move(*fetched);
 }
