@@ -7,6 +7,7 @@
 #include "ruk/api/http/cookies.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/router.hpp"
+#include "ruk/api/openapi/responses.hpp"
 
 namespace {
 
@@ -18,18 +19,22 @@ std::shared_ptr<Router> bench_router() {
   config->app_origin = "https://app.example";
   state->core.config = config;
   RouteRegistry registry;
-  RouteGroup group;
   // A realistic spread of templates so that matching is not trivially short.
+  auto route = [](std::string path, std::string body) {
+    return declare("GET", std::move(path))
+        .id("benchOperation")
+        .tag("bench")
+        .summary("A route of the benchmark.")
+        .responses({openapi::standard_503(), openapi::json_answer(200, "The thing", "Thing"), openapi::standard_500()})
+        .handled_by([body](const AppState&, Request&) -> ruk::Result<Response, ApiError> {
+          return Response::json(200, body);
+        });
+  };
   for (const char* area : {"files", "folders", "conversations", "channels", "share-links", "collections", "runs", "apps"}) {
     std::string base = std::string("/v1/organisations/{organisation_id}/spaces/{space_id}/") + area;
-    group.push_back({{"GET", base, "list", "", {}, {}, std::nullopt},
-                     [](const AppState&, Request&) -> ruk::Result<Response, ApiError> { return Response::json(200, "{}"); }});
-    group.push_back({{"GET", base + "/{id}", "get", "", {}, {}, std::nullopt},
-                     [](const AppState&, Request&) -> ruk::Result<Response, ApiError> {
-                       return Response::json(200, R"({"id":"01890a5d-ac96-774b-bcce-b302099a8057","name":"x"})");
-                     }});
+    registry.add(route(base, "{}"));
+    registry.add(route(base + "/{id}", R"({"id":"01890a5d-ac96-774b-bcce-b302099a8057","name":"x"})"));
   }
-  registry.add(std::move(group));
   RouterSettings settings;
   settings.app_origin = "https://app.example";
   settings.web_view_origins = web_view_origins("ruk");

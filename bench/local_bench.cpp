@@ -1,5 +1,6 @@
 // The Local organisation's start and its bridge: the time from nothing to the first answer, on an
-// empty and on a populated data directory, and one read request's round trip through the bridge.
+// empty and on a populated data directory, and read requests' round trips through the bridge (a
+// small read, the caller's own view, and a page of 100 spaces).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -129,14 +130,16 @@ void BM_ColdStartPopulated(benchmark::State& bench) {
 }
 BENCHMARK(BM_ColdStartPopulated)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A read route that authenticates the owner's session and answers from the handler.
-void BM_BridgeRoundTrip(benchmark::State& bench) {
+// Round trips of one read request through the bridge, with their p50 and p99 in microseconds.
+// `prepare` fills the organisation and answers the path to read.
+template <class Prepare>
+void bridge_round_trips(benchmark::State& bench, Prepare prepare) {
   const auto dir = fresh_dir();
   {
     auto state = shell_state(dir);
     auto started = state->ensure_local_started();
     if (!started) std::abort();
-    const std::string path = "/v1/organisations/" + (*started)->owner().organisation_id + "/ai-settings";
+    const std::string path = prepare(**started);
     shell::LocalBridge bridge(*state);
     auto sink = std::make_shared<AwaitedSink>();
     std::vector<double> micros;
@@ -154,7 +157,41 @@ void BM_BridgeRoundTrip(benchmark::State& bench) {
   }
   std::filesystem::remove_all(dir);
 }
+
+// A read route that authenticates the owner's session and answers from the handler.
+void BM_BridgeRoundTrip(benchmark::State& bench) {
+  bridge_round_trips(bench, [](local::LocalOrganisation& organisation) {
+    return "/v1/organisations/" + organisation.owner().organisation_id + "/ai-settings";
+  });
+}
 BENCHMARK(BM_BridgeRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The caller's own view: the person, the organisation, sign-in and features.
+void BM_GetMe(benchmark::State& bench) {
+  bridge_round_trips(bench, [](local::LocalOrganisation&) { return std::string("/v1/me"); });
+}
+BENCHMARK(BM_GetMe)->Unit(benchmark::kMicrosecond);
+
+// The first page of an organisation with 100 spaces besides its default one.
+void BM_ListSpaces(benchmark::State& bench) {
+  bridge_round_trips(bench, [](local::LocalOrganisation& organisation) {
+    const std::string spaces = "/v1/organisations/" + organisation.owner().organisation_id + "/spaces";
+    const std::string authorization = organisation.cached_session().authorization;
+    for (int i = 0; i < 100; ++i) {
+      api::Request request;
+      request.method = "POST";
+      request.target = spaces;
+      request.headers.add("authorization", authorization);
+      request.headers.add("origin", "ruk://localhost");
+      request.headers.add("content-type", "application/json");
+      request.body = api::Body(R"({"name":"Space )" + std::to_string(i) + R"("})");
+      if (organisation.router().handle(std::move(request)).status != 201) std::abort();
+    }
+    return spaces + "?limit=100";
+  });
+}
+BENCHMARK(BM_ListSpaces)->Unit(benchmark::kMicrosecond);
+
 
 // The same read request straight into the router, for the share of the round trip the bridge adds.
 void BM_RouterDirect(benchmark::State& bench) {

@@ -13,3 +13,4 @@ endif()
 if(RUK_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+

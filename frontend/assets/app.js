@@ -3,8 +3,9 @@
 import { inApp, invoke } from "./bridge.js";
 import status from "./pages/status.js";
 import settings from "./pages/settings.js";
+import spaces from "./pages/spaces.js";
 
-const pages = [status, settings];
+const pages = [status, spaces, settings];
 
 const UPDATE_CHECK_EVERY_MS = 86_400_000;
 

@@ -64,6 +64,29 @@ TEST_F(RukCommand, TheBridgesRulesApply) {
   EXPECT_NE(not_api.err.find(R"(ruk: "/v1" is not an API path)"), std::string::npos) << not_api.err;
 }
 
+// The caller's own view names the organisation; a space created with a body from a file is
+// listed beside the default one.
+TEST_F(RukCommand, SpacesAreCreatedAndListedFromTheCommandLine) {
+  auto me = ruk("request GET /v1/me");
+  ASSERT_EQ(me.exit_code, 0) << me.err;
+  EXPECT_NE(me.err.find(R"("status":200)"), std::string::npos) << me.err;
+  const auto marker = me.out.find(R"("organisation":{"id":")");
+  ASSERT_NE(marker, std::string::npos) << me.out;
+  const auto start = marker + std::string(R"("organisation":{"id":")").size();
+  const std::string spaces = "/v1/organisations/" + me.out.substr(start, me.out.find('"', start) - start) + "/spaces";
+  {
+    std::ofstream body(dir_.path() / "space.json");
+    body << R"({"name":"Research"})";
+  }
+  auto created = ruk("request POST " + spaces + " -H 'content-type: application/json' --data-binary @'" +
+                     (dir_.path() / "space.json").string() + "'");
+  ASSERT_EQ(created.exit_code, 0) << created.err;
+  EXPECT_NE(created.err.find(R"("status":201)"), std::string::npos) << created.err << created.out;
+  auto listed = ruk("request GET " + spaces);
+  EXPECT_NE(listed.out.find(R"("name":"General")"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find(R"("name":"Research")"), std::string::npos) << listed.out;
+}
+
 TEST_F(RukCommand, BadArgumentsPrintTheUsageAndSendNothing) {
   for (std::string arguments : {"request GET", "request GET /v1/x --data-binary", "request GET /v1/x -X",
                                 "request GET /v1/x -H no-colon"}) {

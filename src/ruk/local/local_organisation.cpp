@@ -20,6 +20,10 @@
 #include "ruk/core/vault/vault.hpp"
 #include "ruk/local/deletion_sweeper.hpp"
 #include "ruk/local/job_kinds.hpp"
+#include "ruk/core/files/purge.hpp"
+#include "ruk/core/images/image_reclaim.hpp"
+#include "ruk/local/local_event_handler.hpp"
+#include "ruk/local/local_files.hpp"
 #include "ruk/local/local_router.hpp"
 #include "ruk/local/local_stores.hpp"
 #include "ruk/local/model_client_slot.hpp"
@@ -108,6 +112,8 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   state.core.token_cipher = keys->system_cipher;
   state.core.files.blobs = blobs;
   state.core.live = std::make_shared<events::LiveEventBus>();
+  auto file_service = local_file_service(state, options.clock);
+  state.core.file_service = file_service;
   state.release_gate = std::make_shared<domain::ReleaseGate>(
       domain::ConversationFeatureSettings{config->conversations_people_enabled, config->conversations_channels_enabled,
                                           config->conversations_asks_enabled, config->conversations_mirror_enabled},
@@ -150,10 +156,22 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
       std::make_shared<agent::StoreTurnEnvironment>(std::move(turn_options)));
   services.agent = turns;
   services.conversation_queue = turns;
+  services.trash = files::trash_purging(file_service);
   if (search_dir)
     services.extraction = std::make_shared<LocalTextExtraction>(stores.bundle, blobs, options.neighbours.text_extractor);
   jobs::WorkerSettings worker;
   worker.handlers = local_job_handlers(services);
+  // Retired logos and avatars are removed once due and unused.
+  images::ImageServices image_services;
+  image_services.blobs = blobs;
+  image_services.jobs = queue;
+  image_services.local_organisation = config->local_organisation;
+  image_services.clock = options.clock;
+  for (auto kind : {images::ImageKind::kLogo, images::ImageKind::kAvatar}) {
+    (void)jobs::register_job_handler(worker.handlers,
+                                     kind == images::ImageKind::kLogo ? "images.reclaim" : "images.reclaim_avatar",
+                                     std::make_shared<images::ImageReclaimHandler>(kind, stores.bundle, image_services));
+  }
   for (const auto& [kind, handler] : worker.handlers) (void)transport->advertise_kind(kind);
   worker.store = stores.bundle.job_store;
   worker.transport = transport;
@@ -161,9 +179,11 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   organisation->background_.emplace_back([worker = std::move(worker), stop]() mutable {
     (void)jobs::job_worker_loop(std::move(worker), stop);
   });
+  std::shared_ptr<relay::FileScanHandler> event_handler = options.neighbours.events;
+  if (!event_handler) event_handler = std::make_shared<LocalEventHandler>(file_service, state.core.live, std::nullopt);
   auto relay_outbox = [&](std::shared_ptr<store::OutboxStore> outbox) {
     organisation->background_.emplace_back(
-        [relay = std::make_shared<relay::EventRelay>(relay_over(std::move(outbox), options.neighbours.events)), stop] {
+        [relay = std::make_shared<relay::EventRelay>(relay_over(std::move(outbox), event_handler)), stop] {
           relay->run(stop);
         });
   };

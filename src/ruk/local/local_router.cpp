@@ -5,14 +5,23 @@
 #include "ruk/api/http/api_router.hpp"
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/auth/step_up_guard.hpp"
+#include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/cors.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/organisations/organisations_routes.hpp"
+#include "ruk/api/http/people/people_routes.hpp"
+#include "ruk/api/http/public_api/public_routes.hpp"
+#include "ruk/api/http/sandbox/sandbox_routes.hpp"
+#include "ruk/api/http/spaces/spaces_routes.hpp"
+#include "ruk/base/runtime/elastic_pool.hpp"
+#include "ruk/base/runtime/timer.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
 #include "ruk/core/store/records/ai_settings_record.hpp"
 #include "ruk/local/server_config.hpp"
+#include "ruk/local/space_services.hpp"
 
 namespace ruk::local {
 
@@ -53,18 +62,56 @@ std::shared_ptr<identity::IdentityContext> local_identity_context(const api::App
 LocalServer build_local_server(api::AppState state, std::shared_ptr<const identity::IdentityContext> identity) {
   api::ApiRouterParts parts;
   std::shared_ptr<const Clock> clock = identity->clock;
-  api::auth::install_identity(state, parts.routes, std::move(identity));
+  api::auth::install_identity(state, identity);
   auto finished = std::make_shared<const api::AppState>(std::move(state));
 
   auto keys = std::make_shared<api::keys::KeysRouteSettings>();
   keys->local_organisation = true;
-  keys->clock = std::move(clock);
+  keys->clock = clock;
   keys->ai.models = finished->config().models;
   keys->ai.provider_for_model = provider_for_model;
   keys->step_up = api::auth::require_step_up;
   keys->import_spaces = [](const std::string&) -> store::StoreResult<std::set<std::string>> { return {}; };
   keys->actor_work = api::keys::job_queue_actor_work;
-  api::keys::install_keys_area(parts.routes, parts.hooks, finished, std::move(keys));
+  api::keys::install_keys_area(parts.hooks, finished);
+
+  auto space_services =
+      std::make_shared<const domain::SpaceServices>(local_space_services(*finished, identity->clock));
+
+  auto public_routes = std::make_shared<api::public_api::PublicSettings>();
+  public_routes->identity = identity;
+  public_routes->services = space_services;
+  public_routes->probes = std::make_shared<ElasticPool>("ruk-probe");
+
+  auto organisations = std::make_shared<api::organisations::OrganisationsSettings>();
+  organisations->services = space_services;
+  organisations->identity = identity;
+
+  auto spaces = std::make_shared<api::spaces::SpacesSettings>();
+  spaces->services = space_services;
+  spaces->timers = std::make_shared<TimerQueue>();
+
+  auto people = std::make_shared<api::people::PeopleSettings>();
+  people->identity = identity;
+  people->services = space_services;
+  people->images = organisations;
+  people->features.conversations_channels = finished->config().conversations_channels_enabled;
+  people->features.conversations_asks = finished->config().conversations_asks_enabled;
+  people->features.conversations_mirror = finished->config().conversations_mirror_enabled;
+
+  api::builders::ApiAreas areas;
+  areas.people = std::move(people);
+  areas.organisations = std::move(organisations);
+  areas.spaces = std::move(spaces);
+  areas.identity = std::move(identity);
+  areas.public_routes = std::move(public_routes);
+  areas.keys = std::move(keys);
+  // The Local organisation runs no sandboxes: only the built-in environments, all of them off.
+  auto sandbox = std::make_shared<api::sandbox::SandboxRouteSettings>();
+  sandbox->clock = std::move(clock);
+  sandbox->step_up = api::auth::require_step_up;
+  areas.sandbox = std::move(sandbox);
+  parts.routes = api::builders::api_routes(areas);
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

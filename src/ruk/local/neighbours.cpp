@@ -14,16 +14,10 @@ class NoTextExtractor final : public TextExtractor {
   std::optional<std::string> extract_text(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
-class NoEventConsumer final : public relay::FileScanHandler {
- public:
-  Result<void, relay::HandlerError> handle_scan_result(const store::OutboxEvent&) override { return {}; }
-};
-
 }  // namespace
 
 Neighbours neighbours_not_yet_built() {
-  return {std::make_shared<NoBackfill>(), nullptr, std::make_shared<NoTextExtractor>(),
-          std::make_shared<NoEventConsumer>()};
+  return {std::make_shared<NoBackfill>(), nullptr, std::make_shared<NoTextExtractor>(), nullptr};
 }
 
 }  // namespace ruk::local

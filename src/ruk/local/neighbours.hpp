@@ -50,12 +50,13 @@ struct Neighbours {
   // None: the domain of spaces carries the deletion work out (the stand-in tests replace it).
   std::shared_ptr<SpaceDeletion> space_deletion;
   std::shared_ptr<TextExtractor> text_extractor;
-  // Receives every relayed event (file scans, search upkeep, live hints).
+  // Receives every relayed event; none: the Local organisation's own event handler (file scans,
+  // search upkeep, live hints).
   std::shared_ptr<relay::FileScanHandler> events;
 };
 
-// Stand-ins: nothing to backfill, the domain's deletion work, no supported document type, and no
-// consumer of relayed events yet (each is accepted).
+// Stand-ins: nothing to backfill, the domain's deletion work, no supported document type; relayed
+// events go to the organisation's own event handler.
 [[nodiscard]] Neighbours neighbours_not_yet_built();
 
 }  // namespace ruk::local

@@ -40,15 +40,41 @@ TEST(ApiError, RetryAfterFollowsTheUnavailableCode) {
   auto odd = new_api_error(400, "unavailable", "x");
   EXPECT_EQ(error_body_response(odd).headers.get("retry-after"), "2");
   EXPECT_FALSE(error_body_response(new_api_error(503, "assistant_unavailable", "x")).headers.contains("retry-after"));
-  auto declared = declared_error_response(odd, "op", {400});
+  auto declared = declared_error_response(odd, {400});
   EXPECT_EQ(declared.status, 503);
   EXPECT_EQ(declared.headers.get("retry-after"), "2");
-  EXPECT_FALSE(declared_error_response(new_api_error(503, "assistant_unavailable", "x"), "op", {503})
+  EXPECT_FALSE(declared_error_response(new_api_error(503, "assistant_unavailable", "x"), {503})
                    .headers.contains("retry-after"));
 }
 
+// An undeclared status is answered 500 with the error's own body; the request readers' refusals
+// keep their status whatever the operation declares.
+TEST(ApiError, DeclaredStatusesChooseTheAnswer) {
+  struct Case {
+    ApiError error;
+    std::vector<std::uint16_t> declared;
+    std::uint16_t status;
+  } cases[] = {
+      {new_api_error(404, "not_found", "organisation not found"), {401, 403, 422}, 500},
+      {new_api_error(404, "not_found", "organisation not found"), {401, 404}, 404},
+      {new_api_error(503, "identity_unavailable", "x"), {401}, 500},
+      {new_api_error(503, "identity_unavailable", "x"), {503}, 503},
+      {new_api_error(400, "invalid_query", "x"), {401, 422}, 400},
+      {new_api_error(415, "invalid_body", "x"), {}, 415},
+      {new_api_error(401, "unauthenticated", "a valid session is required"), {}, 401},
+      {new_api_error(403, "insufficient_scope", "x"), {404}, 403},
+      {new_api_error(403, "forbidden", "x"), {404}, 500},
+  };
+  for (const auto& c : cases) {
+    auto response = declared_error_response(c.error, c.declared);
+    EXPECT_EQ(response.status, c.status) << c.error.code;
+    EXPECT_EQ(testing::body_json(response).at("error").at("code").as_string(), c.error.code);
+    EXPECT_FALSE(response.headers.contains("retry-after"));
+  }
+}
+
 TEST(ApiError, DeclaredRenderingWritesDetailMembersInKeyOrder) {
-  auto response = declared_error_response(out_of_range_error("limit", 1, 100), "listThings", {422});
+  auto response = declared_error_response(out_of_range_error("limit", 1, 100), {422});
   EXPECT_EQ(testing::body_text(response),
             R"({"error":{"code":"validation_failed","details":{"max":100,"min":1},"field":"limit","message":"limit must be between 1 and 100","reason":"out_of_range"}})");
 }

@@ -90,12 +90,12 @@ TEST(JsonBody, OverTheLimitIs413) {
 TEST(JsonBody, ThroughTheRouterNeverReachesTheHandler) {
   bool reached = false;
   RouteRegistry registry;
-  registry.add({testing::route("POST", "/v1/things", [&](const AppState&, Request& r) -> Result<Response, ApiError> {
+  registry.add(testing::route("POST", "/v1/things", [&](const AppState&, Request& r) -> Result<Response, ApiError> {
     auto body = json_body<Participants>(r);
     if (!body) return fail(body.error());
     reached = true;
     return Response::empty(204);
-  })});
+  }));
   Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, {});
   auto response = router.handle(make_request("POST", "/v1/things",
                                              {{"authorization", "Bearer t"}, {"content-type", "application/json"}}, "{oops"));

@@ -80,7 +80,7 @@ TEST(Fuzz, ParsersNeverCrashAndAnswerWithTheirErrors) {
 TEST(Fuzz, RandomPathsThroughTheRouter) {
   TextSource source(7);
   RouteRegistry registry;
-  registry.add({testing::route("GET", "/v1/organisations/{organisation_id}/spaces", testing::echo_path_handler())});
+  registry.add(testing::route("GET", "/v1/organisations/{organisation_id}/spaces", testing::echo_path_handler()));
   Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, {});
   for (int i = 0; i < 2000; ++i) {
     std::string path = "/v1/" + source.next(40);

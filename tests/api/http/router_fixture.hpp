@@ -9,6 +9,7 @@
 
 #include "ruk/api/http/app_state.hpp"
 #include "ruk/api/http/router.hpp"
+#include "ruk/api/openapi/responses.hpp"
 
 namespace ruk::api::testing {
 
@@ -29,9 +30,19 @@ inline Request make_request(std::string method, std::string target, Headers head
   return r;
 }
 
+// A route whose operation declares `errors` (by default the client-error statuses tests answer
+// with), beside the standard 500 and 503.
 inline Route route(std::string method, std::string path, Handler handler, std::vector<std::uint16_t> errors = {}) {
-  return Route{RouteMeta{std::move(method), std::move(path), "testOperation", "", {}, std::move(errors), std::nullopt},
-               std::move(handler)};
+  if (errors.empty()) errors = {400, 401, 403, 404, 405, 409, 410, 412, 413, 415, 422, 429};
+  openapi::ResponseList list{openapi::standard_503(), openapi::bare_answer(200, "Done")};
+  for (auto status : errors) list.push_back(openapi::error_answer(status, "an error"));
+  list.push_back(openapi::standard_500());
+  return declare(std::move(method), std::move(path))
+      .id("testOperation")
+      .tag("test")
+      .summary("A route of a test.")
+      .responses(list)
+      .handled_by(std::move(handler));
 }
 
 inline Handler echo_path_handler() {

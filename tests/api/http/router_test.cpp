@@ -26,9 +26,9 @@ class FakePlatform final : public HttpService {
 
 std::shared_ptr<Router> make_router(RouterHooks hooks = {}) {
   RouteRegistry registry;
-  registry.add({
-      route("GET", kSpaces, testing::echo_path_handler()),
-      route("POST", kSpaces, testing::echo_path_handler()),
+  registry.add(std::vector<RouteGroup>{
+      RouteGroup({route("GET", kSpaces, testing::echo_path_handler()),
+      route("POST", kSpaces, testing::echo_path_handler())}),
       route("GET", kFiles, testing::echo_path_handler()),
       route("GET", "/v1/conflict",
             [](const AppState&, Request&) -> Result<Response, ApiError> {
@@ -93,10 +93,10 @@ TEST(Router, ParameterNamedLikeAnOldWordIsNotRewritten) {
   EXPECT_FALSE(response.headers.contains("deprecation"));
 }
 
-TEST(Router, UndeclaredConflictKeepsItsStatus) {
+TEST(Router, UndeclaredStatusIsAnswered500KeepingTheBody) {
   auto router = make_router();
   auto response = router->handle(make_request("GET", "/v1/conflict"));
-  EXPECT_EQ(response.status, 409);
+  EXPECT_EQ(response.status, 500);
   EXPECT_EQ(body_text(response), R"({"error":{"code":"conflict","message":"space already exists"}})");
 }
 
@@ -121,10 +121,10 @@ TEST(Router, StagesRunInTheirFixedOrder) {
   hooks.api_key_auth = marker("api-key");
   hooks.via_space_scope = marker("via-space");
   RouteRegistry registry;
-  registry.add({route("POST", kSpaces, [&](const AppState&, Request& r) -> Result<Response, ApiError> {
+  registry.add(route("POST", kSpaces, [&](const AppState&, Request& r) -> Result<Response, ApiError> {
     seen.push_back("handler:" + std::string(r.headers.get("ruk-organisation").value_or("")));
     return Response::empty(204);
-  })});
+  }));
   Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, std::move(hooks));
 
   EXPECT_EQ(router.handle(make_request("POST", "/v1/organisations/o1/workspaces", {{"authorization", "Bearer t"}})).status, 204);
@@ -146,10 +146,10 @@ TEST(Router, StagesRunInTheirFixedOrder) {
 TEST(Router, PathParametersArePercentDecoded) {
   std::string seen;
   RouteRegistry registry;
-  registry.add({route("GET", "/v1/files/{name}", [&](const AppState&, Request& r) -> Result<Response, ApiError> {
+  registry.add(route("GET", "/v1/files/{name}", [&](const AppState&, Request& r) -> Result<Response, ApiError> {
     seen = std::string(*r.path_param("name"));
     return Response::empty(204);
-  })});
+  }));
   Router router(testing::test_state(), std::move(registry), {"https://app.example", {}, {}}, {});
   EXPECT_EQ(router.handle(make_request("GET", "/v1/files/a%20b%2Fc")).status, 204);
   EXPECT_EQ(seen, "a b/c");

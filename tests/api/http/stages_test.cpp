@@ -193,8 +193,8 @@ TEST(StreamingBody, ChunksFromAnotherThreadGzippedOnTheWay) {
 
 TEST(Compression, RefusedEncodingsThroughTheRouter) {
   RouteRegistry registry;
-  registry.add({testing::route("POST", "/v1/x", testing::echo_path_handler()),
-                testing::route("GET", "/v1/x", testing::echo_path_handler())});
+  registry.add(RouteGroup({testing::route("POST", "/v1/x", testing::echo_path_handler()),
+                           testing::route("GET", "/v1/x", testing::echo_path_handler())}));
   RouterSettings settings;
   settings.app_origin = "https://app.example";
   Router router(testing::test_state(), std::move(registry), settings, {});

@@ -117,6 +117,27 @@ TEST_P(People, DeactivationNeedsAStepUpAndEndsSessions) {
   EXPECT_EQ(event_types(), (std::vector<std::string>{"user.deactivated", "user.reactivated"}));
 }
 
+// Guards that no session outlives a deactivation: deactivating again writes nothing and asks for
+// no step-up, but still ends a session the person holds.
+TEST_P(People, DeactivatingAgainStillEndsSessions) {
+  make_user("o1", "u-gone", Role::kMember, UserStatus::kDeactivated);
+  store::SessionRecord session;
+  session.auth_method = "local";
+  session.token_hash = "h2";
+  session.organisation_id = "o1";
+  session.user_id = "u-gone";
+  session.created_at = now();
+  session.expires_at = now().plus(std::chrono::hours(1));
+  ASSERT_TRUE(services_.stores.session_store->create_session(session));
+  auto unconfirmed = caller_of(admin_);
+  unconfirmed.step_up = [] { return Result<void, Refusal>(fail(Refusal{403, "step_up_required", "confirm", {}})); };
+  const auto before = stored("u-gone");
+  ASSERT_TRUE(change_user_as_admin(services_, unconfirmed, "o1", "u-gone", {.status = UserStatus::kDeactivated}));
+  EXPECT_FALSE(services_.stores.session_store->get_session("h2").value());
+  EXPECT_EQ(stored("u-gone"), before);
+  EXPECT_TRUE(event_types().empty());
+}
+
 TEST_P(People, ScimKeepsNamesAndStatusesButNotRoles) {
   neighbours_->scim["u-member"] = ScimState{};
   EXPECT_EQ(code_of(change(owner_, "u-member", {.display_name = "New"}).error()), "managed_by_scim");

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "scripted_provider.hpp"
 
 #include <boost/json.hpp>
@@ -246,7 +248,10 @@ IdResult<MfaStatus> ScriptedProvider::mfa_status(const std::string& subject) {
   RUK_SCRIPTED_FAILURE("mfa_status");
   auto it = people.find(subject);
   if (it == people.end()) return fail(IdentityError::of(IdentityError::Kind::kNotFound));
-  return MfaStatus{it->second.passkeys, it->second.password.has_value(), it->second.totp_enrolled};
+  // A scripted passkey's name is its id too.
+  std::vector<RegisteredPasskey> passkeys;
+  for (const auto& name : it->second.passkeys) passkeys.push_back({name, name});
+  return MfaStatus{std::move(passkeys), it->second.password.has_value(), it->second.totp_enrolled};
 }
 IdResult<TotpRegistration> ScriptedProvider::start_totp_registration(const std::string& subject) {
   RUK_SCRIPTED_FAILURE("start_totp_registration");
@@ -264,8 +269,10 @@ IdStatus ScriptedProvider::verify_totp_registration(const std::string& subject, 
   people[subject].totp_enrolled = true;
   return {};
 }
-IdStatus ScriptedProvider::remove_totp(const std::string&) {
+IdStatus ScriptedProvider::remove_totp(const std::string& subject) {
   RUK_SCRIPTED_FAILURE("remove_totp");
+  if (!people[subject].totp_enrolled) return fail(IdentityError::of(IdentityError::Kind::kNotFound));
+  people[subject].totp_enrolled = false;
   return {};
 }
 IdResult<PasskeyRegistrationStart> ScriptedProvider::start_passkey_registration(const std::string&,
@@ -280,8 +287,12 @@ IdStatus ScriptedProvider::finish_passkey_registration(const std::string& subjec
   people[subject].passkeys.push_back(name);
   return {};
 }
-IdStatus ScriptedProvider::remove_passkey(const std::string&, const std::string&) {
+IdStatus ScriptedProvider::remove_passkey(const std::string& subject, const std::string& passkey_id) {
   RUK_SCRIPTED_FAILURE("remove_passkey");
+  auto& passkeys = people[subject].passkeys;
+  auto it = std::find(passkeys.begin(), passkeys.end(), passkey_id);
+  if (it == passkeys.end()) return fail(IdentityError::of(IdentityError::Kind::kNotFound));
+  passkeys.erase(it);
   return {};
 }
 IdResult<std::string> ScriptedProvider::sync_events(const std::string&) {

@@ -205,10 +205,11 @@ TEST_F(JobWorkerTest, ShutdownDrainsThenStopsAndAbandonsStubbornJobs) {
   // A hang detector, not a speed check: a loaded machine may be slow, but never by this much.
   EXPECT_LT(took, settings.drain_time + settings.grace_time + settings.finishing_wait + 10s);
   EXPECT_TRUE(result_);
-  // Both were stopped with the reason shutdown: their attempts are given back.
-  EXPECT_EQ(stored(p).status, JobStatus::kQueued);
+  // Both were stopped with the reason shutdown: their attempts are given back. The worker's waits
+  // are bounded, so on a loaded machine the last of these writes may land just after it returns.
+  EXPECT_TRUE(wait_status(p, JobStatus::kQueued));
   EXPECT_EQ(stored(p).attempts, 0);
-  EXPECT_EQ(stored(s).status, JobStatus::kQueued);
+  EXPECT_TRUE(wait_status(s, JobStatus::kQueued));
   EXPECT_EQ(stored(s).attempts, 0);
   stubborn_release->set_value();
 }

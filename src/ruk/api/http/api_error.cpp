@@ -116,16 +116,16 @@ Response api_error_into_response(std::uint16_t status, const ErrorDetail& detail
   return Response::json(status, error_body_value_json(detail));
 }
 
-Response declared_error_response(const ApiError& error, std::string_view operation_id,
-                                 const std::vector<std::uint16_t>& declared_statuses) {
+bool is_reader_refusal(const ApiError& error) {
+  return error.code == "unauthenticated" || error.code == "insufficient_scope" || error.code == "invalid_body" ||
+         error.code == "invalid_query";
+}
+
+Response declared_error_response(const ApiError& error, const std::vector<std::uint16_t>& declared_statuses) {
   if (error.is_transient()) return with_retry_after(api_error_into_response(503, error_detail(error)));
-  // An undeclared status is a gap in the operation's documentation, not a reason to tell the
-  // client something else happened: the error keeps its own status (a conflict stays a 409).
-  if (!declared_statuses.empty() && error.status != 500 &&
-      std::find(declared_statuses.begin(), declared_statuses.end(), error.status) == declared_statuses.end()) {
-    spdlog::warn("operation {} answered status {} ({}), which it does not declare", operation_id, error.status, error.code);
-  }
-  return api_error_into_response(error.status, error_detail(error));
+  const bool declared =
+      std::find(declared_statuses.begin(), declared_statuses.end(), error.status) != declared_statuses.end();
+  return api_error_into_response(declared || is_reader_refusal(error) ? error.status : 500, error_detail(error));
 }
 
 std::vector<std::pair<std::string, std::string>> error_extra_headers(const ApiError& error) {

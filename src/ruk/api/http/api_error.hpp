@@ -70,10 +70,13 @@ struct ErrorDetail {
 [[nodiscard]] Response error_body_response(const ApiError& error);
 // The response of an error through an operation's declared responses.
 [[nodiscard]] Response api_error_into_response(std::uint16_t status, const ErrorDetail& detail);
+// Whether the error is a refusal of the request readers (the caller's credentials, the body, the
+// query): such an error keeps its status whatever the operation declares.
+[[nodiscard]] bool is_reader_refusal(const ApiError& error);
 // How a handler's error becomes the operation's response: a transient error becomes the 503
-// response with Retry-After; every other error keeps its own status and body.
-[[nodiscard]] Response declared_error_response(const ApiError& error, std::string_view operation_id,
-                                               const std::vector<std::uint16_t>& declared_statuses);
+// response with Retry-After; an error whose status the operation declares, or a reader's
+// refusal, keeps its status; any other error is answered 500 with its own code and message.
+[[nodiscard]] Response declared_error_response(const ApiError& error, const std::vector<std::uint16_t>& declared_statuses);
 
 // Sets Retry-After to the transient errors' "2".
 [[nodiscard]] Response with_retry_after(Response response);

@@ -26,6 +26,9 @@ class BlobStore;
 namespace ruk::domain {
 class ReleaseGate;
 }
+namespace ruk::files {
+struct FileService;
+}
 namespace ruk::events {
 class LiveEventBus;
 }
@@ -130,6 +133,8 @@ struct CoreState {
   // Seals the short self-contained tokens the server hands out, under the installation key.
   std::shared_ptr<const vault::AesGcmKey> token_cipher;
   FileStorage files;
+  // The file operations of the organisation's spaces, with the uploads running per caller.
+  std::shared_ptr<files::FileService> file_service;
   // Live hints to the clients that follow a space or a person; none: nothing is published.
   std::shared_ptr<events::LiveEventBus> live;
 };

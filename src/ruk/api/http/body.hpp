@@ -3,6 +3,7 @@
 // A Body is moved, not shared; a stream is read by one consumer at a time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,6 +21,13 @@ class BodyStream {
  public:
   virtual ~BodyStream() = default;
   [[nodiscard]] virtual Result<std::optional<std::string>, std::string> next() = 0;
+  // As next(), giving up once `wait` has passed without a chunk: none then, and the stream stays
+  // readable (uploads refuse a client that pauses too long). Streams that cannot time a wait
+  // answer as next() does.
+  [[nodiscard]] virtual std::optional<Result<std::optional<std::string>, std::string>> next_for(
+      std::chrono::nanoseconds /*wait*/) {
+    return next();
+  }
 };
 
 enum class BodyReadFailure { kTooLarge, kFailed };

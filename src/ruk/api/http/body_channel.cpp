@@ -23,6 +23,22 @@ class ChannelBodyStream final : public BodyStream {
     return std::optional<std::string>(std::move(**chunk));
   }
 
+  std::optional<Result<std::optional<std::string>, std::string>> next_for(std::chrono::nanoseconds wait) override {
+    if (failed_) return Result<std::optional<std::string>, std::string>(std::optional<std::string>());
+    auto chunk = channel_->recv_for(wait, stop_);
+    if (!chunk) {
+      if (stop_.stop_requested()) return Result<std::optional<std::string>, std::string>(fail(std::string("the request was cancelled")));
+      if (channel_->is_closed() && channel_->size() == 0)
+        return Result<std::optional<std::string>, std::string>(std::optional<std::string>());
+      return std::nullopt;  // nothing came in time
+    }
+    if (!*chunk) {
+      failed_ = true;
+      return Result<std::optional<std::string>, std::string>(fail(std::move(*chunk).error()));
+    }
+    return Result<std::optional<std::string>, std::string>(std::optional<std::string>(std::move(**chunk)));
+  }
+
  private:
   std::shared_ptr<BodyChannel> channel_;
   std::stop_token stop_;

@@ -41,10 +41,10 @@ boost::json::object identity_provider_info(std::string_view organisation_id, con
       .field_if_present("issuer_url", idp.issuer_url)
       .field_if_present("client_id", idp.client_id)
       .field_if_present("tenant_id", idp.tenant_id)
-      .field("scopes", idp.scopes)
       .field("client_secret_set", !saml)
+      .field("scopes", idp.scopes)
       .field_if_present("sp_metadata_url", metadata)
-      .finish();
+      .finish_in_order();
 }
 
 boost::json::object login_config_view(std::string_view organisation_id, const store::LoginConfigRecord& config,
@@ -62,7 +62,7 @@ boost::json::object login_config_view(std::string_view organisation_id, const st
       .field("allowed_domains", config.allowed_domains)
       .field("identity_providers", boost::json::value(std::move(providers)))
       .field_if_present("idp_callback_url", idp_callback_url)
-      .finish();
+      .finish_in_order();
 }
 
 Result<CreateWorkspace, std::string> CreateWorkspace::from_json(const boost::json::value& value) {

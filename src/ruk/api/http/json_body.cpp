@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ruk/api/http/router.hpp"
+#include "ruk/base/form_urlencoded.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/base/json_field_reader.hpp"
 
@@ -45,6 +46,25 @@ Result<boost::json::value, ApiError> read_json_value(Request& request) {
     return fail(new_api_error(400, "invalid_body", "Failed to parse the request body as JSON: " + parsed.error().message));
   }
   return std::move(*parsed);
+}
+
+Result<boost::json::value, ApiError> read_json_or_form_value(Request& request) {
+  auto ct = request.headers.get("content-type");
+  const bool form = ct && is_visible_ascii(*ct) &&
+                    ascii_lower(trim_http_whitespace(ct->substr(0, ct->find(';')))) == "application/x-www-form-urlencoded";
+  if (!form) return read_json_value(request);
+  auto bytes = request.body.read_all(body_limit_for(request));
+  if (!bytes) {
+    const bool too_large = bytes.error().kind == BodyReadFailure::kTooLarge;
+    return fail(new_api_error(too_large ? 413 : 400, "invalid_body",
+                              "Failed to buffer the request body: " + bytes.error().text));
+  }
+  boost::json::object object;
+  for (auto& [name, value] : parse_form_urlencoded(*bytes)) {
+    if (object.contains(name)) return fail(json_type_error(fmt::format("duplicate field `{}`", name)));
+    object[name] = value;
+  }
+  return boost::json::value(std::move(object));
 }
 
 ApiError json_type_error(std::string_view text) {

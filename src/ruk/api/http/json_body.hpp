@@ -42,6 +42,9 @@ inline constexpr std::string_view kJsonBodyTypeLeadIn = "Failed to deserialize t
 
 // Reads the request's body (within the matched route's limit) and parses it.
 [[nodiscard]] Result<boost::json::value, ApiError> read_json_value(Request& request);
+// As read_json_value, and also takes form data (application/x-www-form-urlencoded) as an object
+// of its texts; a name given twice is refused like a repeated key.
+[[nodiscard]] Result<boost::json::value, ApiError> read_json_or_form_value(Request& request);
 
 // The 422 of a body that is JSON but does not fit the type.
 [[nodiscard]] ApiError json_type_error(std::string_view text);
@@ -63,6 +66,17 @@ template <class T>
 template <class T>
 [[nodiscard]] Result<T, ApiError> json_body(Request& request) {
   auto value = read_json_value(request);
+  if (!value) return fail(std::move(value).error());
+  if (value->is_object()) accept_user_facing_field_aliases(value->as_object(), body_field_names<T>());
+  auto typed = T::from_json(*value);
+  if (!typed) return fail(json_type_error(typed.error()));
+  return std::move(*typed);
+}
+
+// A body sent as JSON or as form data, read into the type as json_body does.
+template <class T>
+[[nodiscard]] Result<T, ApiError> json_or_form_body(Request& request) {
+  auto value = read_json_or_form_value(request);
   if (!value) return fail(std::move(value).error());
   if (value->is_object()) accept_user_facing_field_aliases(value->as_object(), body_field_names<T>());
   auto typed = T::from_json(*value);

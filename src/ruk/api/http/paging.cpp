@@ -1,7 +1,6 @@
 #include "ruk/api/http/paging.hpp"
 
-#include "ruk/base/json.hpp"
-#include "ruk/base/tokens.hpp"
+#include "ruk/base/page_cursor.hpp"
 
 namespace ruk::api {
 
@@ -24,28 +23,12 @@ Result<PageParams, ApiError> parse_page_params(const std::optional<std::string>&
   return params;
 }
 
-std::string encode_page_cursor(std::string_view key) {
-  std::string json = R"({"k":)";
-  ruk::json::write_string(json, key);
-  json += '}';
-  return base64url_encode(json);
-}
+std::string encode_page_cursor(std::string_view key) { return encode_cursor_key(key); }
 
 Result<std::string, ApiError> decode_page_cursor(std::string_view cursor) {
-  auto bytes = base64url_decode(cursor);
-  if (!bytes) return fail(invalid_cursor());
-  // The strict reader also refuses a second "k".
-  auto value = ruk::json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  if (!value) return fail(invalid_cursor());
-  if (const auto* obj = value->if_object()) {
-    const auto* k = obj->if_contains("k");
-    if (k == nullptr || !k->is_string()) return fail(invalid_cursor());
-    return std::string(k->get_string());
-  }
-  if (const auto* arr = value->if_array(); arr != nullptr && arr->size() == 1 && (*arr)[0].is_string()) {
-    return std::string((*arr)[0].get_string());
-  }
-  return fail(invalid_cursor());
+  auto key = decode_cursor_key(cursor);
+  if (!key) return fail(invalid_cursor());
+  return std::move(*key);
 }
 
 boost::json::object page_json(boost::json::array items, const std::optional<std::string>& next_key) {

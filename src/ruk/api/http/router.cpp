@@ -12,10 +12,6 @@
 
 namespace ruk::api {
 
-void RouteRegistry::add(RouteGroup group) {
-  for (auto& route : group) routes_.push_back(std::move(route));
-}
-
 std::optional<std::string> percent_decode_path_segment(std::string_view segment) {
   if (segment.find('%') == std::string_view::npos) {
     // A raw segment is held to the same rule as an escaped one.
@@ -132,8 +128,7 @@ Response Router::dispatch(Request& request) const {
     if (request.ext.path_param_rejection) return plain_text_rejection(400, *request.ext.path_param_rejection);
     auto result = route->handler(*state_, request);
     Response response = result ? std::move(*result)
-                               : declared_error_response(result.error(), route->meta.operation_id,
-                                                         route->meta.error_statuses);
+                               : declared_error_response(result.error(), route->meta.error_statuses);
     if (request.method == "HEAD") {
       // Nobody will read a streamed body: stop the work that would produce it.
       if (response.body.is_stream()) request.cancellation.request_stop();

@@ -13,6 +13,7 @@
 #include "ruk/api/http/pipeline.hpp"
 #include "ruk/api/http/request_guards.hpp"
 #include "ruk/api/http/route.hpp"
+#include "ruk/api/http/route_registry.hpp"
 #include "ruk/api/http/route_table.hpp"
 
 namespace ruk::api {
@@ -22,18 +23,6 @@ inline constexpr std::size_t kDefaultBodyLimit = 2 * 1024 * 1024;
 
 // The prefix under which the built-in fake chat platform is nested.
 inline constexpr std::string_view kFakePlatformPrefix = "/v1/integrations/fake";
-
-// Collects the route groups of the areas before the router is built.
-class RouteRegistry {
- public:
-  // Registers a group of routes with their metadata in one call.
-  void add(RouteGroup group);
-  [[nodiscard]] const std::vector<Route>& routes() const { return routes_; }
-  [[nodiscard]] std::vector<Route> take() && { return std::move(routes_); }
-
- private:
-  std::vector<Route> routes_;
-};
 
 // Stages and services that other areas provide; an absent stage passes requests on.
 struct RouterHooks {
@@ -53,8 +42,9 @@ struct RouterSettings {
 
 class Router final : public HttpService {
  public:
-  // Ends the program on a route conflict: two routes with one method and template are a
-  // programming error that no request could work around.
+  // Keeps the registry's routes; its document is not needed to serve requests. Ends the program
+  // when two templates name one parameter position differently, a programming error that no
+  // request could work around.
   Router(std::shared_ptr<const AppState> state, RouteRegistry routes, RouterSettings settings, RouterHooks hooks);
   // Waits for handlers still running after their request timed out: they use this router.
   ~Router() override;

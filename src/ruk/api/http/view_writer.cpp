@@ -40,4 +40,11 @@ boost::json::object ViewWriter::finish() {
   return out;
 }
 
+boost::json::object ViewWriter::finish_in_order() {
+  boost::json::object out;
+  out.reserve(members_.size());
+  for (auto& [key, value] : members_) out.insert_or_assign(key, std::move(value));
+  return out;
+}
+
 }  // namespace ruk::api

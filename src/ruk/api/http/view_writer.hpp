@@ -1,6 +1,7 @@
 // The user-facing serializer: builds the JSON value of a response view field by field. A field
 // whose name holds an internal word (workspace, workflow, automation) is written twice, under its
-// user-facing alias first and then under its own name; objects come out in key order.
+// user-facing alias first and then under its own name; objects come out in key order, or in the
+// order written where a view's field order is documented.
 // A builder owned by one thread at a time.
 #pragma once
 
@@ -49,6 +50,9 @@ class ViewWriter {
   ViewWriter& flattened(std::string_view name, boost::json::value value);
 
   [[nodiscard]] boost::json::object finish();
+  // The members in the order written (each alias right before its field), for views whose
+  // documented field order is part of their contract.
+  [[nodiscard]] boost::json::object finish_in_order();
 
  private:
   std::vector<std::pair<std::string, boost::json::value>> members_;

@@ -2,6 +2,7 @@
 // content of a stored object being read. Dropping the stream stops the producer.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ class ByteStream {
   virtual ~ByteStream() = default;
   // The next chunk, nothing at the end, or the I/O error that ends the stream early.
   [[nodiscard]] virtual Result<std::optional<std::string>, std::string> next() = 0;
+  // As next(), giving up once `wait` has passed without a chunk: none then, and the stream stays
+  // readable. A stream that cannot time a wait answers as next() does.
+  [[nodiscard]] virtual std::optional<Result<std::optional<std::string>, std::string>> next_for(
+      std::chrono::nanoseconds /*wait*/) {
+    return next();
+  }
 };
 
 // A stream over chunks held in memory.

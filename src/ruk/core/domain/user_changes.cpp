@@ -116,7 +116,15 @@ SpaceResult<UserView> change_user(const SpaceServices& services, const Caller& c
     next.status = *change.status;
     changed.emplace_back("status");
   }
-  if (changed.empty()) return user_view_with_scim_flags(services, old);
+  if (changed.empty()) {
+    // Deactivating someone already deactivated writes nothing, but still ends any session left,
+    // so that no session outlives a deactivation.
+    if (change.status == store::UserStatus::kDeactivated) {
+      RUK_CHECK(
+          from_store(services.stores.session_store->delete_user_sessions(organisation_id, user_id, std::nullopt)));
+    }
+    return user_view_with_scim_flags(services, old);
+  }
 
   const bool deactivating =
       old.status != store::UserStatus::kDeactivated && next.status == store::UserStatus::kDeactivated;

@@ -24,16 +24,21 @@ struct EventActorContext {
 
 struct ActorContextTag;
 struct FlowRunContextTag;
+struct ActingAppTag;
 using ActorContextSlot = TaskLocal<EventActorContext, ActorContextTag>;
 using FlowRunContextSlot = TaskLocal<std::string, FlowRunContextTag>;
+// The app a request authenticated with an app token acts for (the app's id); none otherwise.
+using ActingAppSlot = TaskLocal<std::string, ActingAppTag>;
 
 // Puts an actor context in force until the scope ends; scopes nest, and the
 // outer context (or none) is in force again afterwards, also on unwinding.
 using ActorContextScope = ActorContextSlot::Scope;
 using FlowRunContextScope = FlowRunContextSlot::Scope;
+using ActingAppScope = ActingAppSlot::Scope;
 
 inline std::optional<EventActorContext> current_actor_context() { return ActorContextSlot::current(); }
 inline std::optional<std::string> current_flow_run_id() { return FlowRunContextSlot::current(); }
+inline std::optional<std::string> current_acting_app() { return ActingAppSlot::current(); }
 
 // Runs `work` with `context` in force and returns its result.
 template <class Work>

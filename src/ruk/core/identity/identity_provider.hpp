@@ -82,8 +82,15 @@ struct LoginSessionChecks {
   std::optional<bool> passkey;  // present after a passkey check: whether it verified the user
 };
 
+// A passkey as the provider lists it: its id (what removing it takes) and the name it was given.
+struct RegisteredPasskey {
+  std::string id;
+  std::string name;
+  friend bool operator==(const RegisteredPasskey&, const RegisteredPasskey&) = default;
+};
+
 struct MfaStatus {
-  std::vector<std::string> passkeys;
+  std::vector<RegisteredPasskey> passkeys;  // in the provider's order
   bool password_set = false;
   bool totp_enrolled = false;
 };

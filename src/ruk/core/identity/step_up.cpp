@@ -54,7 +54,7 @@ std::vector<StepUpMethod> step_up_methods(const IdentityContext& ctx, const Step
   } else {
     // Not knowing the person's factors must not lock them out: offer every way the installation has.
     status.password_set = true;
-    status.passkeys = {"unknown"};
+    status.passkeys = {RegisteredPasskey{"unknown", "unknown"}};
     status.totp_enrolled = true;
   }
   std::vector<StepUpMethod> methods;

@@ -10,6 +10,8 @@
 #include "ruk/base/time.hpp"
 #include "ruk/core/store/page.hpp"
 #include "ruk/core/store/records/image_name.hpp"
+#include "ruk/core/store/organisation_update.hpp"
+#include "ruk/core/store/unsupported.hpp"
 #include "ruk/core/store/records/organisation_record.hpp"
 #include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/records/user_record.hpp"
@@ -37,6 +39,13 @@ class OrganisationStore {
   // updated_at from the record; Backend "organisation missing" for an unknown id.
   [[nodiscard]] virtual StoreResult<void> update_organisation(const OrganisationRecord& record,
                                                               std::span<const OutboxEvent> events) = 0;
+  // Applies the change's present fields to the stored record with the events, in one write;
+  // answers the record as written. Backend "organisation missing" for an unknown id.
+  [[nodiscard]] virtual StoreResult<OrganisationRecord> change_organisation_profile(
+      const std::string& /*organisation_id*/, const OrganisationProfileChange& /*change*/,
+      std::span<const OutboxEvent> /*events*/) {
+    return fail(unsupported_operation("change_organisation_profile"));
+  }
   // Compare-and-swap of the login configuration: false when the stored one is not `expected`.
   [[nodiscard]] virtual StoreResult<bool> swap_login_config(const std::string& organisation_id,
                                                             const LoginConfigRecord& expected,

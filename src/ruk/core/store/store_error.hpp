@@ -19,6 +19,7 @@ enum class StoreConflict {
   kTaken,        // a unique key ("organisation slug", "user email", ...) is held by another record
   kUserChanged,  // the person changed since it was read (an optimistic update lost its race)
   kLastOwner,    // the change would leave the organisation without an active owner
+  kFileChanged,  // the file record changed since it was read (a conditional write lost its race)
 };
 
 class StoreError {
@@ -32,6 +33,9 @@ class StoreError {
   }
   [[nodiscard]] static StoreError last_owner() {
     return StoreError(StoreErrorKind::kConflict, StoreConflict::kLastOwner, "last owner", false);
+  }
+  [[nodiscard]] static StoreError file_changed() {
+    return StoreError(StoreErrorKind::kConflict, StoreConflict::kFileChanged, "file changed", false);
   }
   [[nodiscard]] static StoreError backend(std::string cause) {
     return StoreError(StoreErrorKind::kBackend, StoreConflict::kTaken, std::move(cause), false);

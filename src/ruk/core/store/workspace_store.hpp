@@ -114,6 +114,14 @@ class WorkspaceStore {
                                                      std::span<const AuditRecord> /*audit*/) {
     return fail(unsupported_operation("put_member"));
   }
+  // Stores new members with the events and audit entries only when none of them is a member yet;
+  // otherwise Conflict "space member" and nothing is written. Concurrent additions of one person
+  // thus never overwrite the role the first one gave.
+  [[nodiscard]] virtual StoreResult<void> add_members(std::span<const WorkspaceMemberRecord> /*members*/,
+                                                      std::span<const OutboxEvent> /*events*/,
+                                                      std::span<const AuditRecord> /*audit*/) {
+    return fail(unsupported_operation("add_members"));
+  }
   // Records the events whether or not the member was stored.
   [[nodiscard]] virtual StoreResult<void> remove_member(const std::string& /*organisation_id*/,
                                                         const std::string& /*workspace_id*/, const std::string& /*user_id*/,

@@ -31,7 +31,9 @@ class AuthApiTest : public ::testing::Test {
     ctx_ = std::shared_ptr<const identity::IdentityContext>(&env_.ctx(), [](const identity::IdentityContext*) {});
     state_ = api::testing::test_state();
     RouteRegistry registry;
-    install_identity(*state_, registry, ctx_);
+    install_identity(*state_, ctx_);
+    registry.add(sign_in_routes(ctx_));
+    registry.add(session_routes(ctx_));
     RouterSettings settings;
     settings.app_origin = "https://app.example";
     router_ = std::make_unique<Router>(state_, std::move(registry), std::move(settings), RouterHooks{});

@@ -32,7 +32,7 @@ struct ApiKeyStageTest : ::testing::Test {
       return Response::json(200, "{\"id\":\"" + p->user.id + "\"}");
     };
     RouteRegistry registry;
-    registry.add({
+    registry.add(std::vector<RouteGroup>{
         api::testing::route("GET", kEntries, whoami),
         api::testing::route("POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders", whoami),
         api::testing::route("GET", "/v1/api-key", whoami),
@@ -188,7 +188,7 @@ TEST(ApiKeyStageLocal, EveryKeyIsRefusedAsNotValid) {
   testing::KeysWorld world;
   world.state->core.stores.service_identity_store = sqlite->stores().service_identity_store;
   RouteRegistry registry;
-  registry.add({api::testing::route("GET", "/v1/api-key", api::testing::echo_path_handler())});
+  registry.add(api::testing::route("GET", "/v1/api-key", api::testing::echo_path_handler()));
   RouterHooks hooks;
   hooks.api_key_auth = api_key_stage(world.state);
   Router router(world.state, std::move(registry), RouterSettings{"https://app.example", {}, {}},

@@ -36,7 +36,7 @@ struct AppTokenStageTest : ::testing::Test {
     };
     RouteRegistry registry;
     const std::string s = kSpace;
-    registry.add({
+    registry.add(std::vector<RouteGroup>{
         api::testing::route("GET", s + "/files/{file_id}", handler),
         api::testing::route("PUT", s + "/files/{file_id}/content", handler),
         api::testing::route("GET", s + "/collections", handler),

@@ -22,6 +22,7 @@ struct RequestBodiesTest : ::testing::Test {
     settings->step_up = [](const AppState&, const Principal&) -> Result<void, ApiError> { return {}; };
     RouteRegistry registry;
     registry.add(service_identity_routes(settings));
+    registry.add(api_key_rotation_routes(settings));
     registry.add(model_credential_routes(settings));
     registry.add(ai_settings_routes(settings));
     RouterHooks hooks;

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/core/keys/route_rules.hpp"
 
@@ -17,9 +18,6 @@ using RouteKey = std::pair<std::string, std::string>;
 // Rows whose routes no area registers yet.
 const std::set<RouteKey>& pending_rows() {
   static const std::set<RouteKey> rows = {
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/events"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
@@ -154,13 +152,6 @@ const std::set<RouteKey>& pending_rows() {
     {"PATCH", "/scim/v2/organisations/{organisation_id}/Groups/{group_id}"},
     {"DELETE", "/scim/v2/organisations/{organisation_id}/Groups/{group_id}"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/secrets/{name}/token"},
-    {"GET", "/healthz"},
-    {"GET", "/readyz"},
-    {"GET", "/v1/auth/info"},
-    {"GET", "/v1/public/organisations/{slug}/login"},
-    {"GET", "/v1/public/organisations/by-id/{organisation_id}/login"},
-    {"GET", "/v1/assets/{kind}/{organisation_id}/{image}"},
-    {"GET", "/v1/public/slugs/{slug}"},
     {"POST", "/v1/public/notifications/unsubscribe"},
     {"POST", "/v1/webhooks/zitadel"},
     {"GET", "/v1/share/{token}"},
@@ -184,14 +175,13 @@ const std::set<RouteKey>& pending_rows() {
   return rows;
 }
 
-// The routes of the areas built so far.
+// The routes the API registers.
 std::set<RouteKey> registered_routes() {
-  auto settings = std::make_shared<KeysRouteSettings>();
+  builders::ApiAreas areas;
+  areas.keys = std::make_shared<KeysRouteSettings>();
   std::set<RouteKey> out;
-  for (const RouteGroup& group :
-       {ai_settings_routes(settings), model_credential_routes(settings), service_identity_routes(settings)}) {
-    for (const Route& r : group) out.emplace(r.meta.method, r.meta.path);
-  }
+  const RouteRegistry registry = builders::api_routes(areas);
+  for (const Route& r : registry.routes()) out.emplace(r.meta.method, r.meta.path);
   return out;
 }
 

@@ -27,6 +27,7 @@ struct ServiceIdentityRoutesTest : ::testing::Test {
     };
     RouteRegistry registry;
     registry.add(service_identity_routes(settings));
+    registry.add(api_key_rotation_routes(settings));
     RouterHooks hooks;
     hooks.api_key_auth = api_key_stage(world.state);
     return std::make_unique<Router>(world.state, std::move(registry),

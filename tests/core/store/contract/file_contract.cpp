@@ -193,6 +193,31 @@ TEST_P(FileContract, TrashSearchTextAndPendingObjects) {
   EXPECT_TRUE(files.list_pending_scans().value().empty());
 }
 
+// A conditional put that lost its race must refuse the whole batch: no row, no event.
+TEST_P(FileContract, ConditionalPutRefusesAStaleRevisionWhole) {
+  FileRecord f = file("f");
+  ASSERT_TRUE(apply({file_change::PutFile{f}}).has_value());
+  FileRecord renamed = f;
+  renamed.name = "renamed.txt";
+  renamed.revision = 2;
+  const OutboxEvent events[] = {make_event("renamed")};
+  ASSERT_TRUE(apply({file_change::PutFile{renamed, 1}}, events).has_value());
+
+  FileRecord stale = f;  // read at revision 1, written after the rename
+  stale.revision = 2;
+  stale.name = "stale.txt";
+  const OutboxEvent lost[] = {make_event("lost")};
+  RUK_EXPECT_CONFLICT(apply({file_change::PutEntry{entry("f", "stale.txt", EntryKind::kFile)},
+                             file_change::PutFile{stale, 1}},
+                            lost),
+                      "file changed");
+  RUK_EXPECT_CONFLICT(apply({file_change::PutFile{file("missing"), 1}}), "file changed");
+  EXPECT_EQ(files().get_file("o", "w", "f").value()->name, "renamed.txt");
+  EXPECT_TRUE(files().list_children("o", "w", "root", std::nullopt, 10).value().empty());
+  EXPECT_FALSE(files().get_file("o", "w", "missing").value().has_value());
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"renamed"});
+}
+
 RUK_STORE_CONTRACT(FileContract);
 
 }  // namespace ruk::store::testing

@@ -72,6 +72,36 @@ TEST_P(OrganisationUserContract, UpdatesTouchOnlyTheirFields) {
   EXPECT_EQ(missing.error().text(), "organisation missing");
 }
 
+// A profile change writes only the fields it carries: two changes of different fields both stay.
+TEST_P(OrganisationUserContract, ProfileChangesWriteOnlyTheirFields) {
+  OrganisationRecord org = make_organisation("o1", "acme");
+  org.brand_color = "#112233";
+  ASSERT_TRUE(orgs().create_organisation(org, {}).has_value());
+  OrganisationProfileChange rename;
+  rename.name = "Renamed";
+  rename.updated_at = now();
+  const OutboxEvent events[] = {make_event("renamed")};
+  auto written = orgs().change_organisation_profile("o1", rename, events).value();
+  EXPECT_EQ(written.name, "Renamed");
+  EXPECT_EQ(written.brand_color, "#112233");
+
+  OrganisationProfileChange policy;
+  policy.members_create_workspaces = false;
+  policy.brand_color = std::optional<std::string>();
+  policy.default_locale = Locale::kDe;
+  policy.updated_at = now();
+  ASSERT_TRUE(orgs().change_organisation_profile("o1", policy, {}).has_value());
+  auto stored = orgs().get_organisation("o1").value().value();
+  EXPECT_EQ(stored.name, "Renamed");
+  EXPECT_FALSE(stored.members_create_workspaces);
+  EXPECT_FALSE(stored.brand_color.has_value());
+  EXPECT_EQ(stored.default_locale, Locale::kDe);
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"renamed"});
+  auto missing = orgs().change_organisation_profile("nope", rename, {});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().text(), "organisation missing");
+}
+
 TEST_P(OrganisationUserContract, UserEmailIsClaimedOncePerOrganisation) {
   ASSERT_TRUE(orgs().create_organisation(make_organisation("o1", "acme"), {}).has_value());
   ASSERT_TRUE(users().create_user(make_user("o1", "u1", "a@x"), {}).has_value());

@@ -120,6 +120,28 @@ TEST_P(WorkspaceContract, MembersDefaultSpaceAndUsage) {
             (std::vector<StorageUsageEntry>{{"w1", 150, 3}, {"w2", -5, -1}}));
 }
 
+// Adding members never replaces one: a person already in the space makes the whole write a
+// conflict, and nothing of it is stored.
+TEST_P(WorkspaceContract, AddingMembersNeverReplacesOne) {
+  auto& s = spaces();
+  ASSERT_TRUE(s.create_workspace(space("w1", "One"), {}, {}).has_value());
+  WorkspaceMemberRecord editor = member("w1", "a");
+  const OutboxEvent first[] = {make_event("added-a")};
+  ASSERT_TRUE(s.add_members(std::span(&editor, 1), first, {}).has_value());
+
+  WorkspaceMemberRecord admin = member("w1", "a");
+  admin.workspace_role = WorkspaceRole::kAdmin;
+  const WorkspaceMemberRecord both[] = {member("w1", "b"), admin};
+  const OutboxEvent second[] = {make_event("added-b"), make_event("added-a-again")};
+  auto refused = s.add_members(both, second, {});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().is_conflict(StoreConflict::kTaken));
+  EXPECT_EQ(refused.error().text(), "space member");
+  EXPECT_EQ(s.get_member("o", "w1", "a").value()->workspace_role, WorkspaceRole::kEditor);
+  EXPECT_FALSE(s.get_member("o", "w1", "b").value().has_value());
+  EXPECT_EQ(outbox_ids(), std::vector<std::string>{"added-a"});
+}
+
 RUK_STORE_CONTRACT(WorkspaceContract);
 
 }  // namespace ruk::store::testing

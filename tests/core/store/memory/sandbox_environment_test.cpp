@@ -73,7 +73,7 @@ TEST_F(EnvironmentTest, NamesAreUniquePerOrganisationAndWritesCheckTheStamp) {
 TEST_F(EnvironmentTest, DeletionKeepsBuildsAndVersionsUntilTheRemovalIsFinished) {
   const auto e = environment("o", "e1", "py");
   ASSERT_EQ(create(e, "b1"), Write::kWritten);
-  ASSERT_TRUE(env.put_build_and_version({"o", "e1", 1, "sha256:x", 10, at_ms(1)}, build("e1", "b1", Status::kSucceeded),
+  ASSERT_TRUE(env.put_build_and_version({"o", "e1", 1, "sha256:x", 10, at_ms(1), "", std::nullopt}, build("e1", "b1", Status::kSucceeded),
                                         {}));
   ASSERT_TRUE(env.start_build(build("e1", "b2"), {}));  // busy again
   const auto gone = removal("o", "e1", at_ms(9));
@@ -109,7 +109,7 @@ TEST_F(EnvironmentTest, OneBuildAtATimeAndOrderedListings) {
   ASSERT_TRUE(env.put_build(build("e9", "x1", Status::kQueued, "o2"), {}));
   EXPECT_FALSE(env.get_build("o", "x1")->has_value());  // another organisation's build
 
-  for (std::uint32_t v : {10u, 2u, 5u}) ASSERT_TRUE(env.put_build_and_version({"o", "e1", v, "d", 0, {}}, build("e1", "0002"), {}));
+  for (std::uint32_t v : {10u, 2u, 5u}) ASSERT_TRUE(env.put_build_and_version({"o", "e1", v, "d", 0, {}, "", std::nullopt}, build("e1", "0002"), {}));
   ASSERT_TRUE(env.delete_environment_version("o", "e1", 5));
   std::vector<std::uint32_t> versions;
   const auto listed = *env.list_environment_versions("o", "e1");

@@ -123,14 +123,26 @@ Result<Response, ApiError> activate_device_session(const Ctx& context, const App
 
 }  // namespace
 
-std::vector<Route> device_session_routes(Ctx ctx) {
+std::vector<RouteGroup> device_session_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "GET", "/v1/auth/sessions", "listDeviceSessions",
-                 "The organisations signed in on this device, for the organisation switcher", {},
-                 list_device_sessions),
-      auth_route(ctx, "POST", "/v1/auth/sessions/{organisation_id}/activate", "activateDeviceSession",
-                 "Switches the device to another organisation it is signed into.", {401, 403, 404},
-                 activate_device_session),
+      auth_route("GET", "/v1/auth/sessions", "listDeviceSessions")
+          .summary("The organisations signed in on this device, for the organisation switcher. Each has its own\n"
+                   "session; the server never links them.")
+          .responses({standard_503(),
+                      json_answer(200, "The organisations signed in on this device. Cookies of ended sessions are "
+                                       "cleared; a legacy `__Host-ruk_session` moves to its organisation's cookie",
+                                  "DeviceSessionList"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, list_device_sessions)),
+      auth_route("POST", "/v1/auth/sessions/{organisation_id}/activate", "activateDeviceSession")
+          .summary("Switches the device to another organisation it is signed into.")
+          .responses({standard_503(),
+                      json_answer(200, "The organisation is now the active one (`__Host-ruk_org`)", "DeviceSession"),
+                      error_answer(401, "`unauthenticated`: its session has ended (its cookie is cleared)"),
+                      error_answer(403, "`invalid_origin`"),
+                      error_answer(404, "`not_found`: this device has no session for the organisation"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, activate_device_session)),
   };
 }
 

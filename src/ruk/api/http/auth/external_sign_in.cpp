@@ -47,13 +47,24 @@ Result<Response, ApiError> oidc_callback(const Ctx& ctx, const AppState&, Reques
 
 }  // namespace
 
-std::vector<Route> external_sign_in_routes(Ctx ctx) {
+std::vector<RouteGroup> external_sign_in_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "GET", "/v1/auth/login/{slug}/start", "startExternalLogin",
-                 "Starts signing in at the installation's identity issuer.", {}, start_external_login),
-      auth_route(ctx, "GET", "/v1/auth/callback", "oidcCallback",
-                 "The OIDC redirect URI: redeems the code, validates the ID token and signs the person in.", {},
-                 oidc_callback),
+      auth_route("GET", "/v1/auth/login/{slug}/start", "startExternalLogin")
+          .open()
+          .summary("External issuer: starts the authorization code flow (PKCE, state, nonce) on the issuer's\n"
+                   "own sign-in page. A browser navigation.")
+          .path_param("slug", "Organisation slug")
+          .query("return_to", openapi::string_schema(), "Same-origin path to land on after sign-in, e.g. `/users`. Defaults to `/`.")
+          .responses(openapi::browser_redirect_responses())
+          .handled_by(sign_in_handler(ctx, start_external_login)),
+      auth_route("GET", "/v1/auth/callback", "oidcCallback")
+          .open()
+          .summary("The OIDC redirect URI: redeems the code, validates the ID token and signs the person in.")
+          .query("code", openapi::string_schema())
+          .query("state", openapi::string_schema())
+          .query("error", openapi::string_schema())
+          .responses(openapi::browser_redirect_responses())
+          .handled_by(sign_in_handler(ctx, oidc_callback)),
   };
 }
 

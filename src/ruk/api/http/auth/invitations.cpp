@@ -63,20 +63,49 @@ Result<Response, ApiError> finish_invite_passkey(const Ctx& ctx, const AppState&
 
 }  // namespace
 
-std::vector<Route> invitation_routes(Ctx ctx) {
+std::vector<RouteGroup> invitation_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/invite/accept", "acceptInvite",
-                 "Accepts an invitation (`invite`) or verifies the owner's address after sign-up (`verify`).",
-                 {401, 422, 429, 503}, accept_invite),
-      auth_route(ctx, "POST", "/v1/auth/invite/password", "setInvitePassword",
-                 "Sets the first password after accepting an invitation, then signs in with it.",
-                 {403, 409, 422, 503}, set_invite_password),
-      auth_route(ctx, "POST", "/v1/auth/invite/passkey/options", "startInvitePasskey",
-                 "Starts registering a passkey after accepting an invitation.", {409, 422, 503},
-                 start_invite_passkey),
-      auth_route(ctx, "POST", "/v1/auth/invite/passkey/verify", "finishInvitePasskey",
-                 "Finishes the passkey registration started with `startInvitePasskey`.", {409, 422, 503},
-                 finish_invite_passkey),
+      auth_route("POST", "/v1/auth/invite/accept", "acceptInvite")
+          .open()
+          .summary("Accepts an invitation (`invite`) or verifies the owner's address after sign-up (`verify`).")
+          .json_body("InviteAccept")
+          .brings({"AcceptKind"})
+          .responses({standard_503(),
+                      json_answer(200, "The address is verified and the user active. Sets the flow cookie for choosing "
+                                       "a credential (15 minutes)",
+                                  "InviteAcceptance"),
+                      error_answer(401, "`link_invalid`"),
+                      error_answer(422, "`invalid_body` or `unsupported` (an external issuer manages organisations)"),
+                      error_answer(429, "`rate_limited`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, accept_invite)),
+      auth_route("POST", "/v1/auth/invite/password", "setInvitePassword")
+          .open()
+          .summary("Sets the first password after accepting an invitation, then signs in with it.")
+          .json_body("NewPassword")
+          .responses({standard_503(),
+                      json_answer(200, "The password is set and the person signed in (or the second factor comes next)",
+                                  "LoginProgress"),
+                      error_answer(403, "`method_disabled`"), error_answer(409, "`login_expired`"),
+                      error_answer(422, "`validation_failed` with reason `password_too_short`, `password_too_long` or "
+                                        "`password_policy` (the issuer's complexity rules), or `invalid_body`"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, set_invite_password)),
+      auth_route("POST", "/v1/auth/invite/passkey/options", "startInvitePasskey")
+          .open()
+          .summary("Starts registering a passkey after accepting an invitation.")
+          .responses({standard_503(),
+                      json_answer(200, "The WebAuthn registration options", "PasskeyRegistrationOptions"),
+                      error_answer(409, "`login_expired`"), error_answer(422, "`unsupported`"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, start_invite_passkey)),
+      auth_route("POST", "/v1/auth/invite/passkey/verify", "finishInvitePasskey")
+          .open()
+          .summary("Finishes the passkey registration started with `startInvitePasskey`.")
+          .json_body("PasskeyRegistration")
+          .responses({standard_503(), bare_answer(204, "The passkey is registered; sign in with it"),
+                      error_answer(409, "`login_expired`"), error_answer(422, "`validation_failed` or `invalid_body`"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, finish_invite_passkey)),
   };
 }
 

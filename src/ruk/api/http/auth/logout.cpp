@@ -41,9 +41,15 @@ Result<Response, ApiError> logout(const Ctx& ctx, const AppState&, Request& requ
 
 }  // namespace
 
-std::vector<Route> logout_routes(Ctx ctx) {
-  return {auth_route(ctx, "POST", "/v1/auth/logout", "logout",
-                     "Signed out of Ruk; navigate to `logout_url` to end the issuer's session too", {503}, logout)};
+std::vector<RouteGroup> logout_routes(Ctx ctx) {
+  return {auth_route("POST", "/v1/auth/logout", "logout")
+              .summary("Ends the selected organisation's Ruk session, the browser's or the native app's (and returns\n"
+                       "the issuer's logout URL). The device's other organisations stay signed in.")
+              .responses({standard_503(),
+                          json_answer(200, "Signed out of Ruk; navigate to `logout_url` to end the issuer's session too",
+                                      "LogoutResult"),
+                          standard_500()})
+              .handled_by(sign_in_handler(ctx, logout))};
 }
 
 }  // namespace ruk::api::auth

@@ -33,13 +33,36 @@ Result<Response, ApiError> verify_magic_link(const Ctx& ctx, const AppState&, Re
 
 }  // namespace
 
-std::vector<Route> magic_link_routes(Ctx ctx) {
+std::vector<RouteGroup> magic_link_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/login/magic-link", "requestMagicLink",
-                 "Emails a single-use sign-in link valid for 15 minutes.", {403, 422, 429, 503}, request_magic_link),
-      auth_route(ctx, "POST", "/v1/auth/login/magic-link/verify", "verifyMagicLink",
-                 "Continues signing in with the code of a magic link.", {401, 403, 409, 422, 429, 503},
-                 verify_magic_link),
+      auth_route("POST", "/v1/auth/login/magic-link", "requestMagicLink")
+          .open()
+          .summary("Emails a single-use sign-in link valid for 15 minutes.")
+          .json_body("EmailLogin")
+          .responses({standard_503(),
+                      json_answer(202,
+                                  "The link is on its way if the address belongs to someone in the organisation; the "
+                                  "same answer otherwise. Sets the flow cookie that binds the link to this browser, or, "
+                                  "for a native app's request, answers with the `flow_token` that binds it to the app",
+                                  "MagicLinkSent"),
+                      error_answer(403, "`method_disabled`"), error_answer(422, "`invalid_body`"),
+                      error_answer(429, "`rate_limited`"),
+                      error_answer(503, "`email_unavailable` (email isn't configured) or `identity_unavailable`"),
+                      standard_500()})
+          .handled_by(sign_in_handler(ctx, request_magic_link)),
+      auth_route("POST", "/v1/auth/login/magic-link/verify", "verifyMagicLink")
+          .open()
+          .summary("The \"Continue signing in\" button of a magic link. Only a POST uses the link, so email\n"
+                   "scanners that open it don't.")
+          .json_body("MagicLinkVerify")
+          .responses({standard_503(), json_answer(200, "Signed in, or the second factor comes next", "LoginProgress"),
+                      error_answer(401, "`link_invalid`: expired, used or wrong"),
+                      error_answer(403, "The organisation's policy refused the session"),
+                      error_answer(409, "`link_other_browser`: the link was requested in another browser or app (no or "
+                                        "another flow cookie or `Ruk-Login-Flow`)"),
+                      error_answer(422, "`invalid_body`"), error_answer(429, "`rate_limited`"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, verify_magic_link)),
   };
 }
 

@@ -39,14 +39,29 @@ Result<Response, ApiError> redeem_native_grant(const Ctx& ctx, const AppState&, 
 
 }  // namespace
 
-std::vector<Route> native_sign_in_routes(Ctx ctx) {
+std::vector<RouteGroup> native_sign_in_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/native/grants", "createNativeGrant",
-                 "Hands the browser's session to the desktop app through a one-time code.", {401, 403, 422, 503},
-                 create_native_grant),
-      auth_route(ctx, "POST", "/v1/auth/native/token", "redeemNativeGrant",
-                 "Redeems a one-time sign-in code with its PKCE verifier for the app's session token.",
-                 {400, 422, 503}, redeem_native_grant),
+      auth_route("POST", "/v1/auth/native/grants", "createNativeGrant")
+          .summary("Hands the browser's session to a native app (RFC 8252 with PKCE). Called by\n"
+                   "`/native/sign-in`, which the app opens in the system browser.")
+          .json_body("NativeGrantRequest")
+          .responses({standard_503(),
+                      json_answer(201, "The selected organisation's session (`Ruk-Organisation`, else the active one) is "
+                                       "reserved for the app and its cookie cleared; pass `code` to the app's redirect URI",
+                                  "NativeGrant"),
+                      standard_401(),
+                      error_answer(403, "`session_required`: only a browser session can be handed over; "
+                                        "`invalid_origin`, `insufficient_scope`"),
+                      error_answer(422, "`validation_failed`: not an S256 challenge; `invalid_body`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, create_native_grant)),
+      auth_route("POST", "/v1/auth/native/token", "redeemNativeGrant")
+          .open()
+          .summary("Redeems a native grant code with the PKCE verifier for the app's session token.")
+          .json_body("NativeTokenRequest")
+          .responses({standard_503(), json_answer(200, "The session, now the app's", "NativeToken"),
+                      error_answer(400, "`invalid_grant`: unknown, used or expired code, or the verifier doesn't match"),
+                      error_answer(422, "`invalid_body`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, redeem_native_grant)),
   };
 }
 

@@ -42,12 +42,26 @@ Result<Response, ApiError> sso_intent_callback(const Ctx& ctx, const AppState&, 
 
 }  // namespace
 
-std::vector<Route> organisation_sso_routes(Ctx ctx) {
+std::vector<RouteGroup> organisation_sso_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "GET", "/v1/auth/sso/{slug}/{idp_id}/start", "startSso",
-                 "Starts signing in through one of the organisation's identity providers.", {}, start_sso),
-      auth_route(ctx, "GET", "/v1/auth/sso/intent", "ssoIntentCallback",
-                 "Finishes signing in through an organisation's identity provider.", {}, sso_intent_callback),
+      auth_route("GET", "/v1/auth/sso/{slug}/{idp_id}/start", "startSso")
+          .open()
+          .summary("\"Continue with {IdP}\": starts the issuer's IdP intent for one of the organisation's\n"
+                   "identity providers. A browser navigation, not a fetch.")
+          .path_param("slug", "Organisation slug")
+          .path_param("idp_id", "Identity provider id")
+          .query("return_to", openapi::string_schema(), "Same-origin path to land on after sign-in, e.g. `/users`. Defaults to `/`.")
+          .responses(openapi::browser_redirect_responses())
+          .handled_by(sign_in_handler(ctx, start_sso)),
+      auth_route("GET", "/v1/auth/sso/intent", "ssoIntentCallback")
+          .open()
+          .summary("Where the issuer sends the browser back from an organisation IdP (`?id&token`). Signs in,\n"
+                   "or continues at `/login/{slug}?step=mfa` when the organisation needs a second factor.")
+          .query("id", openapi::string_schema(), "The IdP intent id the issuer appended.")
+          .query("token", openapi::string_schema())
+          .query("error", openapi::string_schema())
+          .responses(openapi::browser_redirect_responses())
+          .handled_by(sign_in_handler(ctx, sso_intent_callback)),
   };
 }
 

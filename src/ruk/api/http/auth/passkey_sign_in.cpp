@@ -33,14 +33,25 @@ Result<Response, ApiError> finish_passkey_login(const Ctx& ctx, const AppState&,
 
 }  // namespace
 
-std::vector<Route> passkey_sign_in_routes(Ctx ctx) {
+std::vector<RouteGroup> passkey_sign_in_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/login/passkey/options", "startPasskeyLogin",
-                 "Starts a passkey sign-in (identifier first: the issuer needs to know the person).",
-                 {403, 422, 429, 503}, start_passkey_login),
-      auth_route(ctx, "POST", "/v1/auth/login/passkey/verify", "finishPasskeyLogin",
-                 "Answers the passkey challenge of `startPasskeyLogin`.", {401, 403, 409, 422, 429, 503},
-                 finish_passkey_login),
+      auth_route("POST", "/v1/auth/login/passkey/options", "startPasskeyLogin")
+          .open()
+          .summary("Starts a passkey sign-in (identifier first: the issuer needs to know the person).")
+          .json_body("EmailLogin")
+          .responses({standard_503(),
+                      json_answer(200, "The WebAuthn challenge (an unanswerable one for unknown addresses). Sets the "
+                                       "flow cookie",
+                                  "PasskeyOptions"),
+                      error_answer(403, "`method_disabled`"), error_answer(422, "`invalid_body`"),
+                      error_answer(429, "`rate_limited`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, start_passkey_login)),
+      auth_route("POST", "/v1/auth/login/passkey/verify", "finishPasskeyLogin")
+          .open()
+          .summary("Answers the passkey challenge of `startPasskeyLogin`.")
+          .json_body("PasskeyAssertion")
+          .responses(openapi::login_step_responses())
+          .handled_by(sign_in_handler(ctx, finish_passkey_login)),
   };
 }
 

@@ -28,14 +28,31 @@ Result<Response, ApiError> complete_password_reset(const Ctx& ctx, const AppStat
 
 }  // namespace
 
-std::vector<Route> password_reset_routes(Ctx ctx) {
+std::vector<RouteGroup> password_reset_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/password-reset", "requestPasswordReset",
-                 "Emails a password-reset link when the address belongs to someone.", {422, 429, 503},
-                 request_password_reset),
-      auth_route(ctx, "POST", "/v1/auth/password-reset/complete", "completePasswordReset",
-                 "Sets a new password with the code from the reset email.", {401, 403, 422, 429, 503},
-                 complete_password_reset),
+      auth_route("POST", "/v1/auth/password-reset", "requestPasswordReset")
+          .open()
+          .summary("\"Forgot password?\" on the login page.")
+          .json_body("PasswordResetRequest")
+          .responses({standard_503(),
+                      bare_answer(202, "A reset link is on its way if the address belongs to someone; the same answer "
+                                       "otherwise, and where the organisation doesn't allow passwords"),
+                      error_answer(422, "`unsupported` (an external issuer manages passwords) or `invalid_body`"),
+                      error_answer(429, "`rate_limited`"), error_answer(503, "`email_unavailable` or `identity_unavailable`"),
+                      standard_500()})
+          .handled_by(sign_in_handler(ctx, request_password_reset)),
+      auth_route("POST", "/v1/auth/password-reset/complete", "completePasswordReset")
+          .open()
+          .summary("Sets a new password with the code from the reset email.")
+          .json_body("PasswordResetCompletion")
+          .responses({standard_503(), bare_answer(204, "The password is changed and the person's sessions ended"),
+                      error_answer(401, "`link_invalid`"),
+                      error_answer(403, "`method_disabled` (password sign-in is off or SSO is enforced): no password is "
+                                        "set and sessions are left alone"),
+                      error_answer(422, "`validation_failed` with reason `password_too_short`, `password_too_long` or "
+                                        "`password_policy`, or `invalid_body`"),
+                      error_answer(429, "`rate_limited`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, complete_password_reset)),
   };
 }
 

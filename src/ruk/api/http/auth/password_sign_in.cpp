@@ -25,10 +25,23 @@ Result<Response, ApiError> login_with_password(const Ctx& ctx, const AppState&, 
 
 }  // namespace
 
-std::vector<Route> password_sign_in_routes(Ctx ctx) {
-  return {auth_route(ctx, "POST", "/v1/auth/login/password", "loginWithPassword",
-                     "Signs in with email and password on the organisation's login page.", {401, 403, 422, 429, 503},
-                     login_with_password)};
+std::vector<RouteGroup> password_sign_in_routes(Ctx ctx) {
+  return {auth_route("POST", "/v1/auth/login/password", "loginWithPassword")
+              .open()
+              .summary("Signs in with email and password on the organisation's login page.")
+              .json_body("PasswordLogin")
+              .responses({standard_503(),
+                          json_answer(200,
+                                      "Signed in (the session cookie is set, or for a native app's sign-in `code` "
+                                      "answered) or the next step: `mfa_required` / `mfa_setup_required` (the sign-in "
+                                      "continues with the flow cookie, or the app's `flow_token`)",
+                                      "LoginProgress"),
+                          error_answer(401, "`invalid_credentials`, for unknown emails and wrong passwords alike"),
+                          error_answer(403, "`method_disabled` (password sign-in is off or SSO is enforced), or the "
+                                            "organisation's policy refused the session (`sso_enforced`, `no_credential`)"),
+                          error_answer(422, "`invalid_body`"), error_answer(429, "`rate_limited`"),
+                          error_answer(503, "`identity_unavailable`"), standard_500()})
+              .handled_by(sign_in_handler(ctx, login_with_password))};
 }
 
 }  // namespace ruk::api::auth

@@ -12,24 +12,26 @@
 #include "ruk/api/http/auth/sign_in_answers.hpp"
 #include "ruk/api/http/json_body.hpp"
 #include "ruk/api/http/route.hpp"
+#include "ruk/api/openapi/responses.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 
 namespace ruk::api::auth {
 
 using Ctx = std::shared_ptr<const identity::IdentityContext>;
 
-[[nodiscard]] std::vector<Route> device_session_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> native_sign_in_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> password_sign_in_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> step_up_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> logout_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> passkey_sign_in_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> second_factor_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> password_reset_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> invitation_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> magic_link_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> external_sign_in_routes(Ctx ctx);
-[[nodiscard]] std::vector<Route> organisation_sso_routes(Ctx ctx);
+// The routes of each part, one group per path, in the order the API lists them.
+[[nodiscard]] std::vector<RouteGroup> device_session_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> native_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> password_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> step_up_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> logout_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> passkey_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> second_factor_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> password_reset_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> invitation_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> magic_link_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> external_sign_in_routes(Ctx ctx);
+[[nodiscard]] std::vector<RouteGroup> organisation_sso_routes(Ctx ctx);
 
 struct NoBody {};
 
@@ -53,11 +55,23 @@ template <class Body = NoBody>
 
 using SignInHandler = Result<Response, ApiError> (*)(const Ctx&, const AppState&, Request&);
 
-[[nodiscard]] inline Route auth_route(const Ctx& ctx, std::string method, std::string path, std::string operation_id,
-                                      std::string summary, std::vector<std::uint16_t> errors, SignInHandler handler) {
-  return Route{RouteMeta{std::move(method), std::move(path), std::move(operation_id), std::move(summary), {"auth"},
-                         std::move(errors), std::nullopt},
-               [ctx, handler](const AppState& state, Request& request) { return handler(ctx, state, request); }};
+// A sign-in handler bound to the identity context.
+[[nodiscard]] inline Handler sign_in_handler(const Ctx& ctx, SignInHandler handler) {
+  return [ctx, handler](const AppState& state, Request& request) { return handler(ctx, state, request); };
 }
+
+// The declaration of a route of this area: tag "auth".
+[[nodiscard]] inline RouteDeclaration auth_route(std::string method, std::string path, std::string operation_id) {
+  auto declaration = declare(std::move(method), std::move(path));
+  declaration.id(std::move(operation_id)).tag("auth");
+  return declaration;
+}
+
+using openapi::bare_answer;
+using openapi::error_answer;
+using openapi::json_answer;
+using openapi::standard_401;
+using openapi::standard_500;
+using openapi::standard_503;
 
 }  // namespace ruk::api::auth

@@ -38,19 +38,34 @@ Result<Response, ApiError> finish_login_mfa_passkey(const Ctx& ctx, const AppSta
 
 }  // namespace
 
-std::vector<Route> second_factor_routes(Ctx ctx) {
-  const std::vector<std::uint16_t> step{401, 403, 409, 422, 429, 503};
+std::vector<RouteGroup> second_factor_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/login/mfa/totp", "verifyLoginTotp",
-                 "The TOTP code of the second factor (and, during enrolment, its confirmation).", step,
-                 verify_login_totp),
-      auth_route(ctx, "POST", "/v1/auth/login/mfa/totp/setup", "startLoginTotpSetup",
-                 "Enrols TOTP during a sign-in whose organisation requires MFA (`mfa_setup_required`).", {409, 503},
-                 start_login_totp_setup),
-      auth_route(ctx, "POST", "/v1/auth/login/mfa/passkey/options", "startLoginMfaPasskey",
-                 "Starts a passkey as the second factor.", {409, 503}, start_login_mfa_passkey),
-      auth_route(ctx, "POST", "/v1/auth/login/mfa/passkey/verify", "finishLoginMfaPasskey",
-                 "Answers the second-factor passkey challenge.", step, finish_login_mfa_passkey),
+      auth_route("POST", "/v1/auth/login/mfa/totp/setup", "startLoginTotpSetup")
+          .open()
+          .summary("Enrols TOTP during a sign-in whose organisation requires MFA (`mfa_setup_required`).")
+          .responses({standard_503(),
+                      json_answer(200, "The TOTP secret to enrol; confirm it with `verifyLoginTotp`", "TotpSetup"),
+                      error_answer(409, "`login_expired`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, start_login_totp_setup)),
+      auth_route("POST", "/v1/auth/login/mfa/totp", "verifyLoginTotp")
+          .open()
+          .summary("The TOTP code of the second factor (and, during enrolment, its confirmation).")
+          .json_body("CodeInput")
+          .responses(openapi::login_step_responses())
+          .handled_by(sign_in_handler(ctx, verify_login_totp)),
+      auth_route("POST", "/v1/auth/login/mfa/passkey/options", "startLoginMfaPasskey")
+          .open()
+          .summary("Starts a passkey as the second factor.")
+          .responses({standard_503(),
+                      json_answer(200, "The WebAuthn challenge for the second factor", "PasskeyOptions"),
+                      error_answer(409, "`login_expired`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, start_login_mfa_passkey)),
+      auth_route("POST", "/v1/auth/login/mfa/passkey/verify", "finishLoginMfaPasskey")
+          .open()
+          .summary("Answers the second-factor passkey challenge.")
+          .json_body("PasskeyAssertion")
+          .responses(openapi::login_step_responses())
+          .handled_by(sign_in_handler(ctx, finish_login_mfa_passkey)),
   };
 }
 

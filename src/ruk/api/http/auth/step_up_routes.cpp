@@ -78,23 +78,49 @@ Result<Response, ApiError> start_issuer_step_up(const Ctx& ctx, const AppState& 
 
 }  // namespace
 
-std::vector<Route> step_up_routes(Ctx ctx) {
+std::vector<RouteGroup> step_up_routes(Ctx ctx) {
   return {
-      auth_route(ctx, "POST", "/v1/auth/step-up/password", "stepUpWithPassword",
-                 "Confirms it's the person with their password before a step-up action (`step_up_required`).",
-                 {401, 403, 409, 422, 429, 503}, step_up_with_password),
-      auth_route(ctx, "POST", "/v1/auth/step-up/totp", "stepUpWithTotp",
-                 "Confirms it's the person with a code from their authenticator app before a step-up action.",
-                 {401, 403, 422, 429, 503}, step_up_with_totp),
-      auth_route(ctx, "POST", "/v1/auth/step-up/passkey/start", "startPasskeyStepUp",
-                 "Starts confirming it's the person with a passkey.", {401, 403, 409, 422, 503},
-                 start_passkey_step_up),
-      auth_route(ctx, "POST", "/v1/auth/step-up/passkey/finish", "finishPasskeyStepUp",
-                 "Answers the passkey challenge of `startPasskeyStepUp`.", {401, 403, 409, 422, 429, 503},
-                 finish_passkey_step_up),
-      auth_route(ctx, "GET", "/v1/auth/step-up/issuer", "startIssuerStepUp",
-                 "For an external issuer, confirms it's the person by signing in again at the issuer.",
-                 {401, 403, 422, 503}, start_issuer_step_up),
+      auth_route("POST", "/v1/auth/step-up/password", "stepUpWithPassword")
+          .summary("Confirms it's the person with their password before a step-up action (`step_up_required`).")
+          .json_body("StepUpPassword")
+          .responses(openapi::step_up_confirm_responses())
+          .handled_by(sign_in_handler(ctx, step_up_with_password)),
+      auth_route("POST", "/v1/auth/step-up/totp", "stepUpWithTotp")
+          .summary("Confirms it's the person with a code from their authenticator app before a step-up action.")
+          .json_body("CodeInput")
+          .responses({standard_503(), bare_answer(204, "Confirmed: step-up actions are allowed for the next 10 minutes"),
+                      error_answer(401, "`unauthenticated`; `invalid_code`: the code is wrong or has expired, or the "
+                                        "person has no authenticator app"),
+                      error_answer(403, "`session_required`, `invalid_origin`"),
+                      error_answer(422, "`unsupported`: not a step-up method of this installation; `invalid_body`"),
+                      error_answer(429, "`rate_limited`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, step_up_with_totp)),
+      auth_route("POST", "/v1/auth/step-up/passkey/start", "startPasskeyStepUp")
+          .summary("Starts confirming it's the person with a passkey.")
+          .responses({standard_503(), json_answer(200, "The WebAuthn challenge, valid for 5 minutes", "PasskeyOptions"),
+                      standard_401(), error_answer(403, "`session_required`, `invalid_origin`"),
+                      error_answer(409, "`no_passkey`: the person has none; add one under account security"),
+                      error_answer(422, "`unsupported`"), error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, start_passkey_step_up)),
+      auth_route("POST", "/v1/auth/step-up/passkey/finish", "finishPasskeyStepUp")
+          .summary("Answers the passkey challenge of `startPasskeyStepUp`.")
+          .json_body("PasskeyAssertion")
+          .responses(openapi::step_up_confirm_responses())
+          .handled_by(sign_in_handler(ctx, finish_passkey_step_up)),
+      auth_route("GET", "/v1/auth/step-up/issuer", "startIssuerStepUp")
+          .summary("External issuer: confirms it's the person by signing in again at the issuer. A browser\n"
+                   "navigation.")
+          .query("return_to", openapi::string_schema(), "Same-origin path to land on after sign-in, e.g. `/users`. Defaults to `/`.")
+          .responses({standard_503(),
+                      bare_answer(302, "To the issuer's sign-in page (`prompt=login`, `max_age=0`). The callback returns "
+                                       "to `return_to`, with `step_up_error=<code>` when the sign-in wasn't fresh "
+                                       "(`step_up_not_fresh`), was another account (`step_up_other_account`), was "
+                                       "cancelled (`step_up_denied`) or failed (`step_up_failed`)"),
+                      standard_401(), error_answer(403, "`session_required`"),
+                      error_answer(422, "`unsupported`: only with an external issuer; `validation_failed`: `return_to` is "
+                                        "not a same-origin path"),
+                      error_answer(503, "`identity_unavailable`"), standard_500()})
+          .handled_by(sign_in_handler(ctx, start_issuer_step_up)),
   };
 }
 

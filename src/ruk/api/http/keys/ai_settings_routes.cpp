@@ -99,18 +99,26 @@ Result<Response, ApiError> update_ai_settings(const KeysRouteSettings& settings,
 
 }  // namespace
 
-RouteGroup ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings) {
-  const std::vector<std::uint16_t> errors = {401, 403, 404, 422};
-  return RouteGroup{
-      keys_route(settings,
-                 RouteMeta{"GET", std::string(kPath), "getAiSettings", "The organisation's AI settings.",
-                           {"ai-settings"}, errors, std::nullopt},
-                 get_ai_settings),
-      keys_route(settings,
-                 RouteMeta{"PUT", std::string(kPath), "updateAiSettings", "Changes the organisation's AI settings.",
-                           {"ai-settings"}, errors, std::nullopt},
-                 update_ai_settings),
-  };
+std::vector<RouteGroup> ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings) {
+  const std::string path(kPath);
+  return {RouteGroup({
+      declare("GET", path)
+          .id("getAiSettings")
+          .tag("agent")
+          .summary("Whether the organisation's AI processing stays in the EU. Every member reads them.")
+          .responses(openapi::ai_settings_responses())
+          .handled_by(keys_handler(settings, get_ai_settings)),
+      declare("PUT", path)
+          .id("updateAiSettings")
+          .tag("agent")
+          .summary("Changes the AI settings (owners and admins, step-up). Turning EU-only processing off adds\n"
+                   "the regular model variants, served from outside the EU; turning it on refuses them at once,\n"
+                   "in new chats and in further turns of chats that use one.")
+          .json_body("UpdateAiSettings")
+          .brings({"AiProviderSetting", "AgentProvider"})
+          .responses(openapi::ai_settings_responses())
+          .handled_by(keys_handler(settings, update_ai_settings)),
+  })};
 }
 
 }  // namespace ruk::api::keys

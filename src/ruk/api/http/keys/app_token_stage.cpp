@@ -79,6 +79,7 @@ Stage app_token_stage(std::shared_ptr<const AppState> state, AppTokenStageOption
     request.ext.app_principal =
         std::make_shared<const AppPrincipal>(AppPrincipal{std::move(acting), claims});
     events::ActorContextScope scope(std::move(context));
+    events::ActingAppScope acting_app(claims.app_id);
     return next(request);
   };
 }

@@ -23,11 +23,7 @@ ruk::keys::ActorWorkServices job_queue_actor_work(const AppState& state) {
   return services;
 }
 
-void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_ptr<const AppState> state,
-                       std::shared_ptr<const KeysRouteSettings> settings) {
-  routes.add(ai_settings_routes(settings));
-  routes.add(model_credential_routes(settings));
-  routes.add(service_identity_routes(settings));
+void install_keys_area(RouterHooks& hooks, std::shared_ptr<const AppState> state) {
   hooks.app_token_auth = app_token_stage(state);
   hooks.api_key_auth = api_key_stage(std::move(state));
 }

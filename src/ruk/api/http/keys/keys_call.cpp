@@ -26,10 +26,8 @@ std::string path_param(const Request& request, std::string_view name) {
   return std::string(request.path_param(name).value_or(""));
 }
 
-Route keys_route(const std::shared_ptr<const KeysRouteSettings>& settings, RouteMeta meta, KeysHandler handler) {
-  return Route{std::move(meta), [settings, handler](const AppState& state, Request& request) {
-                 return handler(*settings, state, request);
-               }};
+Handler keys_handler(const std::shared_ptr<const KeysRouteSettings>& settings, KeysHandler handler) {
+  return [settings, handler](const AppState& state, Request& request) { return handler(*settings, state, request); };
 }
 
 }  // namespace ruk::api::keys

@@ -14,6 +14,7 @@
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/principal.hpp"
 #include "ruk/api/http/route.hpp"
+#include "ruk/api/openapi/responses.hpp"
 
 namespace ruk::api::keys {
 
@@ -67,8 +68,7 @@ template <class T>
 
 using KeysHandler = Result<Response, ApiError> (*)(const KeysRouteSettings&, const AppState&, Request&);
 
-// A route of the area whose handler gets the area's settings.
-[[nodiscard]] Route keys_route(const std::shared_ptr<const KeysRouteSettings>& settings, RouteMeta meta,
-                               KeysHandler handler);
+// A handler of the area, bound to the area's settings.
+[[nodiscard]] Handler keys_handler(const std::shared_ptr<const KeysRouteSettings>& settings, KeysHandler handler);
 
 }  // namespace ruk::api::keys

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ruk/api/http/api_error.hpp"
 #include "ruk/api/http/principal.hpp"
@@ -34,18 +35,21 @@ struct KeysRouteSettings {
   std::function<ruk::keys::ActorWorkServices(const AppState&)> actor_work;
 };
 
-[[nodiscard]] RouteGroup ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings);
-[[nodiscard]] RouteGroup model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings);
-[[nodiscard]] RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings);
+// The route groups of the area, each list in the order the API registers it.
+[[nodiscard]] std::vector<RouteGroup> ai_settings_routes(std::shared_ptr<const KeysRouteSettings> settings);
+[[nodiscard]] std::vector<RouteGroup> model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings);
+// The calling key's description, then the service identities with their spaces, activity and keys.
+[[nodiscard]] std::vector<RouteGroup> service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings);
+// Rotating and revoking one API key.
+[[nodiscard]] std::vector<RouteGroup> api_key_rotation_routes(std::shared_ptr<const KeysRouteSettings> settings);
 
 // The job queue's part of stopping an actor's work, from the application state: its listing
 // and cancellation (no job queue: nothing is stopped). The sandbox operations stay unset until
 // the sandbox store offers them.
 [[nodiscard]] ruk::keys::ActorWorkServices job_queue_actor_work(const AppState& state);
 
-// Registers this area's route groups and installs its two layers (app tokens, then API keys).
-void install_keys_area(RouteRegistry& routes, RouterHooks& hooks, std::shared_ptr<const AppState> state,
-                       std::shared_ptr<const KeysRouteSettings> settings);
+// Installs this area's two layers of the router (app tokens, then API keys).
+void install_keys_area(RouterHooks& hooks, std::shared_ptr<const AppState> state);
 
 // The one mapping of this area's domain errors to API errors.
 [[nodiscard]] ApiError api_error_of(const ruk::keys::ValidationFailure& failure);

@@ -138,22 +138,80 @@ Result<Response, ApiError> delete_credential(const KeysRouteSettings& settings, 
 
 }  // namespace
 
-RouteGroup model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings) {
-  const std::vector<std::uint16_t> read_errors = {401, 403, 404, 422};
-  const std::vector<std::uint16_t> write_errors = {401, 403, 404, 409, 422};
-  auto route = [&](std::string method, std::string_view path, std::string op, std::string summary,
-                   std::vector<std::uint16_t> errors, KeysHandler handler) {
-    return keys_route(settings,
-                      RouteMeta{std::move(method), std::string(path), std::move(op), std::move(summary),
-                                {"model-credentials"}, std::move(errors), std::nullopt},
-                      handler);
-  };
-  return RouteGroup{
-      route("GET", kList, "listModelCredentials", "The organisation's model credentials.", read_errors,
-            list_credentials),
-      route("POST", kList, "createModelCredential", "Adds a model credential.", write_errors, create_credential),
-      route("PUT", kOne, "updateModelCredential", "Changes a model credential.", write_errors, update_credential),
-      route("DELETE", kOne, "deleteModelCredential", "Deletes a model credential.", write_errors, delete_credential),
+std::vector<RouteGroup> model_credential_routes(std::shared_ptr<const KeysRouteSettings> settings) {
+  using openapi::bare_answer;
+  using openapi::error_answer;
+  using openapi::json_answer;
+  using openapi::standard_401;
+  using openapi::standard_500;
+  using openapi::standard_503;
+  const std::string list(kList);
+  const std::string one(kOne);
+  const auto managing = error_answer(403, "`forbidden`: model credentials are for organisation owners and admins; "
+                                          "`step_up_required`; `invalid_origin`; `insufficient_scope`");
+  return {
+      RouteGroup({
+          declare("GET", list)
+              .id("listModelCredentials")
+              .tag("agent")
+              .summary("The provider keys the organisation brings for its agents' models (owners and admins). Each\n"
+                       "shows its last four characters only.")
+              .responses({standard_503(),
+                          json_answer(200, "The organisation's model credentials by name, never their keys",
+                                      "ModelCredentialList"),
+                          standard_401(),
+                          error_answer(403, "`forbidden`: model credentials are for organisation owners and admins; "
+                                            "`insufficient_scope`"),
+                          error_answer(404, "No such organisation"),
+                          error_answer(422, "`unsupported` in the Local organisation"), standard_500()})
+              .handled_by(keys_handler(settings, list_credentials)),
+          declare("POST", list)
+              .id("createModelCredential")
+              .tag("agent")
+              .summary("Stores a provider key (owners and admins, step-up), encrypted, for the import spaces it\n"
+                       "is granted to. Agents' configurations refer to it by `name`. `eu_data_zone` is the caller's\n"
+                       "declaration that an Azure OpenAI resource processes in the EU Data Zone; Ruk can't verify it.")
+              .json_body("CreateModelCredential")
+              .brings({"ModelCredentialKind"})
+              .responses({standard_503(),
+                          json_answer(201, "The credential, with the key's last four characters", "ModelCredential"),
+                          standard_401(), managing, error_answer(404, "No such organisation"),
+                          error_answer(409, "`name_taken`: another credential of the organisation has this name"),
+                          error_answer(422, "`validation_failed`: the name, the key, the Azure fields for the kind, or a "
+                                            "space that isn't one of the organisation's import spaces; `unsupported` "
+                                            "in the Local organisation"),
+                          standard_500()})
+              .handled_by(keys_handler(settings, create_credential)),
+      }),
+      RouteGroup({
+          declare("PUT", one)
+              .id("updateModelCredential")
+              .tag("agent")
+              .summary("Changes a credential's grants and Azure fields, and with `secret` rotates its key (owners and\n"
+                       "admins, step-up). Its name and kind never change.")
+              .json_body("UpdateModelCredential")
+              .responses({standard_503(), json_answer(200, "The credential as it is now", "ModelCredential"),
+                          standard_401(), managing, error_answer(404, "No such organisation or credential"),
+                          error_answer(409, "`conflict`: the credential changed or was deleted since it was read; "
+                                            "reload it and try again"),
+                          error_answer(422, "`validation_failed`: the key, the Azure fields for the kind, or a newly "
+                                            "granted space that isn't one of the organisation's import spaces (grants "
+                                            "to spaces that stopped being import spaces are dropped); `unsupported` in "
+                                            "the Local organisation"),
+                          standard_500()})
+              .handled_by(keys_handler(settings, update_credential)),
+          declare("DELETE", one)
+              .id("deleteModelCredential")
+              .tag("agent")
+              .summary("Deletes a credential (owners and admins, step-up). Agents configured with its name can't use\n"
+                       "it any more; the key stays valid at the provider until it is revoked there.")
+              .responses({standard_503(), bare_answer(204, "The credential and its encrypted key are gone"),
+                          standard_401(), managing, error_answer(404, "No such organisation or credential"),
+                          error_answer(409, "`conflict`: the credential changed while it was being deleted; reload it "
+                                            "and try again"),
+                          error_answer(422, "`unsupported` in the Local organisation"), standard_500()})
+              .handled_by(keys_handler(settings, delete_credential)),
+      }),
   };
 }
 

@@ -357,45 +357,175 @@ Result<Response, ApiError> remove_space(const KeysRouteSettings& settings, const
 
 }  // namespace
 
-RouteGroup service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings) {
+std::vector<RouteGroup> service_identity_routes(std::shared_ptr<const KeysRouteSettings> settings) {
+  using openapi::bare_answer;
+  using openapi::error_answer;
+  using openapi::json_answer;
+  using openapi::standard_401;
+  using openapi::standard_500;
+  using openapi::standard_503;
   const std::string base(kBase);
   const std::string one = base + "/{id}";
-  const std::vector<std::uint16_t> reads = {401, 403, 404, 422};
-  const std::vector<std::uint16_t> writes = {401, 403, 404, 409, 422};
-  auto route = [&](std::string method, std::string path, std::string op, std::string summary,
-                   std::vector<std::uint16_t> errors, KeysHandler handler) {
-    return keys_route(settings,
-                      RouteMeta{std::move(method), std::move(path), std::move(op), std::move(summary),
-                                {"service-identities"}, std::move(errors), std::nullopt},
-                      handler);
+  auto route = [](std::string method, std::string path, std::string op) {
+    auto declaration = declare(std::move(method), std::move(path));
+    declaration.id(std::move(op)).tag("service-identities");
+    return declaration;
   };
-  return RouteGroup{
-      route("POST", base, "createServiceIdentity",
-            "Creates a service identity: a non-person member that integrations act as through API keys.", writes,
-            create_identity),
-      route("GET", base, "listServiceIdentities", "The organisation's service identities.", reads, list_identities),
-      route("GET", one, "getServiceIdentity", "One service identity.", reads, get_identity),
-      route("PATCH", one, "updateServiceIdentity",
-            "Disabling stops its keys at once and cancels its running agent turns and code runs.", writes,
-            update_identity),
-      route("DELETE", one, "deleteServiceIdentity", "Deletes a service identity for good.", writes, delete_identity),
-      route("GET", one + "/api-keys", "listApiKeys", "A service identity's API keys.", reads, list_keys),
-      route("POST", one + "/api-keys", "createApiKey",
-            "Creates an API key for a service identity. The secret is in this response only.", writes, create_key),
-      route("DELETE", one + "/api-keys/{key_id}", "revokeApiKey", "Revokes an API key.", reads, revoke_key),
-      route("POST", one + "/api-keys/{key_id}/rotate", "rotateApiKey",
-            "Replaces an API key with a new one of the same name and scopes; the old one keeps working\n"
-            "for the overlap.",
-            writes, rotate_key),
-      route("GET", "/v1/api-key", "getApiKey", "Describes the calling API key.", {401, 403, 429}, describe_key),
-      route("GET", one + "/spaces", "listServiceIdentitySpaces", "The spaces a service identity is a member of.", reads,
-            list_spaces),
-      route("PUT", one + "/spaces/{space_id}", "setServiceIdentitySpace",
-            "Gives a service identity a role in a space, or changes it.", writes, set_space),
-      route("DELETE", one + "/spaces/{space_id}", "removeServiceIdentitySpace", "Removes a service identity from a space.",
-            writes, remove_space),
-      route("GET", one + "/activity", "listServiceIdentityActivity",
-            "What a service identity did: the audit entries it is the actor of.", reads, identity_activity),
+  const auto reading = error_answer(403, "`forbidden`: organisation owners and admins only; `insufficient_scope`");
+  const auto changing =
+      error_answer(403, "`forbidden`: organisation owners and admins only; `invalid_origin`, `insufficient_scope`");
+  const auto confirming = error_answer(
+      403, "`forbidden`: organisation owners and admins only; `step_up_required`; `invalid_origin`, `insufficient_scope`");
+  const auto no_identity = error_answer(404, "No such organisation or service identity");
+  const auto local = error_answer(422, "`unsupported` in the Local organisation");
+  const auto local_or_invalid = error_answer(422, "`validation_failed`, `invalid_body`; `unsupported` in the Local organisation");
+  return {
+      declare("GET", "/v1/api-key")
+          .id("getApiKey")
+          .tag("api-keys")
+          .summary("Describes the calling API key.")
+          .description("Its id, scopes and expiry, and the service identity and organisation it acts for. It needs no\n"
+                       "scope, so an integration can check its key before it starts work.")
+          .responses({standard_503(), json_answer(200, "The calling API key", "ApiKeyInfo"),
+                      error_answer(401, "`unauthenticated`: a malformed, unknown, revoked or expired key, or a disabled "
+                                        "service identity"),
+                      error_answer(403, "`api_key_required`: the caller is signed in as a person"),
+                      error_answer(429, "`rate_limited`: the key used up its requests per minute (`Retry-After`)"),
+                      standard_500()})
+          .handled_by(keys_handler(settings, describe_key)),
+      RouteGroup({
+          route("GET", base, "listServiceIdentities")
+              .summary("The organisation's service identities.")
+              .responses({standard_503(), json_answer(200, "The organisation's service identities, by name",
+                                                      "ServiceIdentityList"),
+                          standard_401(), reading, error_answer(404, "No such organisation"), local, standard_500()})
+              .handled_by(keys_handler(settings, list_identities)),
+          route("POST", base, "createServiceIdentity")
+              .summary("Creates a service identity: a non-person member that integrations act as through API keys.")
+              .json_body("CreateServiceIdentity")
+              .responses({standard_503(),
+                          json_answer(201, "The new service identity: active, with no space access and no keys",
+                                      "ServiceIdentity"),
+                          standard_401(), confirming, error_answer(404, "No such organisation"),
+                          error_answer(409, "`service_identity_limit_reached`"), local_or_invalid, standard_500()})
+              .handled_by(keys_handler(settings, create_identity)),
+      }),
+      RouteGroup({
+          route("GET", one, "getServiceIdentity")
+              .summary("One service identity.")
+              .responses({standard_503(), json_answer(200, "The service identity", "ServiceIdentity"), standard_401(),
+                          reading, no_identity, local, standard_500()})
+              .handled_by(keys_handler(settings, get_identity)),
+          route("PATCH", one, "updateServiceIdentity")
+              .summary("Renames, describes, disables or enables a service identity.")
+              .description("Disabling stops its keys at once and cancels its running agent turns and code runs.")
+              .json_body("UpdateServiceIdentity")
+              .brings({"ServiceIdentityState"})
+              .responses({standard_503(), json_answer(200, "The service identity as changed", "ServiceIdentity"),
+                          standard_401(), changing, no_identity,
+                          error_answer(409, "`managed_identity`: a space identity is renamed or described by its "
+                                            "space's flows only"),
+                          local_or_invalid, standard_500()})
+              .handled_by(keys_handler(settings, update_identity)),
+          route("DELETE", one, "deleteServiceIdentity")
+              .summary("Deletes a service identity for good.")
+              .description("Its keys stop working, its running work is cancelled and its space access goes. Audit "
+                           "entries keep its id.")
+              .responses({standard_503(), bare_answer(204, "Deleted: its keys and its space access are gone"),
+                          standard_401(), confirming, no_identity,
+                          error_answer(409, "`identity_in_use`: a flow's triggers run as it (`details.trigger_count`); "
+                                            "`managed_identity`"),
+                          local, standard_500()})
+              .handled_by(keys_handler(settings, delete_identity)),
+      }),
+      route("GET", one + "/spaces", "listServiceIdentitySpaces")
+          .summary("The spaces a service identity is a member of.")
+          .responses({standard_503(),
+                      json_answer(200, "The spaces it can use, with its role in each", "ServiceIdentityWorkspaceList"),
+                      standard_401(), reading, no_identity, local, standard_500()})
+          .handled_by(keys_handler(settings, list_spaces)),
+      RouteGroup({
+          route("PUT", one + "/spaces/{space_id}", "setServiceIdentitySpace")
+              .summary("Gives a service identity a role in a space, or changes it.")
+              .json_body("SetServiceIdentityWorkspace")
+              .brings({"WorkspaceRole"})
+              .responses({standard_503(),
+                          json_answer(200, "The identity's access to the space", "ServiceIdentityWorkspace"),
+                          standard_401(), changing, error_answer(404, "No such organisation, service identity or space"),
+                          error_answer(409, "`managed_identity`: a space identity belongs to its own space only"),
+                          local_or_invalid, standard_500()})
+              .handled_by(keys_handler(settings, set_space)),
+          route("DELETE", one + "/spaces/{space_id}", "removeServiceIdentitySpace")
+              .summary("Removes a service identity from a space.")
+              .responses({standard_503(), bare_answer(204, "Removed"), standard_401(), changing,
+                          error_answer(404, "No such organisation or service identity, or it has no access to the space"),
+                          error_answer(409, "`managed_identity`: a space identity belongs to its own space only"), local,
+                          standard_500()})
+              .handled_by(keys_handler(settings, remove_space)),
+      }),
+      route("GET", one + "/activity", "listServiceIdentityActivity")
+          .summary("What a service identity did: the audit entries it is the actor of.")
+          .responses({standard_503(),
+                      json_answer(200, "Its most recent audit entries, newest first, each with the key it used",
+                                  "ServiceIdentityActivityList"),
+                      standard_401(), reading, no_identity, local, standard_500()})
+          .handled_by(keys_handler(settings, identity_activity)),
+      RouteGroup({
+          route("GET", one + "/api-keys", "listApiKeys")
+              .summary("A service identity's API keys.")
+              .responses({standard_503(), json_answer(200, "Its keys, newest first, without their secrets", "ApiKeyList"),
+                          standard_401(), reading, no_identity, local, standard_500()})
+              .handled_by(keys_handler(settings, list_keys)),
+          route("POST", one + "/api-keys", "createApiKey")
+              .summary("Creates an API key for a service identity. The secret is in this response only.")
+              .json_body("CreateApiKey")
+              .brings({"ApiScope"})
+              .responses({standard_503(),
+                          json_answer(201, "The new key with its secret, shown only this once", "CreatedApiKey"),
+                          standard_401(), confirming, no_identity,
+                          error_answer(409, "`api_key_limit_reached`; `managed_identity`: a space identity has no keys"),
+                          local_or_invalid, standard_500()})
+              .handled_by(keys_handler(settings, create_key)),
+      }),
+  };
+}
+
+std::vector<RouteGroup> api_key_rotation_routes(std::shared_ptr<const KeysRouteSettings> settings) {
+  using openapi::bare_answer;
+  using openapi::error_answer;
+  using openapi::json_answer;
+  using openapi::standard_500;
+  using openapi::standard_503;
+  const std::string key = std::string(kBase) + "/{id}/api-keys/{key_id}";
+  return {
+      declare("POST", key + "/rotate")
+          .id("rotateApiKey")
+          .tag("service-identities")
+          .summary("Replaces an API key with a new one of the same name and scopes; the old one keeps working\n"
+                   "for the overlap.")
+          .json_body("RotateApiKey")
+          .responses({json_answer(201, "The new key with its secret, shown only this once; the old key works until "
+                                       "`overlap_seconds` have passed",
+                                  "CreatedApiKey"),
+                      error_answer(401, "`unauthenticated`"),
+                      error_answer(403, "`forbidden`: organisation owners and admins only; `step_up_required`; "
+                                        "`invalid_origin`, `insufficient_scope`"),
+                      error_answer(404, "No such organisation, service identity or key"),
+                      error_answer(409, "`api_key_expired`; `managed_identity`"),
+                      error_answer(422, "`validation_failed`, `invalid_body`; `unsupported` in the Local organisation"),
+                      standard_500(), standard_503()})
+          .handled_by(keys_handler(settings, rotate_key)),
+      declare("DELETE", key)
+          .id("revokeApiKey")
+          .tag("service-identities")
+          .summary("Revokes an API key.")
+          .responses({bare_answer(204, "Revoked: the key stops working with the next request"),
+                      error_answer(401, "`unauthenticated`"),
+                      error_answer(403, "`forbidden`: organisation owners and admins only; `invalid_origin`, "
+                                        "`insufficient_scope`"),
+                      error_answer(404, "No such organisation, service identity or key"),
+                      error_answer(422, "`unsupported` in the Local organisation"), standard_500(), standard_503()})
+          .handled_by(keys_handler(settings, revoke_key)),
   };
 }
 

@@ -324,11 +324,20 @@ StoreResult<void> MemoryFileStore::release_version(const std::string& organisati
 
 StoreResult<void> MemoryFileStore::apply_file_change(std::span<const FileChange> changes,
                                                      std::span<const OutboxEvent> events) {
-  state_.locked([&](FileState& s, LockedStore& lock) {
+  return state_.locked([&](FileState& s, LockedStore& lock) -> StoreResult<void> {
+    // Conditions are checked against the records as stored before the batch, so a refused batch
+    // leaves nothing half applied.
+    for (const auto& change : changes) {
+      const auto* put = std::get_if<file_change::PutFile>(&change);
+      if (!put || !put->expected_revision) continue;
+      auto stored = s.files.find(TreeKey{put->file.organisation_id, put->file.workspace_id, put->file.id});
+      if (stored == s.files.end() || stored->second.revision != *put->expected_revision)
+        return fail(StoreError::file_changed());
+    }
     for (const auto& change : changes) apply_one(s, change);
     lock.append_outbox(events);
+    return {};
   });
-  return {};
 }
 
 StoreResult<void> MemoryFileStore::put_pending_object(const PendingObject& object) {

@@ -129,6 +129,16 @@ StoreResult<void> MemoryOrganisationStore::update_organisation(const Organisatio
   });
 }
 
+StoreResult<OrganisationRecord> MemoryOrganisationStore::change_organisation_profile(
+    const std::string& organisation_id, const OrganisationProfileChange& change, std::span<const OutboxEvent> events) {
+  OrganisationRecord written;
+  RUK_CHECK(change_organisation(state_, organisation_id, events, [&](OrganisationRecord& stored) {
+    stored = apply_organisation_change(std::move(stored), change);
+    written = stored;
+  }));
+  return written;
+}
+
 StoreResult<bool> MemoryOrganisationStore::swap_login_config(const std::string& organisation_id,
                                                              const LoginConfigRecord& expected,
                                                              const LoginConfigRecord& replacement, Instant at,

@@ -296,6 +296,24 @@ StoreResult<void> MemoryWorkspaceStore::put_member(std::span<const WorkspaceMemb
   return {};
 }
 
+StoreResult<void> MemoryWorkspaceStore::add_members(std::span<const WorkspaceMemberRecord> members,
+                                                    std::span<const OutboxEvent> events,
+                                                    std::span<const AuditRecord> audit) {
+  return state_.locked([&](WorkspaceState& state, LockedStore& lock) -> StoreResult<void> {
+    for (const auto& member : members) {
+      if (state.members.contains(std::tuple(member.organisation_id, member.workspace_id, member.user_id))) {
+        return fail(StoreError::conflict("space member"));
+      }
+    }
+    for (const auto& member : members) {
+      state.members.insert_or_assign(std::tuple(member.organisation_id, member.workspace_id, member.user_id), member);
+    }
+    store_audit_entries(ledger_.in(lock), audit);
+    lock.append_outbox(events);
+    return {};
+  });
+}
+
 StoreResult<void> MemoryWorkspaceStore::remove_member(const std::string& organisation_id,
                                                       const std::string& workspace_id, const std::string& user_id,
                                                       std::span<const OutboxEvent> events) {

@@ -46,6 +46,8 @@ class MemoryWorkspaceStore final : public WorkspaceStore {
                                                                         const std::string& user_id) override;
   StoreResult<void> put_member(std::span<const WorkspaceMemberRecord> members, std::span<const OutboxEvent> events,
                                std::span<const AuditRecord> audit) override;
+  StoreResult<void> add_members(std::span<const WorkspaceMemberRecord> members, std::span<const OutboxEvent> events,
+                               std::span<const AuditRecord> audit) override;
   StoreResult<void> remove_member(const std::string& organisation_id, const std::string& workspace_id,
                                   const std::string& user_id, std::span<const OutboxEvent> events) override;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -28,8 +29,14 @@ struct ConnectionWrite {
 namespace file_change {
 
 struct PutFolder { FolderRecord folder; };
-// The stored served version and its id are kept; the record's own are ignored.
-struct PutFile { FileRecord file; };
+// The stored served version and its id are kept; the record's own are ignored. With an expected
+// revision the record is written only over a stored record of that revision: otherwise the whole
+// change fails with the conflict "file changed" and writes nothing (a read-modify-write that lost
+// a race to another writer).
+struct PutFile {
+  FileRecord file;
+  std::optional<std::int64_t> expected_revision = std::nullopt;
+};
 // Raises the file's served version; a lower or equal version changes nothing.
 struct ServeVersion {
   std::string organisation_id;

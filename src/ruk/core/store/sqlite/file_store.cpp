@@ -42,6 +42,8 @@ struct ApplyStep {
   StoreResult<void> operator()(const file_change::PutFile& s) {
     // The served version only moves up through ServeVersion; a written record never sets it.
     auto stored = RUK_TRY(read_file(conn, s.file.organisation_id, s.file.workspace_id, s.file.id));
+    if (s.expected_revision && (!stored || stored->revision != *s.expected_revision))
+      return fail(StoreError::file_changed());
     FileRecord file = s.file;
     if (stored && stored->served_version_id) {
       file.served_version = stored->served_version;

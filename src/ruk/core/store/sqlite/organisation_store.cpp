@@ -91,6 +91,16 @@ StoreResult<void> SqliteOrganisationStore::update_organisation(const Organisatio
   });
 }
 
+StoreResult<OrganisationRecord> SqliteOrganisationStore::change_organisation_profile(
+    const std::string& organisation_id, const OrganisationProfileChange& change, std::span<const OutboxEvent> events) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<OrganisationRecord> {
+    auto written = apply_organisation_change(RUK_TRY(read_existing(conn, organisation_id)), change);
+    RUK_CHECK(write_organisation_row(conn, written));
+    RUK_CHECK(sqlite_append_outbox(conn, events));
+    return written;
+  });
+}
+
 StoreResult<bool> SqliteOrganisationStore::swap_login_config(const std::string& organisation_id,
                                                              const LoginConfigRecord& expected,
                                                              const LoginConfigRecord& replacement, Instant at,

@@ -26,6 +26,9 @@ class SqliteOrganisationStore final : public OrganisationStore {
   StoreResult<std::optional<OrganisationRecord>> find_organisation_by_issuer(const std::string& issuer_org_id) override;
   StoreResult<Page<OrganisationRecord>> list_organisations(const PageRequest& page) override;
   StoreResult<void> update_organisation(const OrganisationRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<OrganisationRecord> change_organisation_profile(const std::string& organisation_id,
+                                                              const OrganisationProfileChange& change,
+                                                              std::span<const OutboxEvent> events) override;
   StoreResult<bool> swap_login_config(const std::string& organisation_id, const LoginConfigRecord& expected,
                                       const LoginConfigRecord& replacement, Instant at,
                                       std::span<const OutboxEvent> events) override;

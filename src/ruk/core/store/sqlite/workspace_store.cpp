@@ -236,6 +236,24 @@ StoreResult<void> SqliteWorkspaceStore::put_member(std::span<const WorkspaceMemb
   });
 }
 
+StoreResult<void> SqliteWorkspaceStore::add_members(std::span<const WorkspaceMemberRecord> members,
+                                                    std::span<const OutboxEvent> events,
+                                                    std::span<const AuditRecord> audit) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<void> {
+    for (const auto& member : members) {
+      // In the write's transaction: no other writer adds the person between this look and the insert.
+      auto present = count(
+          conn, "SELECT COUNT(*) FROM workspace_members WHERE organisation_id = ?1 AND workspace_id = ?2 AND user_id = ?3",
+          {sv(member.organisation_id), sv(member.workspace_id), sv(member.user_id)});
+      if (!present) return fail(present.error());
+      if (*present > 0) return fail(StoreError::conflict("space member"));
+    }
+    for (const auto& member : members) RUK_CHECK(write_member_row(conn, member));
+    RUK_CHECK(write_audit_rows(conn, audit, db_->clock()));
+    return sqlite_append_outbox(conn, events);
+  });
+}
+
 StoreResult<void> SqliteWorkspaceStore::remove_member(const std::string& organisation_id,
                                                       const std::string& workspace_id, const std::string& user_id,
                                                       std::span<const OutboxEvent> events) {
