@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ruk/base/json.hpp"
+#include "ruk/core/agent/file_tool_results.hpp"
 
 namespace ruk::agent {
 namespace {
@@ -96,6 +97,21 @@ TEST(FileTextWindow, UnavailableTextMessages) {
             "Ruk doesn't extract the text of a.pdf here.");
   EXPECT_TRUE(reads_extracted_text(kWord));
   EXPECT_FALSE(reads_extracted_text("text/plain"));
+}
+
+TEST(FileToolResults, PathsReferencesAndNormalisers) {
+  EXPECT_EQ(search_hit_path("A /  / B", "c.txt"), "/A/B/c.txt");
+  EXPECT_EQ(search_hit_path(std::nullopt, "c.txt"), "/c.txt");
+  ToolOutcome output;
+  output.files.push_back(file_ref("f1", 2, "a.txt", "/a.txt"));
+  mark_other_space_refs(output, "w1", "w1");
+  EXPECT_FALSE(output.files[0].as_object().contains("workspace_id"));
+  mark_other_space_refs(output, "w2", "w1");
+  EXPECT_EQ(output.files[0].at("workspace_id"), "w2");
+  EXPECT_EQ(non_blank("   "), std::nullopt);
+  EXPECT_EQ(non_blank(" a "), " a ");
+  EXPECT_EQ(or_space_id(std::nullopt, "w1"), "w1");
+  EXPECT_EQ(entry_kind_text(false), "folder");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "ruk/core/agent/file_text_window.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "ruk/core/agent/file_tool_results.hpp"
 
 namespace ruk::agent {
 namespace bj = boost::json;
@@ -84,14 +87,9 @@ std::string file_element(std::string_view file_id, std::string_view name, std::s
                      window);
 }
 
-std::string file_link(std::string_view file_id, std::optional<std::int64_t> version) {
-  if (version) return fmt::format("ruk-file:{}@{}", file_id, *version);
-  return fmt::format("ruk-file:{}", file_id);
-}
-
+// Keys are answered in byte order of their names.
 bj::object read_file_answer(const ReadFileIdentity& file, const TextWindow& window, bool complete,
                             std::string_view content_type) {
-  // Keys in byte order of their names.
   bj::object answer;
   if (!window.truncated && !complete) {
     answer["cut_off"] = fmt::format(
@@ -101,14 +99,18 @@ bj::object read_file_answer(const ReadFileIdentity& file, const TextWindow& wind
         load_hint(" To read all of it, load it with {} if you have it and read it with {}.", content_type));
   }
   answer["file_id"] = file.file_id;
-  answer["link"] = file_link(file.file_id, file.version);
   answer["name"] = file.name;
   answer["next_offset"] = window.next_offset ? bj::value(*window.next_offset) : bj::value(nullptr);
   answer["offset"] = window.offset;
   answer["text"] = file_element(file.file_id, file.name, window.text);
   answer["truncated"] = window.truncated;
-  answer["version"] = file.version ? bj::value(*file.version) : bj::value(nullptr);
-  return answer;
+  add_version_and_link(answer, file.file_id, file.version);
+  std::vector<std::string_view> keys;
+  for (const auto& entry : answer) keys.push_back(entry.key());
+  std::sort(keys.begin(), keys.end());
+  bj::object sorted;
+  for (const auto key : keys) sorted[key] = answer.at(key);
+  return sorted;
 }
 
 bool reads_extracted_text(std::string_view content_type) {

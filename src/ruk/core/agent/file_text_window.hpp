@@ -51,9 +51,6 @@ struct ReadFileIdentity {
   std::optional<std::int64_t> version;
 };
 
-// "ruk-file:{id}", with "@{version}" for a file of the space.
-[[nodiscard]] std::string file_link(std::string_view file_id, std::optional<std::int64_t> version);
-
 // The success object of read_file. `complete`: the whole text was at hand (an extracted text that
 // reached the extraction's limit is not), else a window that reaches its end carries a notice.
 [[nodiscard]] boost::json::object read_file_answer(const ReadFileIdentity& file, const TextWindow& window,
