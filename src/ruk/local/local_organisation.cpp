@@ -110,6 +110,7 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   state.core.data_keys = keys->vault;
   state.core.jobs = queue;
   state.core.token_cipher = keys->system_cipher;
+  state.core.mail_worker_keys = keys->mail_worker;
   state.core.files.blobs = blobs;
   state.core.live = std::make_shared<events::LiveEventBus>();
   auto file_service = local_file_service(state, options.clock);

@@ -16,10 +16,16 @@
 #include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/base/runtime/timer.hpp"
 #include "ruk/core/identity/curl_http_fetcher.hpp"
+#include "ruk/api/http/notifications/notifications_routes.hpp"
+#include "ruk/api/http/push/push_routes.hpp"
+#include "ruk/api/http/spaces/space_calls.hpp"
+#include "ruk/core/domain/space_deletion.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/identity/oidc_client.hpp"
 #include "ruk/core/store/memory/monotonic_clock.hpp"
+#include "ruk/core/jobs/job_queue.hpp"
 #include "ruk/core/store/records/ai_settings_record.hpp"
+#include "ruk/core/vault/derived_keys.hpp"
 #include "ruk/local/server_config.hpp"
 #include "ruk/local/space_services.hpp"
 
@@ -54,6 +60,10 @@ std::shared_ptr<identity::IdentityContext> local_identity_context(const api::App
                                  {}, std::nullopt, std::nullopt},
       std::make_shared<identity::CurlHttpFetcher>(), clock, std::make_shared<store::memory::MonotonicClock>());
   ctx->sealing_key = state.core.token_cipher;
+  if (const auto& mail = state.core.mail_worker_keys) {
+    ctx->email_request_key = std::shared_ptr<const vault::AesGcmKey>(mail, &mail->email_requests);
+  }
+  ctx->email_available = [jobs = state.core.jobs] { return jobs && jobs::job_kind_supported(*jobs, "email.send"); };
   ctx->clock = std::move(clock);
   ctx->sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
   return ctx;
@@ -112,6 +122,17 @@ LocalServer build_local_server(api::AppState state, std::shared_ptr<const identi
   sandbox->step_up = api::auth::require_step_up;
   areas.sandbox = std::move(sandbox);
   parts.routes = api::builders::api_routes(areas);
+  parts.routes.add(api::push::push_routes(std::make_shared<api::push::PushRouteSettings>()));
+  auto notifications = std::make_shared<api::notifications::NotificationsRouteSettings>();
+  notifications->live_space_ids = [space_services](const api::AppState&, const std::string& organisation_id)
+      -> Result<std::set<std::string>, api::ApiError> {
+    auto spaces = domain::list_live_spaces(*space_services, organisation_id);
+    if (!spaces) return fail(api::spaces::api_error_of(spaces.error()));
+    std::set<std::string> ids;
+    for (const auto& space : *spaces) ids.insert(space.id);
+    return ids;
+  };
+  parts.routes.add(api::notifications::notifications_routes(std::move(notifications)));
 
   // The shell's own scheme in each of the forms a web view gives its pages.
   parts.web_view_origins = api::web_view_origins(kShellScheme);

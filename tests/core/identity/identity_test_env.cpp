@@ -7,6 +7,8 @@
 #include "ruk/core/identity/curl_http_fetcher.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/vault/aes_gcm_key.hpp"
+#include "ruk/core/vault/derived_keys.hpp"
+#include "ruk/core/vault/sealed_box.hpp"
 
 namespace ruk::identity::testing {
 
@@ -44,6 +46,8 @@ IdentityTestEnv::IdentityTestEnv(Provider kind)
   auto key_bytes = random_bytes_32();
   ctx_.sealing_key = std::make_shared<vault::AesGcmKey>(
       *vault::AesGcmKey::from_bytes(std::string_view(reinterpret_cast<const char*>(key_bytes.data()), key_bytes.size())));
+  auto mail_keys = *vault::derive_mail_worker_keys(key_bytes);
+  ctx_.email_request_key = std::make_shared<vault::AesGcmKey>(std::move(mail_keys.email_requests));
   ctx_.clock = clock_;
   ctx_.sleep = [](std::chrono::milliseconds) {};
 
@@ -65,6 +69,12 @@ IdentityTestEnv::IdentityTestEnv(Provider kind)
   user.updated_at = clock_->now();
   user.identity = store::UserIdentity{issuer_.issuer(), "subject-1"};
   save_user();
+}
+
+std::optional<std::string> IdentityTestEnv::open_email_request(const std::string& id, const std::string& sealed) const {
+  auto opened = vault::open_sealed_value(*ctx_.email_request_key, sealed, id);
+  if (!opened) return std::nullopt;
+  return std::move(*opened);
 }
 
 std::string IdentityTestEnv::id_token(const boost::json::object& extra) const {

@@ -40,6 +40,10 @@ class IdentityTestEnv {
   void save_organisation() { stores_.organisations->put(organisation); }
   void save_user() { stores_.users->put(user); }
 
+  // The plaintext of a sealed e-mail request, opened with the mail worker's key; none when it
+  // does not open.
+  std::optional<std::string> open_email_request(const std::string& id, const std::string& sealed) const;
+
   // An ID token of the fake issuer for the client, with the given extra claims.
   std::string id_token(const boost::json::object& extra = {}) const;
   // Makes the fake issuer's token endpoint answer this JSON body with status 200.

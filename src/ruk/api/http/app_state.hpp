@@ -41,6 +41,7 @@ struct JobQueue;
 namespace ruk::vault {
 class AesGcmKey;
 class Vault;
+struct MailWorkerKeys;
 struct SystemKeys;
 }
 
@@ -78,6 +79,11 @@ struct ServerConfig {
   bool conversations_channels_enabled = false;
   bool conversations_asks_enabled = false;
   bool conversations_mirror_enabled = false;
+  // Push channels: the Web Push (VAPID) public key, base64url, and whether FCM and APNs device
+  // tokens may register. This server sends no push itself; a registration needs its channel on.
+  std::optional<std::string> web_push_public_key;
+  bool fcm_enabled = false;
+  bool apns_enabled = false;
 
   // The server runs as the Local organisation of a desktop app.
   bool local_organisation = false;
@@ -132,6 +138,9 @@ struct CoreState {
   std::shared_ptr<jobs::JobQueue> jobs;
   // Seals the short self-contained tokens the server hands out, under the installation key.
   std::shared_ptr<const vault::AesGcmKey> token_cipher;
+  // Keys derived from the installation key for the outside mail worker: e-mail requests and
+  // unsubscribe tokens are sealed under them, never under the token cipher.
+  std::shared_ptr<const vault::MailWorkerKeys> mail_worker_keys;
   FileStorage files;
   // The file operations of the organisation's spaces, with the uploads running per caller.
   std::shared_ptr<files::FileService> file_service;

@@ -10,11 +10,12 @@
 #include "ruk/core/identity/identity_events.hpp"
 #include "ruk/core/identity/identity_provider.hpp"
 #include "ruk/core/identity/login_completion.hpp"
-#include "ruk/core/identity/sealing.hpp"
 #include "ruk/core/identity/sign_in_errors.hpp"
+#include "ruk/core/domain/users.hpp"
 #include "ruk/core/identity/sign_in_guards.hpp"
 #include "ruk/core/store/outbox_store.hpp"
 #include "ruk/core/store/stores.hpp"
+#include "ruk/core/vault/sealed_box.hpp"
 #include "ruk/events/v1/access.pb.h"
 
 namespace ruk::identity {
@@ -39,13 +40,15 @@ std::string email_request_json(const EmailRequest& request) {
 Result<store::OutboxEvent, AuthError> email_requested_event(const IdentityContext& ctx, const std::string& request_id,
                                                             const std::optional<std::string>& actor,
                                                             const EmailRequest& request) {
-  auto sealed = RUK_TRY(seal_string(ctx, request_id, email_request_json(request)));
+  if (!ctx.email_request_key) return fail(InternalFault{"no key seals e-mail requests"});
+  auto sealed = vault::seal_secret(*ctx.email_request_key, email_request_json(request), request_id);
+  if (!sealed) return fail(InternalFault{"sealing an e-mail request failed"});
   events::v1::EmailRequested message;
   message.set_email_id(request_id);
   message.set_template_(request.template_name);
   auto event = outbox_event(actor ? std::optional<std::string_view>(*actor) : std::nullopt, request.organisation_id,
                             events::Payload::of<events::PayloadKind::email_requested>(std::move(message)), ctx.now());
-  event.email = store::PendingEmail{request_id, std::move(sealed)};
+  event.email = store::PendingEmail{request_id, std::move(*sealed)};
   return event;
 }
 
@@ -57,7 +60,7 @@ Result<store::OutboxEvent, AuthError> request_email(const IdentityContext& ctx, 
                                                     std::map<std::string, Instant> dates) {
   EmailRequest request;
   request.template_name = template_name;
-  request.locale = recipient.locale.value_or("en");
+  request.locale = std::string(store::to_text(domain::normalize_locale(recipient.locale)));
   request.to = recipient.email;
   request.recipient_name = recipient.display_name;
   request.organisation_id = organisation_id;

@@ -59,8 +59,11 @@ struct IdentityContext {
   std::shared_ptr<const store::Stores> stores;
   std::shared_ptr<IdentityProvider> provider;
   std::shared_ptr<const OidcClient> oidc;
-  // Seals login flows, native grants, e-mail requests and the issuer tokens of sessions.
+  // Seals login flows, native grants and the issuer tokens of sessions.
   std::shared_ptr<const vault::AesGcmKey> sealing_key;
+  // Seals e-mail requests for the outside mail worker: a key derived for that alone, so the worker
+  // never holds the key of sign-in state. None: no e-mail request can be made.
+  std::shared_ptr<const vault::AesGcmKey> email_request_key;
   std::shared_ptr<const Clock> clock;
   // Whether this server can send e-mail (a worker for "email.send" is registered).
   std::function<bool()> email_available = [] { return false; };

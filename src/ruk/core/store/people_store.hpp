@@ -3,6 +3,7 @@
 // thread and completes before it returns.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 #include <span>
@@ -19,6 +20,17 @@
 #include "ruk/core/store/store_error.hpp"
 
 namespace ruk::store {
+
+// A change of a person's profile, made inside the store's transaction on the stored record (or on
+// a fresh one, as the person has none yet). It answers the events to record with the changed
+// record, or none to leave the store as it was; it must not call the store.
+using ProfileChange = std::function<std::optional<std::vector<OutboxEvent>>(UserProfileRecord& profile)>;
+
+struct ProfileUpdate {
+  // As stored afterwards; as read (or fresh) when the change wrote nothing.
+  UserProfileRecord profile;
+  bool written = false;
+};
 
 // The activity lists are newest first and page with activity keys (activity_key.hpp).
 class PeopleStore {
@@ -126,6 +138,12 @@ class PeopleStore {
   }
   [[nodiscard]] virtual StoreResult<void> put_user_profile(const UserProfileRecord& record,
                                                            std::span<const OutboxEvent> events) = 0;
+  // Reads, changes and writes the person's profile in one transaction, so that a change made
+  // meanwhile by someone else is never lost. A fresh profile holds only the two ids and now as
+  // its updated_at.
+  [[nodiscard]] virtual StoreResult<ProfileUpdate> update_user_profile(const std::string& organisation_id,
+                                                                       const std::string& user_id,
+                                                                       const ProfileChange& change) = 0;
   [[nodiscard]] virtual StoreResult<void> delete_user_profile(const std::string& organisation_id,
                                                               const std::string& user_id) = 0;
   [[nodiscard]] virtual StoreResult<std::optional<AgentProfileRecord>> get_agent_profile(

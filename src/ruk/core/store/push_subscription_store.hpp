@@ -3,6 +3,7 @@
 // thread and completes before it returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ class PushSubscriptionStore {
 
   // Stores the record, keeping the created_at of a subscription already stored.
   [[nodiscard]] virtual StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) = 0;
+  // Stores the record unless the person already holds `limit` other subscriptions in the
+  // organisation, counted in the same transaction as the write, so that registrations racing each
+  // other never pass the limit. A subscription stored under the same id is replaced and keeps its
+  // created_at and last_success_at. Answers the record as stored, or none when refused.
+  [[nodiscard]] virtual StoreResult<std::optional<PushSubscriptionRecord>> put_push_subscription_within_limit(
+      const PushSubscriptionRecord& record, std::size_t limit) = 0;
   // Oldest created_at first, then id.
   [[nodiscard]] virtual StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(
       const std::string& organisation_id, const std::string& user_id) = 0;

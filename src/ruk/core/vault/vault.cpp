@@ -146,6 +146,9 @@ Result<SystemKeys, std::string> build_system_keys(const std::optional<MasterKey>
   SystemKeys keys;
   keys.system_cipher = std::make_shared<const AesGcmKey>(std::move(*cipher));
   keys.vault = std::make_shared<const Vault>(new_vault(key));
+  auto mail_worker = derive_mail_worker_keys(key);
+  if (!mail_worker) return fail(mail_worker.error().message);
+  keys.mail_worker = std::make_shared<const MailWorkerKeys>(std::move(*mail_worker));
   return keys;
 }
 

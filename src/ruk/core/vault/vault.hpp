@@ -16,6 +16,7 @@
 #include "ruk/core/vault/aes_gcm_key.hpp"
 #include "ruk/core/vault/data_key_cache.hpp"
 #include "ruk/core/vault/data_key_store.hpp"
+#include "ruk/core/vault/derived_keys.hpp"
 #include "ruk/core/vault/key_wrapper.hpp"
 #include "ruk/core/vault/vault_error.hpp"
 
@@ -51,10 +52,12 @@ class Vault {
 [[nodiscard]] Vault new_vault(const MasterKey& master,
                               std::shared_ptr<DataKeyCache> cache = std::make_shared<DataKeyCache>());
 
-// The system cipher and the vault that a server holds for its lifetime.
+// The system cipher and the vault that a server holds for its lifetime, and the keys derived for
+// the outside mail worker (derived_keys.hpp).
 struct SystemKeys {
   std::shared_ptr<const AesGcmKey> system_cipher;
   std::shared_ptr<const Vault> vault;
+  std::shared_ptr<const MailWorkerKeys> mail_worker;
 };
 
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;

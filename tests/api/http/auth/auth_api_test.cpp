@@ -430,7 +430,7 @@ TEST_F(AuthApiTest, PasswordResetSendsASealedLinkOnlyForKnownPeople) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].subject, "ruk.events.v1.user.password_reset_requested");
   ASSERT_TRUE(events[1].email.has_value());
-  auto request = identity::open_sealed_string(env_.ctx(), events[1].email->id, events[1].email->sealed);
+  auto request = env_.open_email_request(events[1].email->id, events[1].email->sealed);
   ASSERT_TRUE(request.has_value());
   auto parsed = boost::json::parse(*request).as_object();
   EXPECT_EQ(parsed.at("template"), "password-reset");
@@ -506,7 +506,7 @@ TEST_F(AuthApiTest, MagicLinkSignIn) {
   const std::string flow = login_cookie_of(set_cookies(requested));
   auto events = env_.stores().outbox->events();
   ASSERT_EQ(events.size(), 3u);
-  auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events[2].email->id, events[2].email->sealed));
+  auto email = boost::json::parse(*env_.open_email_request(events[2].email->id, events[2].email->sealed));
   const std::string link(email.at("vars").at("magic_link_url").as_string());
   EXPECT_TRUE(link.starts_with("https://ruk.example/login/acme/magic?code=link-")) << link;
   EXPECT_TRUE(link.ends_with("%2B%2F+x")) << link;
@@ -551,7 +551,7 @@ TEST_F(AuthApiTest, MagicLinkForTheDesktopApp) {
   EXPECT_TRUE(set_cookies(requested).empty());
   EXPECT_EQ(body_json(requested).at("flow_token").as_string().size(), 43u);
   auto events = env_.stores().outbox->events();
-  auto email = boost::json::parse(*identity::open_sealed_string(env_.ctx(), events.back().email->id, events.back().email->sealed));
+  auto email = boost::json::parse(*env_.open_email_request(events.back().email->id, events.back().email->sealed));
   EXPECT_TRUE(std::string(email.at("vars").at("magic_link_url").as_string()).starts_with("https://ruk.example/native/login/acme/magic?code="));
 }
 

@@ -8,6 +8,7 @@
 
 #include "ruk/api/http/builders/api_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
+#include "ruk/api/http/notifications/notifications_routes.hpp"
 #include "ruk/core/keys/route_rules.hpp"
 
 namespace ruk::api::keys {
@@ -152,7 +153,6 @@ const std::set<RouteKey>& pending_rows() {
     {"PATCH", "/scim/v2/organisations/{organisation_id}/Groups/{group_id}"},
     {"DELETE", "/scim/v2/organisations/{organisation_id}/Groups/{group_id}"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/secrets/{name}/token"},
-    {"POST", "/v1/public/notifications/unsubscribe"},
     {"POST", "/v1/webhooks/zitadel"},
     {"GET", "/v1/share/{token}"},
     {"POST", "/v1/share/{token}/unlock"},
@@ -182,6 +182,9 @@ std::set<RouteKey> registered_routes() {
   std::set<RouteKey> out;
   const RouteRegistry registry = builders::api_routes(areas);
   for (const Route& r : registry.routes()) out.emplace(r.meta.method, r.meta.path);
+  RouteRegistry notifications;
+  notifications.add(notifications::notifications_routes(std::make_shared<notifications::NotificationsRouteSettings>()));
+  for (const Route& r : notifications.routes()) out.emplace(r.meta.method, r.meta.path);
   return out;
 }
 

@@ -213,6 +213,28 @@ StoreResult<void> MemoryPushSubscriptionStore::put_push_subscription(const PushS
   return {};
 }
 
+StoreResult<std::optional<PushSubscriptionRecord>> MemoryPushSubscriptionStore::put_push_subscription_within_limit(
+    const PushSubscriptionRecord& record, std::size_t limit) {
+  return state_.locked([&](PushState& s) -> std::optional<PushSubscriptionRecord> {
+    auto key = std::tuple(record.organisation_id, record.user_id, record.id);
+    PushSubscriptionRecord copy = record;
+    if (auto stored = s.subscriptions.find(key); stored != s.subscriptions.end()) {
+      copy.created_at = stored->second.created_at;
+      copy.last_success_at = stored->second.last_success_at;
+    } else {
+      std::size_t held = 0;
+      for (auto it = s.subscriptions.lower_bound(std::tuple(record.organisation_id, record.user_id, std::string()));
+           it != s.subscriptions.end() && std::get<0>(it->first) == record.organisation_id &&
+           std::get<1>(it->first) == record.user_id;
+           ++it)
+        ++held;
+      if (held >= limit) return std::nullopt;
+    }
+    s.subscriptions.insert_or_assign(std::move(key), copy);
+    return copy;
+  });
+}
+
 StoreResult<std::vector<PushSubscriptionRecord>> MemoryPushSubscriptionStore::list_push_subscriptions(
     const std::string& organisation_id, const std::string& user_id) {
   return state_.locked([&](PushState& s) {

@@ -464,6 +464,30 @@ StoreResult<void> MemoryPeopleStore::put_user_profile(const UserProfileRecord& r
   return {};
 }
 
+StoreResult<ProfileUpdate> MemoryPeopleStore::update_user_profile(const std::string& organisation_id,
+                                                                  const std::string& user_id,
+                                                                  const ProfileChange& change) {
+  const Instant now = state_.store().now_utc();
+  return state_.locked([&](PeopleState& s, LockedStore& lock) {
+    const OrgPair key{organisation_id, user_id};
+    ProfileUpdate update;
+    if (auto stored = s.user_profiles.find(key); stored != s.user_profiles.end()) {
+      update.profile = stored->second;
+    } else {
+      update.profile.organisation_id = organisation_id;
+      update.profile.user_id = user_id;
+      update.profile.updated_at = now;
+    }
+    std::optional<std::vector<OutboxEvent>> events = change(update.profile);
+    if (events) {
+      s.user_profiles.insert_or_assign(key, update.profile);
+      lock.append_outbox(*events);
+      update.written = true;
+    }
+    return update;
+  });
+}
+
 StoreResult<void> MemoryPeopleStore::delete_user_profile(const std::string& organisation_id,
                                                          const std::string& user_id) {
   state_.locked([&](PeopleState& s) { s.user_profiles.erase(OrgPair{organisation_id, user_id}); });

@@ -81,6 +81,8 @@ class MemoryPeopleStore final : public PeopleStore {
   StoreResult<std::optional<UserProfileRecord>> get_user_profile(const std::string& organisation_id,
                                                                  const std::string& user_id) override;
   StoreResult<void> put_user_profile(const UserProfileRecord& record, std::span<const OutboxEvent> events) override;
+  StoreResult<ProfileUpdate> update_user_profile(const std::string& organisation_id, const std::string& user_id,
+                                                 const ProfileChange& change) override;
   StoreResult<void> delete_user_profile(const std::string& organisation_id, const std::string& user_id) override;
   StoreResult<std::optional<AgentProfileRecord>> get_agent_profile(const std::string& organisation_id,
                                                                    const std::string& workspace_id,

@@ -33,6 +33,35 @@ StoreResult<void> SqlitePushSubscriptionStore::put_push_subscription(const PushS
   });
 }
 
+StoreResult<std::optional<PushSubscriptionRecord>> SqlitePushSubscriptionStore::put_push_subscription_within_limit(
+    const PushSubscriptionRecord& record, std::size_t limit) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<std::optional<PushSubscriptionRecord>> {
+    const std::string_view organisation_id = record.organisation_id;
+    const std::string_view user_id = record.user_id;
+    auto stored = RUK_TRY(query_body<PushSubscriptionRecord>(conn, kSelectOne,
+                                                             {organisation_id, user_id, std::string_view(record.id)}));
+    PushSubscriptionRecord written = record;
+    if (stored) {
+      written.created_at = stored->created_at;
+      written.last_success_at = stored->last_success_at;
+    } else {
+      std::int64_t held = 0;
+      RUK_CHECK(conn.query("SELECT COUNT(*) FROM push_subscriptions WHERE organisation_id = ?1 AND user_id = ?2",
+                           {organisation_id, user_id}, [&](const Row& row) -> StoreResult<bool> {
+                             held = RUK_TRY(row.i64(0));
+                             return false;
+                           }));
+      if (held >= static_cast<std::int64_t>(limit)) return std::optional<PushSubscriptionRecord>();
+    }
+    const std::string body = write_body(written);
+    RUK_CHECK(conn.execute(
+        "INSERT OR REPLACE INTO push_subscriptions (organisation_id, user_id, subscription_id, body) "
+        "VALUES (?1, ?2, ?3, ?4)",
+        {organisation_id, user_id, std::string_view(written.id), std::string_view(body)}));
+    return std::optional<PushSubscriptionRecord>(std::move(written));
+  });
+}
+
 StoreResult<std::vector<PushSubscriptionRecord>> SqlitePushSubscriptionStore::list_push_subscriptions(
     const std::string& organisation_id, const std::string& user_id) {
   auto records = db_->with_read([&](Connection& conn) {

@@ -57,6 +57,8 @@ class SqlitePushSubscriptionStore final : public PushSubscriptionStore {
   explicit SqlitePushSubscriptionStore(std::shared_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
 
   StoreResult<void> put_push_subscription(const PushSubscriptionRecord& record) override;
+  StoreResult<std::optional<PushSubscriptionRecord>> put_push_subscription_within_limit(
+      const PushSubscriptionRecord& record, std::size_t limit) override;
   StoreResult<std::vector<PushSubscriptionRecord>> list_push_subscriptions(const std::string& organisation_id,
                                                                            const std::string& user_id) override;
   StoreResult<void> update_push_subscription(const std::string& organisation_id, const std::string& user_id,

@@ -30,6 +30,32 @@ StoreResult<void> SqlitePeopleStore::put_user_profile(const UserProfileRecord& r
   });
 }
 
+StoreResult<ProfileUpdate> SqlitePeopleStore::update_user_profile(const std::string& organisation_id,
+                                                                  const std::string& user_id,
+                                                                  const ProfileChange& change) {
+  return db_->with_write([&](Connection& conn) -> StoreResult<ProfileUpdate> {
+    auto stored = RUK_TRY(query_body<UserProfileRecord>(
+        conn, "SELECT body FROM user_profiles WHERE organisation_id = ?1 AND user_id = ?2",
+        {sv(organisation_id), sv(user_id)}));
+    ProfileUpdate update;
+    if (stored) {
+      update.profile = std::move(*stored);
+    } else {
+      update.profile.organisation_id = organisation_id;
+      update.profile.user_id = user_id;
+      update.profile.updated_at = db_->now();
+    }
+    std::optional<std::vector<OutboxEvent>> events = change(update.profile);
+    if (!events) return update;
+    const std::string body = write_body(update.profile);
+    RUK_CHECK(conn.execute("INSERT OR REPLACE INTO user_profiles (organisation_id, user_id, body) VALUES (?1, ?2, ?3)",
+                           {sv(organisation_id), sv(user_id), sv(body)}));
+    RUK_CHECK(sqlite_append_outbox(conn, *events));
+    update.written = true;
+    return update;
+  });
+}
+
 StoreResult<void> SqlitePeopleStore::delete_user_profile(const std::string& organisation_id,
                                                          const std::string& user_id) {
   return db_->with_write([&](Connection& conn) -> StoreResult<void> {
