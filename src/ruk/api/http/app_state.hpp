@@ -79,6 +79,8 @@ struct ServerConfig {
   bool conversations_channels_enabled = false;
   bool conversations_asks_enabled = false;
   bool conversations_mirror_enabled = false;
+  // SIGNUP_ENABLED: self-serve sign-up, where the identity provider offers it too.
+  bool signup_enabled = false;
   // Push channels: the Web Push (VAPID) public key, base64url, and whether FCM and APNs device
   // tokens may register. This server sends no push itself; a registration needs its channel on.
   std::optional<std::string> web_push_public_key;

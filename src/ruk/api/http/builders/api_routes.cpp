@@ -29,8 +29,10 @@ RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas) {
 }
 
 RouteRegistry space_routes(RouteRegistry routes, const ApiAreas& areas) {
-  // The conversation, participant, notification, presence, agent, package, app, connection, code
-  // run and conversation sandbox routes come first, as their areas land.
+  // The conversation, participant and notification routes come first, as their areas land; the
+  // presence routes close the notification group.
+  routes.add(people::presence_routes(areas.people));
+  // The agent, package, app, connection, code run and conversation sandbox routes come here.
   if (areas.sandbox) routes.add(sandbox::sandbox_environment_routes(areas.sandbox));
   routes.add(spaces::space_routes(areas.spaces));
   routes.add(spaces::space_member_routes(areas.spaces));
