@@ -23,6 +23,7 @@
 #include "ruk/core/vault/vault.hpp"
 #include "ruk/index/index_registry.hpp"
 #include "ruk/local/deletion_sweeper.hpp"
+#include "ruk/local/file_space_guard.hpp"
 #include "ruk/local/job_kinds.hpp"
 #include "ruk/core/files/purge.hpp"
 #include "ruk/core/images/image_reclaim.hpp"
@@ -140,6 +141,8 @@ Result<std::shared_ptr<LocalOrganisation>, StartError> open_local_organisation(L
   const std::stop_token stop = state.shutdown.get_token();
 
   const domain::SpaceServices space_services = local_space_services(state, options.clock);
+  // The file operations pass the spaces' own guard; nothing has used them yet.
+  file_service->spaces = domain_file_space_guard(std::make_shared<const domain::SpaceServices>(space_services));
   if (data_dir) {
     RUK_CHECK(run_startup_repairs({stores.sqlite, queue.get(), blobs_on_disk, options.neighbours.backfill}));
     auto deletion = options.neighbours.space_deletion ? options.neighbours.space_deletion

@@ -54,6 +54,7 @@ std::shared_ptr<identity::IdentityContext> local_identity_context(const api::App
   ctx->settings.secure_cookies = false;
   ctx->settings.session_check_interval = config.session_check_interval;
   ctx->settings.public_address = config.web_view_origin;
+  ctx->settings.signup_enabled = config.signup_enabled;
   ctx->stores = std::make_shared<const store::Stores>(state.core.stores);
   ctx->provider = std::make_shared<identity::LocalIdentityProvider>();
   // The issuer address can never resolve: the Local organisation signs nobody in through one.

@@ -173,7 +173,7 @@ TEST_F(Site, FetchesAKnownPageAsText) {
   const std::string spelled = "HTTP://127.0.0.1:" + std::to_string(port) + "/page#top";  // the same key
   const auto read = run_web_tool(c, "web_fetch", bj::object{{"url", spelled}});
   ASSERT_FALSE(read.outcome.is_error) << read.outcome.content;
-  EXPECT_EQ(read.outcome.content, "URL: HTTP://127.0.0.1:" + std::to_string(port) + "/page\nTitle: A & B\n\nHello\n\nworld");
+  EXPECT_EQ(read.outcome.content, "URL: HTTP://127.0.0.1:" + std::to_string(port) + "/page\nTitle: A & B\n\nA & B\nHello\nworld");
   EXPECT_EQ(read.outcome.summary, "Read 127.0.0.1");
   ASSERT_EQ(read.sources.size(), 1U);
   EXPECT_EQ(read.sources[0].at("title"), "A & B");
@@ -209,7 +209,7 @@ TEST_F(Site, ReadsAtMostFiveMebibytes) {
   WebContext c = context();
   const auto result = fetch(c, base + "/big");
   ASSERT_FALSE(result.outcome.is_error) << result.outcome.summary;
-  EXPECT_NE(result.outcome.content.find("[The page goes on for another 5142880 characters, left out.]"), std::string::npos);
+  EXPECT_NE(result.outcome.content.find("[The page goes on for another 5182880 characters, left out.]"), std::string::npos);
 }
 
 // Without public_only a redirect may still not leave a public address for a private one.

@@ -2,7 +2,9 @@
 // conflicts, version numbers, clean-up after failures, and reading back what was stored.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "file_fixture.hpp"
 #include "ruk/base/runtime/channel.hpp"
@@ -256,6 +258,38 @@ TEST_F(Uploads, SavesNeedTheVersionTheyStartedFrom) {
     EXPECT_EQ(version.source, store::FileVersionSource::kApp);
     EXPECT_EQ(version.source_app, "crm");
   }
+}
+
+// A change of the file record that adds no version (here the scan marking the first version
+// clean) lands while a save is on its way: the save still writes its version rather than
+// reporting a conflict that no other version caused.
+TEST_F(Uploads, ASaveOutlivesAScanMarkingMeanwhile) {
+  auto file = upload("plan.txt", {"one"});
+  ASSERT_TRUE(file);
+
+  class MarkCleanMeanwhile final : public FlowHooks {
+   public:
+    std::function<void()> meanwhile;
+    void note_version_for_flows(const std::string&, const std::string&, const std::string&) override {
+      if (auto once = std::exchange(meanwhile, nullptr)) once();
+    }
+    void withdraw_flow_asks(const std::string&, const std::string&, const std::string&) override {}
+    FileResult<void> forget_file_flows(const std::string&, const std::string&) override { return {}; }
+    FileResult<void> forget_flow_file(const std::string&, const std::string&, const std::string&) override { return {}; }
+  };
+  auto hooks = std::make_shared<MarkCleanMeanwhile>();
+  hooks->meanwhile = [&] { mark_clean(file->id, 1); };
+  service().flows = hooks;
+
+  auto stream = blob::stream_of_chunks({"two"});
+  auto saved = write_file_content(service(), caller_, std::string(kOrg), std::string(kSpace), file->id,
+                                  file->current_version_id, 3, std::nullopt, *stream);
+  ASSERT_TRUE(saved) << saved.error().code;
+  EXPECT_EQ(saved->current_version, 2);
+  EXPECT_EQ(saved->served_version, 1);  // the marking is kept, not overwritten
+  const auto stored = stored_file(file->id);
+  EXPECT_EQ(stored.current_version, 2);
+  EXPECT_EQ(stored.served_version, 1);
 }
 
 // Concurrent new versions of one name get consecutive numbers, or a conflict: never one number twice.

@@ -27,6 +27,7 @@ TEST(LocalIdentityProvider, RefusesEveryOperationByItsFeature) {
   const std::vector<std::pair<const char*, std::function<IdentityError()>>> cases = {
       {"self-serve sign-up", [&] { return error_of(p.sign_up(signup)); }},
       {"organisation management", [&] { return error_of(p.create_organisation(signup)); }},
+      {"organisation management", [&] { return error_of(p.withdraw_sign_up({})); }},
       {"user management", [&] { return error_of(p.create_identity_user("o", user)); }},
       {"user management", [&] { return error_of(p.resend_invite("s")); }},
       {"user management", [&] { return error_of(p.delete_identity_user("s")); }},

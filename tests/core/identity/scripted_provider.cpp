@@ -48,9 +48,18 @@ std::vector<std::string> ScriptedProvider::login_scopes(const std::optional<std:
   std::lock_guard lock(mutex_);                          \
   if (auto e = failure(name)) return fail(std::move(*e))
 
-IdResult<std::string> ScriptedProvider::sign_up(const SignUpRequest& request) {
+IdResult<SignUpResult> ScriptedProvider::sign_up(const SignUpRequest& request) {
   RUK_SCRIPTED_FAILURE("sign_up");
-  return "issuer-org-" + request.organisation_slug;
+  SignUpResult created{"issuer-org-" + request.organisation_slug, std::nullopt, std::nullopt};
+  if (request.owner) {
+    created.owner_subject = "subject-" + request.owner->email;
+    if (!request.owner->email_verified) created.email_code = "verify-code";
+  }
+  return created;
+}
+IdStatus ScriptedProvider::withdraw_sign_up(const SignUpResult&) {
+  RUK_SCRIPTED_FAILURE("withdraw_sign_up");
+  return {};
 }
 IdResult<std::string> ScriptedProvider::create_organisation(const SignUpRequest& request) {
   RUK_SCRIPTED_FAILURE("create_organisation");

@@ -44,7 +44,8 @@ class ScriptedProvider final : public IdentityProvider {
 
   Capabilities capabilities() const override;
   std::vector<std::string> login_scopes(const std::optional<std::string>& issuer_org_id) const override;
-  IdResult<std::string> sign_up(const SignUpRequest& request) override;
+  IdResult<SignUpResult> sign_up(const SignUpRequest& request) override;
+  IdStatus withdraw_sign_up(const SignUpResult& created) override;
   IdResult<std::string> create_organisation(const SignUpRequest& request) override;
   IdResult<std::string> create_identity_user(const std::string&, const NewIdpUser&) override;
   IdStatus resend_invite(const std::string&) override;

@@ -85,6 +85,8 @@ struct ServerConfig {
   bool conversations_channels_enabled = false;
   bool conversations_asks_enabled = false;
   bool conversations_mirror_enabled = false;
+  // SIGNUP_ENABLED: self-serve sign-up, where the identity provider offers it too.
+  bool signup_enabled = false;
   // Push channels: the Web Push (VAPID) public key, base64url, and whether FCM and APNs device
   // tokens may register. This server sends no push itself; a registration needs its channel on.
   std::optional<std::string> web_push_public_key;
@@ -149,7 +151,7 @@ struct CoreState {
   std::shared_ptr<const vault::MailWorkerKeys> mail_worker_keys;
   FileStorage files;
   // The file operations of the organisation's spaces, with the uploads running per caller.
-  std::shared_ptr<files::FileService> file_service;
+  std::shared_ptr<::ruk::files::FileService> file_service;
   // Live hints to the clients that follow a space or a person; none: nothing is published.
   std::shared_ptr<events::LiveEventBus> live;
   // The organisations' full-text indexes of the data directory; none without one.

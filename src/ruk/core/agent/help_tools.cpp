@@ -4,6 +4,7 @@
 
 #include "ruk/base/unicode_text.hpp"
 #include "ruk/core/agent/canonical_json.hpp"
+#include "ruk/core/agent/tool_input_records.hpp"
 
 namespace ruk::agent {
 
@@ -48,20 +49,11 @@ std::size_t escaped_size(std::string_view character) {
 }
 
 Result<std::tuple<std::string, std::string, std::uint64_t>, std::string> read_skill_input(const bj::value& value) {
-  const bj::object input = RUK_TRY(tool_input_fields(value, {"skill", "file", "offset"}));
+  const bj::object input = RUK_TRY(read_strict_input(value, inputs::kSkillRead));
   std::string skill = RUK_TRY(input_string(input, "skill"));
   std::string file = RUK_TRY(input_string_or(input, "file", ""));
-  std::uint64_t offset = 0;
-  if (input.contains("offset")) {
-    const auto& v = input.at("offset");
-    if (v.is_uint64()) {
-      offset = v.get_uint64();
-    } else if (v.is_int64() && v.get_int64() >= 0) {
-      offset = static_cast<std::uint64_t>(v.get_int64());
-    } else {
-      return std::unexpected(std::string("invalid type: expected an unsigned integer for `offset`"));
-    }
-  }
+  const auto* given = input.if_contains("offset");
+  const std::uint64_t offset = given == nullptr ? 0 : given->to_number<std::uint64_t>();
   return std::tuple{std::move(skill), std::move(file), offset};
 }
 
@@ -218,7 +210,7 @@ HelpFacts gather_help_facts(const HelpContext& context) {
 
 ToolOutcome run_help_tool(const HelpContext& context, std::string_view name, const bj::value& input) {
   if (name == "search_ruk_help") {
-    auto fields = tool_input_fields(input, {"query"});
+    auto fields = read_strict_input(input, inputs::kHelpSearch);
     if (!fields) return tool_input_error(fields.error());
     auto query = input_string(*fields, "query");
     if (!query) return tool_input_error(query.error());
@@ -227,7 +219,7 @@ ToolOutcome run_help_tool(const HelpContext& context, std::string_view name, con
     return tool_result_from_value(bj::value(answer.text), false, std::move(answer.summary));
   }
   if (name == "read_ruk_help") {
-    auto fields = tool_input_fields(input, {"page", "section"});
+    auto fields = read_strict_input(input, inputs::kHelpRead);
     if (!fields) return tool_input_error(fields.error());
     auto page = input_string(*fields, "page");
     if (!page) return tool_input_error(page.error());

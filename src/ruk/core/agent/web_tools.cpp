@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "ruk/base/unicode_text.hpp"
+#include "ruk/core/agent/page_decoding.hpp"
+#include "ruk/core/agent/tool_input_records.hpp"
 
 namespace ruk::agent {
 
@@ -330,6 +332,12 @@ Result<std::optional<std::vector<net::IpAddress>>, FetchError> redirect_stays_pu
   return std::optional<std::vector<net::IpAddress>>(std::move(*addresses));
 }
 
+FetchError page_fetch_error(const PageDecodeError& error) {
+  if (error.kind == PageDecodeError::Kind::kUnsupportedContent)
+    return FetchError{FetchError::Kind::kUnsupportedContent, error.media_type, 0};
+  return FetchError{FetchError::Kind::kUnreadable, {}, 0};
+}
+
 Result<WebToolResult, FetchError> fetch_page(const WebContext& context, std::string_view url_text, std::stop_token stop) {
   const WebAccess& web = *context.web;
   const auto deadline = std::chrono::steady_clock::now() + kFetchTimeLimit;
@@ -369,12 +377,14 @@ Result<WebToolResult, FetchError> fetch_page(const WebContext& context, std::str
     std::string content_type = "text/html";
     if (auto header = answer.header("content-type"); header && visible_ascii_or_tab(*header)) content_type = lower(*header);
     const std::string final_url(current.buffer());
-    PageText page = RUK_TRY(page_text_from_body(final_url, content_type, answer.body));
+    auto decoded = decode_page(final_url, content_type, answer.body);
+    if (!decoded) return fail(page_fetch_error(decoded.error()));
+    const FetchedPage& page = *decoded;
 
     WebToolResult result;
     std::string content = fmt::format("URL: {}\nTitle: {}\n\n{}", final_url, page.title, page.text);
-    if (page.omitted > 0)
-      content += fmt::format("\n\n[The page goes on for another {} characters, left out.]", page.omitted);
+    if (page.omitted_chars > 0)
+      content += fmt::format("\n\n[The page goes on for another {} characters, left out.]", page.omitted_chars);
     result.outcome = tool_result_from_value(bj::value(content), false, fmt::format("Read {}", host_of(current)));
     result.sources.push_back(bj::object{{"url", final_url}, {"title", page.title}});
     return result;
@@ -384,28 +394,22 @@ Result<WebToolResult, FetchError> fetch_page(const WebContext& context, std::str
 WebToolResult failure(ToolOutcome outcome) { return WebToolResult{std::move(outcome), {}}; }
 
 WebToolResult run_search(const WebContext& context, const bj::value& input, std::stop_token stop) {
-  auto fields = tool_input_fields(input, {"query", "count", "freshness"});
+  auto fields = read_strict_input(input, inputs::kWebSearch);
   if (!fields) return failure(tool_input_error(fields.error()));
-  auto query = input_string(*fields, "query");
-  if (!query) return failure(tool_input_error(query.error()));
-  auto count = input_optional_unsigned(*fields, "count", UINT32_MAX);
-  if (!count) return failure(tool_input_error(count.error()));
-  auto freshness_text = input_optional_string(*fields, "freshness");
-  if (!freshness_text) return failure(tool_input_error(freshness_text.error()));
+  const std::string query(fields->at("query").get_string());
+  std::optional<std::uint64_t> count;
+  if (const auto* n = fields->if_contains("count")) count = n->to_number<std::uint64_t>();
   std::optional<Freshness> freshness;
-  if (*freshness_text) {
-    const std::string& f = **freshness_text;
-    if (f == "day") freshness = Freshness::kDay;
-    else if (f == "week") freshness = Freshness::kWeek;
-    else if (f == "month") freshness = Freshness::kMonth;
-    else if (f == "year") freshness = Freshness::kYear;
-    else return failure(tool_input_error(fmt::format("unknown variant `{}`, expected one of `day`, `week`, `month`, `year`", f)));
+  if (const auto* f = fields->if_contains("freshness")) {
+    const std::string_view name = f->get_string();
+    freshness = name == "day" ? Freshness::kDay : name == "week" ? Freshness::kWeek
+              : name == "month" ? Freshness::kMonth : Freshness::kYear;
   }
 
   if (!context.web || !context.web->search) return failure(unknown_tool("web_search"));
-  const std::string trimmed(trim_unicode_whitespace(*query));
+  const std::string trimmed(trim_unicode_whitespace(query));
   if (trimmed.empty()) return failure(tool_error_result("invalid_input", "query is empty"));
-  std::uint32_t n = static_cast<std::uint32_t>(count->value_or(10));
+  std::uint32_t n = static_cast<std::uint32_t>(count.value_or(10));
   n = std::clamp<std::uint32_t>(n, 1, 20);
 
   auto results = context.web->search->search(WebSearchRequest{trimmed, n, context.locale, freshness}, stop);
@@ -427,163 +431,20 @@ WebToolResult run_search(const WebContext& context, const bj::value& input, std:
 }
 
 WebToolResult run_fetch(const WebContext& context, const bj::value& input, std::stop_token stop) {
-  auto fields = tool_input_fields(input, {"url"});
+  auto fields = read_strict_input(input, inputs::kFetch);
   if (!fields) return failure(tool_input_error(fields.error()));
-  auto url = input_string(*fields, "url");
-  if (!url) return failure(tool_input_error(url.error()));
+  const std::string url(fields->at("url").get_string());
   if (!context.web) return failure(unknown_tool("web_fetch"));
-  const auto key = address_key(*url);
+  const auto key = address_key(url);
   if (!key || !context.known_addresses || !context.known_addresses->contains(*key)) {
     return failure(tool_error_result(
         "unknown_address",
         "web_fetch reads only addresses that appear in this conversation: in a message, a file, a search result or a "
         "page already read. Search for the page, or ask the person for its address."));
   }
-  auto fetched = fetch_page(context, *url, std::move(stop));
+  auto fetched = fetch_page(context, url, std::move(stop));
   if (!fetched) return failure(tool_error_result(fetched.error().code(), fetched.error().message()));
   return std::move(*fetched);
-}
-
-// Replaces the common entities and numeric references of HTML text.
-std::string decode_entities(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      out.push_back(text[i]);
-      continue;
-    }
-    const std::size_t semi = text.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out.push_back('&');
-      continue;
-    }
-    const std::string_view name = text.substr(i + 1, semi - i - 1);
-    std::optional<std::uint32_t> code;
-    if (name == "amp") code = '&';
-    else if (name == "lt") code = '<';
-    else if (name == "gt") code = '>';
-    else if (name == "quot") code = '"';
-    else if (name == "apos" || name == "#39") code = '\'';
-    else if (name == "nbsp") code = ' ';
-    else if (name.starts_with("#x") || name.starts_with("#X")) {
-      std::uint32_t v = 0;
-      bool ok = name.size() > 2;
-      for (char c : name.substr(2)) {
-        const char l = ascii_lower(c);
-        if (l >= '0' && l <= '9') v = v * 16 + static_cast<std::uint32_t>(l - '0');
-        else if (l >= 'a' && l <= 'f') v = v * 16 + static_cast<std::uint32_t>(l - 'a' + 10);
-        else ok = false;
-      }
-      if (ok) code = v;
-    } else if (name.starts_with('#')) {
-      std::uint32_t v = 0;
-      bool ok = name.size() > 1;
-      for (char c : name.substr(1)) {
-        if (c >= '0' && c <= '9') v = v * 10 + static_cast<std::uint32_t>(c - '0');
-        else ok = false;
-      }
-      if (ok) code = v;
-    }
-    if (!code || *code == 0 || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF)) {
-      out.push_back('&');
-      continue;
-    }
-    const std::uint32_t c = *code;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    i = semi;
-  }
-  return out;
-}
-
-bool is_block_tag(std::string_view tag) {
-  static constexpr std::string_view kBlocks[] = {"p",     "div",  "br",      "li",     "ul",     "ol",   "h1",
-                                                 "h2",    "h3",   "h4",      "h5",     "h6",     "tr",   "table",
-                                                 "section", "article", "header", "footer", "blockquote", "pre", "hr"};
-  return std::find(std::begin(kBlocks), std::end(kBlocks), tag) != std::end(kBlocks);
-}
-
-// The readable text of an HTML page: its title, and the text outside tags, scripts and styles with
-// block elements on lines of their own.
-PageText html_text(std::string_view html) {
-  PageText page;
-  std::string text;
-  std::size_t i = 0;
-  while (i < html.size()) {
-    if (html[i] != '<') {
-      const std::size_t next = html.find('<', i);
-      text.append(html.substr(i, next == std::string_view::npos ? std::string_view::npos : next - i));
-      i = next == std::string_view::npos ? html.size() : next;
-      continue;
-    }
-    if (html.substr(i).starts_with("<!--")) {
-      const std::size_t end = html.find("-->", i + 4);
-      i = end == std::string_view::npos ? html.size() : end + 3;
-      continue;
-    }
-    const std::size_t close = html.find('>', i);
-    if (close == std::string_view::npos) break;
-    std::string_view tag = html.substr(i + 1, close - i - 1);
-    const bool closing = tag.starts_with('/');
-    if (closing) tag.remove_prefix(1);
-    std::size_t name_end = 0;
-    while (name_end < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[name_end])) != 0)) ++name_end;
-    const std::string name = lower(tag.substr(0, name_end));
-    i = close + 1;
-    if (!closing && (name == "script" || name == "style" || name == "noscript" || name == "title" || name == "template")) {
-      const std::string end_tag = "</" + name;
-      std::size_t end = i;
-      while (true) {
-        end = html.find("</", end);
-        if (end == std::string_view::npos || starts_with_nocase(html, end, end_tag)) break;
-        end += 2;
-      }
-      const std::string_view inner = html.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-      if (name == "title" && page.title.empty()) page.title = std::string(trim_unicode_whitespace(decode_entities(inner)));
-      if (end == std::string_view::npos) break;
-      const std::size_t after = html.find('>', end);
-      i = after == std::string_view::npos ? html.size() : after + 1;
-      continue;
-    }
-    if (is_block_tag(name)) text.push_back('\n');
-  }
-  // Collapse runs of white space, keeping single line breaks between blocks.
-  const std::string decoded = decode_entities(text);
-  std::string collapsed;
-  bool space = false;
-  bool line = false;
-  for (const char c : decoded) {
-    if (c == '\n') {
-      line = true;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
-      space = true;
-      continue;
-    }
-    if (!collapsed.empty()) {
-      if (line) collapsed += "\n\n";
-      else if (space) collapsed.push_back(' ');
-    }
-    line = space = false;
-    collapsed.push_back(c);
-  }
-  page.text = std::move(collapsed);
-  return page;
 }
 
 }  // namespace
@@ -630,32 +491,6 @@ std::string FetchError::message() const {
     case Kind::kUnreadable: return "the page has no readable text";
   }
   return detail;
-}
-
-// The page's text is cut after this many characters.
-constexpr std::size_t kPageTextLimit = 100'000;
-
-Result<PageText, FetchError> page_text_from_body(std::string_view, std::string_view content_type, std::string_view body) {
-  std::string_view media = content_type.substr(0, content_type.find(';'));
-  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.remove_suffix(1);
-  while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) media.remove_prefix(1);
-  PageText page;
-  const std::string text = lossy_utf8(body);
-  if (media == "text/html" || media == "application/xhtml+xml") {
-    page = html_text(text);
-  } else if (media == "text/plain" || media == "text/markdown" || media == "text/csv" || media == "text/xml" ||
-             media == "application/json" || media == "application/xml") {
-    page.text = text;
-  } else {
-    return fail(FetchError{FetchError::Kind::kUnsupportedContent, std::string(media), 0});
-  }
-  if (trim_unicode_whitespace(page.text).empty()) return fail(FetchError{FetchError::Kind::kUnreadable, {}, 0});
-  const std::size_t characters = count_code_points(page.text);
-  if (characters > kPageTextLimit) {
-    page.omitted = characters - kPageTextLimit;
-    page.text = first_code_points(page.text, kPageTextLimit);
-  }
-  return page;
 }
 
 void KnownAddresses::insert(std::string key) {

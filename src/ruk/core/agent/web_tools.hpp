@@ -82,17 +82,6 @@ struct FetchError {
   [[nodiscard]] std::string message() const;
 };
 
-struct PageText {
-  std::string title;
-  std::string text;
-  std::uint64_t omitted = 0;  // characters left out
-};
-
-// A fetched body as text: HTML and XHTML pages as their readable text with their title, the plain
-// text types as they are.
-[[nodiscard]] Result<PageText, FetchError> page_text_from_body(std::string_view final_url, std::string_view content_type,
-                                                              std::string_view body);
-
 // The web service of the process, shared read-only by every turn.
 struct WebAccess {
   std::shared_ptr<WebSearchService> search;

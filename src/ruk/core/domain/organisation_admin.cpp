@@ -13,23 +13,19 @@
 
 namespace ruk::domain {
 
-namespace {
-
 SpaceError slug_taken() {
   return SpaceError::refused(409, "slug_taken", "an organisation with this slug already exists");
 }
 
-store::OutboxEvent organisation_created_event(const Caller& caller, const store::OrganisationRecord& organisation) {
+store::OutboxEvent organisation_created_event(std::string_view actor, const store::OrganisationRecord& organisation) {
   events::v1::OrganisationCreated message;
   message.set_organisation_id(organisation.id);
   message.set_slug(organisation.slug);
   message.set_name(organisation.name);
   return events::build_event_envelope(
-      caller.user_id(), organisation.id, std::nullopt,
+      actor, organisation.id, std::nullopt,
       events::Payload::of<events::PayloadKind::organisation_created>(std::move(message)));
 }
-
-}  // namespace
 
 SpaceResult<OrganisationPage> list_organisations(const SpaceServices& services, const Caller& caller,
                                                  const PageReader& read_page) {
@@ -89,13 +85,13 @@ SpaceResult<store::OrganisationRecord> create_organisation(const SpaceServices& 
     sign_up.organisation_slug = slug;
     auto created = services.identity->sign_up(sign_up);
     if (!created) return fail(SpaceError::identity(created.error()));
-    organisation.issuer_org_id = std::move(*created);
+    organisation.issuer_org_id = std::move(created->issuer_org_id);
   } else if (request.issuer_org_id) {
     organisation.issuer_org_id = RUK_TRY(validate_text_field("issuer_org_id", *request.issuer_org_id,
                                                              kIssuerOrganisationIdMax));
   }
 
-  const auto event = organisation_created_event(caller, organisation);
+  const auto event = organisation_created_event(caller.user_id(), organisation);
   auto stored = from_store(services.stores.organisation_store->create_organisation(organisation, std::span(&event, 1)));
   if (!stored) {
     const auto* store_error = stored.error().as<store::StoreError>();

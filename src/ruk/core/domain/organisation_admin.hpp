@@ -34,6 +34,13 @@ struct OrganisationPage {
                                                                       const Caller& caller,
                                                                       const std::string& organisation_id);
 
+// 409 "slug_taken": another organisation has the slug.
+[[nodiscard]] SpaceError slug_taken();
+
+// "organisation.created" of the new organisation, by `actor`.
+[[nodiscard]] store::OutboxEvent organisation_created_event(std::string_view actor,
+                                                           const store::OrganisationRecord& organisation);
+
 struct NewOrganisation {
   std::string name;
   std::string slug;

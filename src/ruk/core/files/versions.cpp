@@ -17,6 +17,8 @@ namespace ruk::files {
 namespace {
 
 constexpr int kMaxVersionClaims = 3;
+// Writes of the file record tried while only changes other than a new version move its revision.
+constexpr int kMaxRecordWrites = 3;
 
 FileError drop_box_forbidden() {
   return FileError::refusal(403, "drop_box_forbidden", "your space can only change what it created in this space");
@@ -98,42 +100,58 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
     base = std::max(found.file.current_version, number);
   }
 
-  const Instant now = service.now();
-  store::FileRecord updated = found.file;
-  updated.current_version = number;
-  updated.current_version_id = version_id;
-  updated.size_bytes = static_cast<std::int64_t>(stored.size_bytes);
-  updated.content_type = stored.content_type;
-  updated.scan_status = store::ScanStatus::kScanning;
-  updated.revision = found.file.revision + 1;
-  updated.updated_at = now;
-  updated.updated_by = caller.user_id();
-  const auto version = new_file_version_record(updated, stored, key, declared_type, source, caller.user_id(), now);
+  // The file record is written on condition of the revision read. Another change of the record
+  // that adds no version (a scan result marking a version clean, a rename) moves the revision
+  // too: the write then reads the file again and tries once more, while the version it started
+  // from is still the current one; only a newer version is a conflict.
+  store::FileRecord updated;
+  const std::string started_from = found.file.current_version_id;
+  for (int attempt = 1;; ++attempt) {
+    const Instant now = service.now();
+    updated = found.file;
+    updated.current_version = number;
+    updated.current_version_id = version_id;
+    updated.size_bytes = static_cast<std::int64_t>(stored.size_bytes);
+    updated.content_type = stored.content_type;
+    updated.scan_status = store::ScanStatus::kScanning;
+    updated.revision = found.file.revision + 1;
+    updated.updated_at = now;
+    updated.updated_by = caller.user_id();
+    const auto version = new_file_version_record(updated, stored, key, declared_type, source, caller.user_id(), now);
 
-  events::v1::FileVersionCreated created;
-  created.set_file_id(file_id);
-  created.set_version_id(version_id);
-  created.set_version(number);
-  created.set_size_bytes(static_cast<std::int64_t>(stored.size_bytes));
-  created.set_source(version_source_text(version));
-  std::vector<store::OutboxEvent> events{events::build_event_envelope(
-      caller.user_id(), organisation_id, space_id,
-      events::Payload::of<events::PayloadKind::file_version_created>(std::move(created)))};
-  for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
-    events.push_back(std::move(e));
+    events::v1::FileVersionCreated created;
+    created.set_file_id(file_id);
+    created.set_version_id(version_id);
+    created.set_version(number);
+    created.set_size_bytes(static_cast<std::int64_t>(stored.size_bytes));
+    created.set_source(version_source_text(version));
+    std::vector<store::OutboxEvent> events{events::build_event_envelope(
+        caller.user_id(), organisation_id, space_id,
+        events::Payload::of<events::PayloadKind::file_version_created>(std::move(created)))};
+    for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
+      events.push_back(std::move(e));
 
-  service.flows->note_version_for_flows(organisation_id, file_id, version_id);
+    if (attempt == 1) service.flows->note_version_for_flows(organisation_id, file_id, version_id);
 
-  const std::vector<store::FileChange> changes{
-      store::file_change::PutFile{updated, found.file.revision},
-      store::file_change::PutVersion{version},
-      store::file_change::PutEntry{listing_row_for_file(updated, updated.served_version.has_value())},
-      store::file_change::PutPendingScan{pending_scan_for(updated, version)},
-  };
-  if (auto applied = files.apply_file_change(changes, events); !applied) {
+    const std::vector<store::FileChange> changes{
+        store::file_change::PutFile{updated, found.file.revision},
+        store::file_change::PutVersion{version},
+        store::file_change::PutEntry{listing_row_for_file(updated, updated.served_version.has_value())},
+        store::file_change::PutPendingScan{pending_scan_for(updated, version)},
+    };
+    auto applied = files.apply_file_change(changes, events);
+    if (applied) break;
+    const bool changed_meanwhile = applied.error().is_conflict(store::StoreConflict::kFileChanged);
+    if (changed_meanwhile && attempt < kMaxRecordWrites) {
+      auto reloaded = require_file(service, organisation_id, space_id, file_id);
+      if (reloaded && reloaded->file.current_version_id == started_from) {
+        found = std::move(*reloaded);
+        continue;
+      }
+    }
     (void)files.release_version(organisation_id, file_id, number, version_id);
     discard_uploaded_blob(service, key);
-    if (applied.error().is_conflict(store::StoreConflict::kFileChanged)) return fail(version_conflict_error(current_version_id_of(service, found.file)));
+    if (changed_meanwhile) return fail(version_conflict_error(current_version_id_of(service, found.file)));
     return fail(FileError::from_store(std::move(applied.error())));
   }
   forget_pending_object(service, key);

@@ -12,6 +12,10 @@ std::string_view policy_reason_text(PolicyReason reason) {
   return "no_credential";
 }
 
+IdStatus IdentityProvider::withdraw_sign_up(const SignUpResult&) {
+  return fail(IdentityError::unsupported("organisation management"));
+}
+
 IdStatus IdentityProvider::rename_user(const std::string&, const std::string&) {
   return fail(IdentityError::unsupported("changing a user's name"));
 }

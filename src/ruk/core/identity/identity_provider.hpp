@@ -132,8 +132,19 @@ struct SignUpRequest {
   struct Owner {
     std::string email;
     std::string display_name;
+    std::string locale;
+    bool email_verified = false;
   };
   std::optional<Owner> owner;
+};
+
+// What the provider made of a sign-up: the organisation at the provider and, when an owner came
+// with it, the owner's subject and the code that verifies their address (none when it gives none).
+struct SignUpResult {
+  std::string issuer_org_id;
+  std::optional<std::string> owner_subject;
+  std::optional<std::string> email_code;
+  friend bool operator==(const SignUpResult&, const SignUpResult&) = default;
 };
 
 struct IdentityUser {
@@ -153,7 +164,10 @@ class IdentityProvider {
   [[nodiscard]] virtual Capabilities capabilities() const = 0;
   [[nodiscard]] virtual std::vector<std::string> login_scopes(const std::optional<std::string>& issuer_org_id) const = 0;
 
-  [[nodiscard]] virtual IdResult<std::string> sign_up(const SignUpRequest& request) = 0;
+  [[nodiscard]] virtual IdResult<SignUpResult> sign_up(const SignUpRequest& request) = 0;
+  // Undoes at the provider what sign_up made, when the sign-up could not be stored. Providers
+  // without it answer Unsupported "organisation management".
+  [[nodiscard]] virtual IdStatus withdraw_sign_up(const SignUpResult& created);
   [[nodiscard]] virtual IdResult<std::string> create_organisation(const SignUpRequest& request) = 0;
   [[nodiscard]] virtual IdResult<std::string> create_identity_user(const std::string& issuer_org_id,
                                                                    const NewIdpUser& user) = 0;

@@ -6,7 +6,7 @@ Capabilities LocalIdentityProvider::capabilities() const { return Capabilities{}
 
 std::vector<std::string> LocalIdentityProvider::login_scopes(const std::optional<std::string>&) const { return {}; }
 
-IdResult<std::string> LocalIdentityProvider::sign_up(const SignUpRequest&) {
+IdResult<SignUpResult> LocalIdentityProvider::sign_up(const SignUpRequest&) {
   return fail(IdentityError::unsupported("self-serve sign-up"));
 }
 

@@ -11,7 +11,7 @@ class LocalIdentityProvider final : public IdentityProvider {
  public:
   [[nodiscard]] Capabilities capabilities() const override;
   [[nodiscard]] std::vector<std::string> login_scopes(const std::optional<std::string>& issuer_org_id) const override;
-  [[nodiscard]] IdResult<std::string> sign_up(const SignUpRequest& request) override;
+  [[nodiscard]] IdResult<SignUpResult> sign_up(const SignUpRequest& request) override;
   [[nodiscard]] IdResult<std::string> create_organisation(const SignUpRequest& request) override;
   [[nodiscard]] IdResult<std::string> create_identity_user(const std::string& issuer_org_id,
                                                            const NewIdpUser& user) override;

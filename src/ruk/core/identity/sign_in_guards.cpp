@@ -79,12 +79,12 @@ Result<std::string, AuthError> require_issuer_organisation(const IdentityContext
   auto created = ctx.provider->sign_up(request);
   if (!created) return fail(created.error());
   store::OrganisationRecord updated = organisation;
-  updated.issuer_org_id = *created;
+  updated.issuer_org_id = created->issuer_org_id;
   updated.updated_at = ctx.now();
   const store::OutboxEvent events[] = {organisation_updated_event(organisation.id, {"issuer_org_id"}, updated.updated_at)};
   auto written = ctx.stores->organisation_store->update_organisation(updated, events);
   if (!written) return fail(written.error());
-  return *created;
+  return std::move(created->issuer_org_id);
 }
 
 }  // namespace ruk::identity

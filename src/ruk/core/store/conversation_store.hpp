@@ -53,6 +53,10 @@ class ConversationStore {
       const std::string& organisation_id, const std::string& conversation_id) = 0;
   [[nodiscard]] virtual StoreResult<std::optional<StoredMessage>> get_message(
       const std::string& organisation_id, const std::string& conversation_id, std::int64_t seq) = 0;
+  // The row whose message id is `message_id`, the lowest seq when several are; none without one.
+  [[nodiscard]] virtual StoreResult<std::optional<StoredMessage>> find_message(const std::string& organisation_id,
+                                                                             const std::string& conversation_id,
+                                                                             const std::string& message_id) = 0;
   // Highest seq first.
   [[nodiscard]] virtual StoreResult<std::vector<StoredMessage>> list_latest_messages(
       const std::string& organisation_id, const std::string& conversation_id, std::uint32_t limit) = 0;

@@ -4,6 +4,7 @@
 // thread and completes before it returns.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,6 +67,9 @@ class ConversationUxStore {
                                                           const std::string& conversation_id,
                                                           const std::string& message_id, const std::string& user_id,
                                                           std::span<const OutboxEvent> events) = 0;
+  // The record after an appended message, with its event. What only appends move forward (the
+  // message count, the latest message time, the reply summary) is never taken back by a writer
+  // whose record is older than the stored one (`keep_append_progress`, in the same write).
   [[nodiscard]] virtual StoreResult<void> put_conversation_record(const ConversationRecord& record,
                                                                   std::span<const OutboxEvent> events) = 0;
   // Conversations of the space owned by the user, by conversation id.
@@ -75,5 +79,18 @@ class ConversationUxStore {
   [[nodiscard]] virtual StoreResult<void> delete_conversation(const ConversationRecord& record,
                                                               std::span<const OutboxEvent> events) = 0;
 };
+
+// Takes into `incoming` what a racing append stored meanwhile: the larger message count, the later
+// latest message time, and the reply summary that has seen further.
+inline void keep_append_progress(ConversationRecord& incoming, const ConversationRecord& stored) {
+  incoming.message_count = std::max(incoming.message_count, stored.message_count);
+  if (stored.last_message_at && (!incoming.last_message_at || *incoming.last_message_at < *stored.last_message_at)) {
+    incoming.last_message_at = stored.last_message_at;
+  }
+  if (stored.reply_stats &&
+      (!incoming.reply_stats || incoming.reply_stats->through_seq < stored.reply_stats->through_seq)) {
+    incoming.reply_stats = stored.reply_stats;
+  }
+}
 
 }  // namespace ruk::store

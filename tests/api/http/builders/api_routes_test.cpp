@@ -105,6 +105,32 @@ TEST(ApiRoutes, OpenOperationsAreTheOnesCallableWithoutCredentials) {
   }
 }
 
+// The people of an organisation: nine operations in five path items, the reads keeping the
+// standard 503 and the changes their own; the successes without a body declare no content.
+TEST(ApiRoutes, TheUserRoutesFormFivePathItems) {
+  const std::string users = "/v1/organisations/{organisation_id}/users";
+  const std::map<std::string, std::size_t> items = {
+      {users, 2}, {users + "/{user_id}", 3}, {users + "/{user_id}/invite", 2},
+      {users + "/{user_id}/password-reset", 1}, {users + "/{user_id}/mfa-reset", 1}};
+  for (const auto& [path, count] : items) EXPECT_EQ(registry().document().paths.at(path).size(), count) << path;
+  const std::string standard = openapi::standard_503().second.description;
+  EXPECT_EQ(operation("getUser").responses.at("503").description, standard);
+  EXPECT_EQ(operation("revokeInvite").responses.at("503").description, "`identity_unavailable`");
+  for (const char* id : {"deactivateUser", "resendInvite", "revokeInvite", "sendPasswordReset",
+                         "resetUserSecondFactors"}) {
+    const auto& op = operation(id);
+    for (const auto& [status, response] : op.responses) {
+      if (status.starts_with('2')) {
+        EXPECT_TRUE(response.content.empty()) << id;
+      }
+    }
+  }
+  for (const char* name : {"UpdateUser", "Role", "UserStatus", "PresenceBeat", "ClientPresence"}) {
+    EXPECT_TRUE(registry().document().component_schemas.contains(name)) << name;
+  }
+  EXPECT_EQ(operation("listSpacePresence").tags, std::vector<std::string>{"people"});
+}
+
 TEST(ApiRoutes, SchemasAreHeldOnceByName) {
   const auto& schemas = registry().document().component_schemas;
   for (const char* name : {"PasswordLogin", "EmailLogin", "PasskeyAssertion", "CodeInput", "InviteAccept", "AcceptKind",

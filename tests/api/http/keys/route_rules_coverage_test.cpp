@@ -19,13 +19,7 @@ using RouteKey = std::pair<std::string, std::string>;
 // Rows whose routes no area registers yet.
 const std::set<RouteKey>& pending_rows() {
   static const std::set<RouteKey> rows = {
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
-    {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/file-checks"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/page"},
@@ -35,13 +29,10 @@ const std::set<RouteKey>& pending_rows() {
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/skills"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/mounts"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images"},
-    {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders"},
     {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
-    {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files"},
     {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
-    {"PUT", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}"},

@@ -8,6 +8,7 @@
 #include "ruk/api/http/public_api/public_handlers.hpp"
 #include "ruk/base/runtime/elastic_pool.hpp"
 #include "ruk/core/blob/memory_blob_store.hpp"
+#include "ruk/core/domain/space_services.hpp"
 #include "ruk/core/identity/identity_context.hpp"
 #include "ruk/core/identity/local_identity_provider.hpp"
 #include "ruk/core/store/memory/memory_bundle.hpp"
@@ -50,6 +51,11 @@ struct PublicWorld {
     identity->provider = std::make_shared<identity::LocalIdentityProvider>();
     identity->settings.issuer_name = "Ruk";
     settings->identity = identity;
+    auto services = std::make_shared<domain::SpaceServices>();
+    services->stores = state->core.stores;
+    services->clock = std::make_shared<SystemClock>();
+    services->identity = identity->provider;
+    settings->services = services;
     settings->probes = std::make_shared<ElasticPool>("test-probe");
   }
 

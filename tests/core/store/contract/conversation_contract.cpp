@@ -31,6 +31,17 @@ TEST_P(ConversationContract, MessagePositionsAreClaimedOnce) {
   EXPECT_FALSE(c.get_last_message("org", "empty").value().has_value());
 }
 
+// A retried append looks its message up by id, so the lookup must find the whole row wherever it sits.
+TEST_P(ConversationContract, MessagesAreFoundById) {
+  auto& c = conversations();
+  for (std::int64_t seq : {0, 1, 2}) ASSERT_TRUE(c.append_message("org", "c1", make_message("m" + std::to_string(seq), seq)).has_value());
+  auto found = c.find_message("org", "c1", "m1").value();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, make_message("m1", 1));
+  EXPECT_FALSE(c.find_message("org", "c1", "missing").value().has_value());
+  EXPECT_FALSE(c.find_message("org", "c2", "m1").value().has_value());
+}
+
 TEST_P(ConversationContract, ConversationsArePagedByIdAndScopedBySpace) {
   auto& c = conversations();
   for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(c.put_conversation(make_conversation(id), {}).has_value());

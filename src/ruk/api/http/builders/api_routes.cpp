@@ -2,6 +2,7 @@
 
 #include "ruk/api/http/auth/auth_routes.hpp"
 #include "ruk/api/http/channels/channel_routes.hpp"
+#include "ruk/api/http/files/file_routes.hpp"
 #include "ruk/api/http/keys/keys_routes.hpp"
 #include "ruk/api/http/organisations/organisations_routes.hpp"
 #include "ruk/api/http/people/people_routes.hpp"
@@ -30,13 +31,16 @@ RouteRegistry core_account_routes(RouteRegistry routes, const ApiAreas& areas) {
 }
 
 RouteRegistry space_routes(RouteRegistry routes, const ApiAreas& areas) {
-  // The conversation, participant, notification, presence, agent, package, app, connection, code
-  // run and conversation sandbox routes come first, as their areas land.
+  // The conversation, participant and notification routes come first, as their areas land; the
+  // presence routes close the notification group.
+  routes.add(people::presence_routes(areas.people));
+  // The agent, package, app, connection, code run and conversation sandbox routes come here.
   if (areas.sandbox) routes.add(sandbox::sandbox_environment_routes(areas.sandbox));
   routes.add(spaces::space_routes(areas.spaces));
   routes.add(spaces::space_member_routes(areas.spaces));
   routes.add(channels::channel_routes(areas.channels));
   // The entry, folder, file, trash and data export routes come here, around search.
+  routes.add(files::file_routes());
   routes.add(search::search_routes(areas.search));
   routes.add(keys::service_identity_routes(areas.keys));
   return routes;

@@ -30,5 +30,14 @@ using PeopleHandler = Result<Response, ApiError> (*)(const PeopleSettings&, cons
 [[nodiscard]] Result<Response, ApiError> finish_passkey_registration(const PeopleSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> remove_passkey(const PeopleSettings&, const AppState&, Request&);
 [[nodiscard]] Result<Response, ApiError> request_own_password_reset(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> get_user(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> update_user(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> deactivate_user(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> resend_invite(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> revoke_invite(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> send_password_reset(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> reset_user_second_factors(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> set_my_presence(const PeopleSettings&, const AppState&, Request&);
+[[nodiscard]] Result<Response, ApiError> list_space_presence(const PeopleSettings&, const AppState&, Request&);
 
 }  // namespace ruk::api::people

@@ -142,11 +142,16 @@ std::vector<RouteGroup> own_account_routes(std::shared_ptr<const PeopleSettings>
 std::vector<RouteGroup> organisation_user_routes(std::shared_ptr<const PeopleSettings> settings) {
   auto bound = [&settings](PeopleHandler handler) { return people_handler(settings, handler); };
   const std::string users = "/v1/organisations/{organisation_id}/users";
+  const std::string person = users + "/{user_id}";
   auto route = [](std::string method, std::string path, std::string operation_id) {
     auto declaration = declare(std::move(method), std::move(path));
     declaration.id(std::move(operation_id)).tag("users");
     return declaration;
   };
+  const auto no_such_user = error_answer(404, "No such user");
+  const auto forbidden = error_answer(403, "`forbidden`");
+  const auto identity_unavailable = error_answer(503, "`identity_unavailable`");
+  const auto email_or_identity_unavailable = error_answer(503, "`email_unavailable` or `identity_unavailable`");
   return {
       RouteGroup({
           route("GET", users, "listUsers")
@@ -177,8 +182,125 @@ std::vector<RouteGroup> organisation_user_routes(std::shared_ptr<const PeopleSet
                           standard_500()})
               .handled_by(bound(create_user)),
       }),
-      // The routes of one person (getUser ... resetUserSecondFactors) come here, with the
-      // administration of people.
+      RouteGroup({
+          route("GET", person, "getUser")
+              .summary("One user of an organisation.")
+              .responses({standard_503(), json_answer(200, "The user", "User"), standard_401(),
+                          error_answer(403, "`insufficient_scope`"), no_such_user, standard_500()})
+              .handled_by(bound(get_user)),
+          route("PATCH", person, "updateUser")
+              .summary("Changes display name, role or status (`deactivated`, or `active` to reactivate). Admins and\n"
+                       "owners; owners can only be changed by owners, and the last active owner cannot be demoted\n"
+                       "or deactivated (`last_owner`). Deactivation ends the user's sessions.")
+              .json_body("UpdateUser")
+              .brings({"Role", "UserStatus"})
+              .responses({standard_503(), json_answer(200, "The updated user", "User"), standard_401(),
+                          error_answer(403, "`forbidden`: the caller is not an admin, or changes an owner without "
+                                            "being one; `step_up_required` (`details.methods`): granting the admin or "
+                                            "owner role, or deactivating"),
+                          no_such_user,
+                          error_answer(409, "`last_owner`: the organisation must keep an active owner; "
+                                            "`user_changed`: someone changed the user at the same time; "
+                                            "`managed_by_scim`: SCIM manages this person's name and status, or groups "
+                                            "grant a higher role; `erasure_pending`: SCIM deleted this person"),
+                          error_answer(422, "`validation_failed` or `invalid_body`"),
+                          error_answer(503, "`identity_unavailable` (deactivation and reactivation also apply at the "
+                                            "identity provider)"),
+                          standard_500()})
+              .handled_by(bound(update_user)),
+          route("DELETE", person, "deactivateUser")
+              .summary("Soft-deletes a user (`status: deactivated`), here and at the identity provider.")
+              .responses({standard_503(), bare_answer(204, "Deactivated; their sessions ended"), standard_401(),
+                          error_answer(403, "`forbidden`, `step_up_required` (`details.methods`)"), no_such_user,
+                          error_answer(409, "`last_owner`, or `user_changed`: someone changed the user at the same "
+                                            "time; `managed_by_scim`; `erasure_pending`"),
+                          identity_unavailable, standard_500()})
+              .handled_by(bound(deactivate_user)),
+      }),
+      RouteGroup({
+          route("POST", person + "/invite", "resendInvite")
+              .summary("Sends the invitation again with a new link. Admins and owners.")
+              .responses({standard_503(),
+                          bare_answer(202, "A new invitation email is queued; the previous link stops working"),
+                          standard_401(), forbidden, no_such_user,
+                          error_answer(409, "`not_invited`: the user already accepted; or `user_changed`"),
+                          // Without the provider's members capability nobody can be invited again.
+                          error_answer(422, "`unsupported`: the identity provider can't add people"),
+                          email_or_identity_unavailable, standard_500()})
+              .handled_by(bound(resend_invite)),
+          route("DELETE", person + "/invite", "revokeInvite")
+              .summary("Revokes a pending invitation. Admins and owners.")
+              .responses({standard_503(), bare_answer(204, "The invitation and the invited user are deleted"),
+                          standard_401(), forbidden, no_such_user,
+                          error_answer(409, "`not_invited`; `managed_by_scim`: SCIM provisions this person"),
+                          identity_unavailable, standard_500()})
+              .handled_by(bound(revoke_invite)),
+      }),
+      route("POST", person + "/password-reset", "sendPasswordReset")
+          .summary("Emails the user a link to choose a new password. Admins and owners; only owners can reset\n"
+                   "an owner.")
+          .responses({standard_503(), bare_answer(202, "A reset email is queued; no secret is returned"),
+                      standard_401(),
+                      error_answer(403, "`forbidden`: not an admin, or an owner's password without being an owner; "
+                                        "`method_disabled`: password sign-in is off or SSO is enforced"),
+                      no_such_user, error_answer(409, "`user_deactivated`"),
+                      error_answer(422, "`unsupported`: the external identity provider manages passwords"),
+                      email_or_identity_unavailable, standard_500()})
+          .handled_by(bound(send_password_reset)),
+      route("POST", person + "/mfa-reset", "resetUserSecondFactors")
+          .summary("Removes a person's authenticator app and passkeys, for someone who lost their only second\n"
+                   "factor. Admins and owners with step-up; only owners can reset an owner.")
+          .responses({standard_503(),
+                      bare_answer(204, "The user's authenticator app and passkeys are removed. When the organisation "
+                                       "requires a second factor, their next sign-in asks them to set one up"),
+                      standard_401(),
+                      error_answer(403, "`forbidden`: not an admin, or an owner's factors without being an owner; "
+                                        "`step_up_required` (`details.methods`) or `no_step_up_method` "
+                                        "(`details.setup`): confirm it's you first"),
+                      no_such_user,
+                      error_answer(409, "`no_identity`: the user has never signed in; `user_deactivated`"),
+                      error_answer(422, "`unsupported`: the identity provider manages second factors itself"),
+                      identity_unavailable, standard_500()})
+          .handled_by(bound(reset_user_second_factors)),
+  };
+}
+
+std::vector<RouteGroup> presence_routes(std::shared_ptr<const PeopleSettings> settings) {
+  auto bound = [&settings](PeopleHandler handler) { return people_handler(settings, handler); };
+  auto route = [](std::string method, std::string path, std::string operation_id) {
+    auto declaration = declare(std::move(method), std::move(path));
+    declaration.id(std::move(operation_id)).tag("people");
+    return declaration;
+  };
+  const auto not_found = error_answer(404, "No such organisation (or not yours), or conversations with people are "
+                                           "off");
+  return {
+      route("PUT", "/v1/organisations/{organisation_id}/me/presence", "setMyPresence")
+          .summary("Reports one of the caller's clients: `active` or `away` at least once a minute while the\n"
+                   "client is open, and `offline` when it closes. A client that stops reporting counts as offline\n"
+                   "after about two and a half minutes. The caller's presence is the most present state among\n"
+                   "their clients. Nothing is recorded while the caller hides their presence.")
+          .json_body("PresenceBeat")
+          .brings({"ClientPresence"})
+          .responses({standard_503(), bare_answer(204, "Recorded"), standard_401(),
+                      error_answer(403, "`insufficient_scope` (API keys have no presence), `invalid_origin`"),
+                      not_found,
+                      error_answer(422, "`validation_failed` for a malformed `client_id` (reason `invalid_format`) "
+                                        "or an unknown `state`"),
+                      standard_500()})
+          .handled_by(bound(set_my_presence)),
+      route("GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/presence", "listSpacePresence")
+          .summary("Who of the space's members is around: `do_not_disturb` while their do not disturb lasts,\n"
+                   "otherwise `active` or `away` from their clients. Members who are offline, and those who hide\n"
+                   "their presence, are left out. The space's live events carry `presence` when it changes.")
+          .responses({standard_503(),
+                      json_answer(200, "The space's members who are active, away or not to be disturbed",
+                                  "PresenceList"),
+                      standard_401(), error_answer(403, "`insufficient_scope`: API keys never read presence"),
+                      error_answer(404, "No such space or the caller cannot see it, or conversations with people "
+                                        "are off"),
+                      standard_500()})
+          .handled_by(bound(list_space_presence)),
   };
 }
 

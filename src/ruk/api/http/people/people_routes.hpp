@@ -49,7 +49,9 @@ struct PeopleSettings {
 
 // getMe ... requestOwnPasswordReset, in the order the API registers them.
 [[nodiscard]] std::vector<RouteGroup> own_account_routes(std::shared_ptr<const PeopleSettings> settings);
-// listUsers and createUser.
+// listUsers ... resetUserSecondFactors.
 [[nodiscard]] std::vector<RouteGroup> organisation_user_routes(std::shared_ptr<const PeopleSettings> settings);
+// setMyPresence and listSpacePresence.
+[[nodiscard]] std::vector<RouteGroup> presence_routes(std::shared_ptr<const PeopleSettings> settings);
 
 }  // namespace ruk::api::people

@@ -38,6 +38,8 @@ struct PublicSettings {
   std::shared_ptr<ElasticPool> probes;
   // The configured public API address; images are then served only under its host.
   std::optional<std::string> public_api_url;
+  // The version of the Terms that self-serve sign-up records as accepted.
+  std::string terms_version = "1";
 };
 
 // healthz, readyz, getPublicLoginConfig, getPublicLoginConfigById, getAuthInfo, signup, checkSlug.

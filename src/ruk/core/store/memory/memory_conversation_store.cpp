@@ -163,6 +163,21 @@ StoreResult<std::optional<StoredMessage>> MemoryConversationStore::get_message(c
   });
 }
 
+StoreResult<std::optional<StoredMessage>> MemoryConversationStore::find_message(const std::string& organisation_id,
+                                                                                const std::string& conversation_id,
+                                                                                const std::string& message_id) {
+  const std::string key = conversation_key(organisation_id, conversation_id);
+  return state_.locked([&](ConversationState& state) -> std::optional<StoredMessage> {
+    auto list = state.messages.find(key);
+    if (list == state.messages.end()) return std::nullopt;
+    const StoredMessage* first = nullptr;
+    for (const auto& m : list->second)
+      if (m.id == message_id && (!first || m.seq < first->seq)) first = &m;
+    if (!first) return std::nullopt;
+    return *first;
+  });
+}
+
 StoreResult<std::vector<StoredMessage>> MemoryConversationStore::list_latest_messages(
     const std::string& organisation_id, const std::string& conversation_id, std::uint32_t limit) {
   const std::string key = conversation_key(organisation_id, conversation_id);

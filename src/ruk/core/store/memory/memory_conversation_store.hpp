@@ -38,6 +38,9 @@ class MemoryConversationStore final : public ConversationStore {
   // Carries the message's id and chat_json only.
   StoreResult<std::optional<StoredMessage>> get_message(const std::string& organisation_id,
                                                         const std::string& conversation_id, std::int64_t seq) override;
+  StoreResult<std::optional<StoredMessage>> find_message(const std::string& organisation_id,
+                                                         const std::string& conversation_id,
+                                                         const std::string& message_id) override;
   StoreResult<std::vector<StoredMessage>> list_latest_messages(const std::string& organisation_id,
                                                                const std::string& conversation_id,
                                                                std::uint32_t limit) override;

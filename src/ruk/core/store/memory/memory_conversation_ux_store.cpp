@@ -198,7 +198,12 @@ StoreResult<void> MemoryConversationUxStore::delete_feedback(const std::string& 
 StoreResult<void> MemoryConversationUxStore::put_conversation_record(const ConversationRecord& record,
                                                                      std::span<const OutboxEvent> events) {
   conversations_.locked([&](ConversationState& c, LockedStore& lock) {
-    c.conversations[record.organisation_id].insert_or_assign(record.id, record);
+    ConversationRecord merged = record;
+    auto& of_organisation = c.conversations[record.organisation_id];
+    if (auto stored = of_organisation.find(record.id); stored != of_organisation.end()) {
+      keep_append_progress(merged, stored->second);
+    }
+    of_organisation.insert_or_assign(record.id, std::move(merged));
     lock.append_outbox(events);
   });
   return {};

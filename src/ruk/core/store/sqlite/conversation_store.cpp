@@ -144,6 +144,18 @@ StoreResult<std::optional<StoredMessage>> SqliteConversationStore::get_message(c
   });
 }
 
+StoreResult<std::optional<StoredMessage>> SqliteConversationStore::find_message(const std::string& organisation_id,
+                                                                                const std::string& conversation_id,
+                                                                                const std::string& message_id) {
+  return db_->with_read([&](Connection& conn) {
+    return query_body<StoredMessage>(conn,
+                                     "SELECT body FROM conversation_messages WHERE organisation_id = ?1 "
+                                     "AND conversation_id = ?2 AND id = ?3 ORDER BY seq LIMIT 1",
+                                     {std::string_view(organisation_id), std::string_view(conversation_id),
+                                      std::string_view(message_id)});
+  });
+}
+
 StoreResult<std::vector<StoredMessage>> SqliteConversationStore::list_latest_messages(
     const std::string& organisation_id, const std::string& conversation_id, std::uint32_t limit) {
   return db_->with_read([&](Connection& conn) {

@@ -232,7 +232,11 @@ StoreResult<void> SqliteConversationUxStore::delete_feedback(const std::string& 
 StoreResult<void> SqliteConversationUxStore::put_conversation_record(const ConversationRecord& record,
                                                                      std::span<const OutboxEvent> events) {
   return db_->with_write([&](Connection& conn) -> StoreResult<void> {
-    RUK_CHECK(write_conversation_row(conn, record));
+    ConversationRecord merged = record;
+    if (auto stored = RUK_TRY(read_conversation_row(conn, record.organisation_id, record.id))) {
+      keep_append_progress(merged, *stored);
+    }
+    RUK_CHECK(write_conversation_row(conn, merged));
     return sqlite_append_outbox(conn, events);
   });
 }

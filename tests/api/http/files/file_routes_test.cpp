@@ -1,0 +1,256 @@
+// The file routes: the header rules they read by hand, and a file uploaded, listed and downloaded
+// (whole, by range, conditionally) through the Local organisation's router on a data directory.
+#include <gtest/gtest.h>
+
+#include "core/store/temp_dir.hpp"
+#include "ruk/api/http/files/file_routes.hpp"
+#include "ruk/api/http/router.hpp"
+#include "ruk/base/json.hpp"
+#include "ruk/core/files/file_service.hpp"
+#include "ruk/core/files/scan_results.hpp"
+#include "ruk/local/local_organisation.hpp"
+
+namespace ruk::api::files {
+namespace {
+
+TEST(FileRouteHeaders, ContentLength) {
+  const std::pair<std::optional<std::string_view>, std::optional<std::uint64_t>> cases[] = {
+      {"5", 5},           {"+5", 5},       {" 12 ", 12},          {"+", std::nullopt}, {"-1", std::nullopt},
+      {"1x", std::nullopt}, {std::nullopt, std::nullopt}, {"\x01" "1", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [header, expected] : cases) EXPECT_EQ(usable_content_length(header), expected) << header.value_or("none");
+}
+
+TEST(FileRouteHeaders, Range) {
+  struct Case {
+    std::optional<std::string_view> header;
+    std::optional<std::uint64_t> first, last;
+    bool honoured;
+  };
+  const Case cases[] = {
+      {"bytes=0-3", 0, 3, true},        {"bytes= 2 - +5 ", 2, 5, true}, {"bytes=4-", 4, std::nullopt, true},
+      {"bytes=-3", std::nullopt, 3, true}, {"bytes=5-2", {}, {}, false}, {"bytes=0-1,3-4", {}, {}, false},
+      {"items=0-1", {}, {}, false},     {"bytes=a-1", {}, {}, false},   {std::nullopt, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    const auto range = parse_range_header(c.header);
+    ASSERT_EQ(range.has_value(), c.honoured) << c.header.value_or("none");
+    if (!range) continue;
+    EXPECT_EQ(range->first, c.first) << *c.header;
+    EXPECT_EQ(range->last, c.last) << *c.header;
+  }
+}
+
+TEST(FileRouteHeaders, Disposition) {
+  EXPECT_EQ(content_disposition(true, "image/PNG; x=1", "a b.png"),
+            "inline; filename=\"a b.png\"; filename*=UTF-8''a%20b.png");
+  EXPECT_EQ(content_disposition(true, "text/html", "page.html"),
+            "attachment; filename=\"page.html\"; filename*=UTF-8''page.html");
+  EXPECT_EQ(content_disposition(false, "text/plain", "r\xC3\xA9sum\xC3\xA9 \"1\".txt"),
+            "attachment; filename=\"r_sum_ _1_.txt\"; filename*=UTF-8''r%C3%A9sum%C3%A9%20%221%22.txt");
+}
+
+class FileRoutesLocal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    local::LocalStartOptions options;
+    options.data_dir = dir_.path() / "local";
+    options.env = [](std::string_view name) -> std::optional<std::string> {
+      if (name == "USER") return std::string("ada");
+      return std::nullopt;
+    };
+    auto opened = local::open_local_organisation(std::move(options));
+    ASSERT_TRUE(opened.has_value()) << opened.error().text();
+    org_ = *opened;
+    base_ = "/v1/organisations/" + org_->owner().organisation_id + "/spaces/" + org_->owner().default_space_id;
+  }
+
+  Response send(std::string method, const std::string& target, Body body = {},
+                std::vector<std::pair<std::string, std::string>> headers = {}) {
+    Request request;
+    request.method = std::move(method);
+    request.target = target;
+    request.headers.set("Authorization", org_->authorization(Instant::from_unix_seconds(0)).value());
+    request.headers.set("Origin", "ruk://localhost");
+    for (auto& [name, value] : headers) request.headers.set(name, std::move(value));
+    request.body = std::move(body);
+    return org_->router().handle(std::move(request));
+  }
+
+  static std::string body_of(Response& response) {
+    if (!response.body.is_stream()) return response.body.bytes();
+    return response.body.read_all(1 << 20).value();
+  }
+
+  boost::json::value json_of(Response& response) { return json::parse(body_of(response)).value(); }
+
+  store::testing::TempDir dir_;
+  std::shared_ptr<local::LocalOrganisation> org_;
+  std::string base_;
+};
+
+// The main road: refusals decided from the head, an upload, its listing and its download whole,
+// by range and conditionally, with the safety headers.
+TEST_F(FileRoutesLocal, UploadListAndDownload) {
+  auto no_length = send("POST", base_ + "/files?name=notes.txt", Body::from_stream(stream_of_chunks({"hello"})));
+  EXPECT_EQ(no_length.status, 411) << body_of(no_length);
+  auto no_name = send("POST", base_ + "/files", "hello", {{"Content-Length", "5"}});
+  EXPECT_EQ(no_name.status, 400);
+
+  auto uploaded = send("POST", base_ + "/files?name=notes.txt", Body::from_stream(stream_of_chunks({"hello ", "world"})),
+                       {{"Content-Length", "11"}, {"Content-Type", "text/plain"}});
+  ASSERT_EQ(uploaded.status, 201) << body_of(uploaded);
+  const auto file = json_of(uploaded).as_object();
+  EXPECT_EQ(file.at("space_id"), file.at("workspace_id"));
+  EXPECT_EQ(file.at("current_version"), 1);
+  const std::string file_id(file.at("id").as_string());
+
+  auto taken = send("POST", base_ + "/files?name=notes.txt", "again", {{"Content-Length", "5"}});
+  EXPECT_EQ(taken.status, 409);
+  EXPECT_EQ(json_of(taken).at("error").at("code"), "name_taken");
+  auto renamed = send("POST", base_ + "/files?name=notes.txt&on_conflict=rename", "again", {{"Content-Length", "5"}});
+  ASSERT_EQ(renamed.status, 201) << body_of(renamed);
+  EXPECT_EQ(json_of(renamed).at("name"), "notes (2).txt");
+
+  auto listed = send("GET", base_ + "/entries");
+  ASSERT_EQ(listed.status, 200) << body_of(listed);
+  const auto list = json_of(listed).as_object();
+  EXPECT_FALSE(list.contains("parent"));
+  EXPECT_FALSE(list.contains("next_cursor"));
+  EXPECT_EQ(list.at("items").as_array().size(), 2u);
+  EXPECT_EQ(list.at("path").as_array().size(), 1u);
+
+  // Marked clean as the organisation's own scan marks it (again, harmlessly, if it did already).
+  ASSERT_TRUE(ruk::files::apply_scan_result(*org_->services()->core.file_service, org_->owner().organisation_id,
+                                            org_->owner().default_space_id, file_id, 1,
+                                            ruk::files::ScanOutcome{ruk::files::ScanClean{}, "test"}));
+
+  auto whole = send("GET", base_ + "/files/" + file_id + "/content");
+  ASSERT_EQ(whole.status, 200) << body_of(whole);
+  EXPECT_EQ(whole.headers.get("Content-Length"), "11");
+  EXPECT_EQ(whole.headers.get("X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(whole.headers.get("Content-Security-Policy"), "sandbox; default-src 'none'");
+  EXPECT_EQ(whole.headers.get("Accept-Ranges"), "bytes");
+  const std::string etag(whole.headers.get("ETag").value());
+  EXPECT_EQ(body_of(whole), "hello world");
+
+  auto part = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"Range", "bytes=6-"}});
+  ASSERT_EQ(part.status, 206);
+  EXPECT_EQ(part.headers.get("Content-Range"), "bytes 6-10/11");
+  EXPECT_EQ(body_of(part), "world");
+  auto suffix = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"Range", "bytes=-5"}});
+  ASSERT_EQ(suffix.status, 206);
+  EXPECT_EQ(body_of(suffix), "world");
+  auto past = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"Range", "bytes=20-"}});
+  EXPECT_EQ(past.status, 416);
+
+  auto unchanged = send("GET", base_ + "/files/" + file_id + "/content", {}, {{"If-None-Match", "W/" + etag}});
+  EXPECT_EQ(unchanged.status, 304);
+  EXPECT_EQ(unchanged.headers.get("ETag"), etag);
+
+  auto missing = send("GET", base_ + "/files/nope/content");
+  EXPECT_EQ(missing.status, 404);
+}
+
+// A folder made and filled, a file read with its record ETag, and new content saved only against
+// the version it started from.
+TEST_F(FileRoutesLocal, FoldersReadsAndNewVersions) {
+  auto bad = send("POST", base_ + "/folders", R"({"name":"Docs","colour":"red"})", {{"Content-Type", "application/json"}});
+  EXPECT_EQ(bad.status, 422) << body_of(bad);
+  auto made = send("POST", base_ + "/folders", R"({"name":"Docs","parent_id":null})", {{"Content-Type", "application/json"}});
+  ASSERT_EQ(made.status, 201) << body_of(made);
+  const auto folder = json_of(made).as_object();
+  EXPECT_FALSE(made.headers.get("ETag").has_value());
+  const std::string folder_id(folder.at("id").as_string());
+  EXPECT_EQ(folder.at("path").as_array().size(), 2u);  // the root, then the folder itself
+  auto got = send("GET", base_ + "/folders/" + folder_id);
+  ASSERT_EQ(got.status, 200) << body_of(got);
+  EXPECT_EQ(got.headers.get("ETag"), "\"r1\"");
+  EXPECT_EQ(json_of(got).at("name"), "Docs");
+  EXPECT_EQ(send("GET", base_ + "/folders/root").status, 404);
+  EXPECT_EQ(send("GET", base_ + "/folders/nope").status, 404);
+
+  auto uploaded = send("POST", base_ + "/files?name=plan.md&parent_id=" + folder_id, "v1", {{"Content-Length", "2"}});
+  ASSERT_EQ(uploaded.status, 201) << body_of(uploaded);
+  const auto file = json_of(uploaded).as_object();
+  const std::string file_id(file.at("id").as_string());
+  const std::string version_one(file.at("current_version_id").as_string());
+
+  auto read = send("GET", base_ + "/files/" + file_id);
+  ASSERT_EQ(read.status, 200) << body_of(read);
+  EXPECT_EQ(read.headers.get("ETag"), "\"r" + std::to_string(json_of(read).at("revision").as_int64()) + "\"");
+  EXPECT_EQ(json_of(read).at("parent_id").as_string(), folder_id);
+
+  auto listed = send("GET", base_ + "/entries?parent_id=" + folder_id);
+  ASSERT_EQ(listed.status, 200);
+  const auto list = json_of(listed).as_object();
+  EXPECT_EQ(list.at("parent").at("id").as_string(), folder_id);
+  EXPECT_EQ(list.at("items").as_array().size(), 1u);
+
+  auto unconditional = send("PUT", base_ + "/files/" + file_id + "/content", "v2", {{"Content-Length", "2"}});
+  EXPECT_EQ(unconditional.status, 428) << body_of(unconditional);
+  auto saved = send("PUT", base_ + "/files/" + file_id + "/content", "v2",
+                    {{"Content-Length", "2"}, {"If-Match", "\"" + version_one + "\""}});
+  ASSERT_EQ(saved.status, 200) << body_of(saved);
+  EXPECT_EQ(json_of(saved).at("current_version"), 2);
+  auto stale = send("PUT", base_ + "/files/" + file_id + "/content", "v3",
+                    {{"Content-Length", "2"}, {"If-Match", "\"" + version_one + "\""}});
+  EXPECT_EQ(stale.status, 412);
+  EXPECT_EQ(json_of(stale).at("error").at("code"), "version_conflict");
+
+  // The history, newest first, one version a page.
+  auto first = send("GET", base_ + "/files/" + file_id + "/versions?limit=1");
+  ASSERT_EQ(first.status, 200) << body_of(first);
+  const auto page = json_of(first).as_object();
+  ASSERT_EQ(page.at("items").as_array().size(), 1u);
+  EXPECT_EQ(page.at("items").at(0).at("version"), 2);
+  EXPECT_EQ(page.at("items").at(0).at("author").at("kind"), "user");
+  const std::string next(page.at("next_cursor").as_string());
+  auto second = send("GET", base_ + "/files/" + file_id + "/versions?limit=1&cursor=" + next);
+  ASSERT_EQ(second.status, 200) << body_of(second);
+  EXPECT_EQ(json_of(second).at("items").at(0).at("id").as_string(), version_one);
+  EXPECT_FALSE(json_of(second).as_object().contains("next_cursor"));
+  EXPECT_EQ(send("GET", base_ + "/files/" + file_id + "/versions?cursor=eyJrIjoieCJ9").status, 422);
+}
+
+// The file check's refusals, decided before any text is read, and a draft checked as its kind.
+TEST_F(FileRoutesLocal, FileChecks) {
+  auto uploaded = send("POST", base_ + "/files?name=notes.txt", "plain", {{"Content-Length", "5"}});
+  ASSERT_EQ(uploaded.status, 201);
+  const std::string notes_id(json_of(uploaded).at("id").as_string());
+  struct Case {
+    std::string body;
+    std::uint16_t status;
+    std::string code;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"{}", 422, "validation_failed", "file_id"},
+      {R"({"file_id":"x","content":"y"})", 422, "validation_failed", "file_id"},
+      {R"({"content":"a: 1","colour":"red"})", 422, "invalid_body", ""},
+      {R"({"content":"a: 1","kind":"flow"})", 422, "invalid_body", ""},
+      {R"({"content":"a: 1"})", 422, "validation_failed", "kind"},
+      {R"({"content":"a: 1","path":"notes/x.txt"})", 422, "validation_failed", "kind"},
+      {R"({"file_id":")" + notes_id + R"("})", 422, "not_checkable", ""},
+      {R"({"file_id":"nope","kind":"board"})", 404, "not_found", ""},
+  };
+  for (const auto& c : cases) {
+    auto answer = send("POST", base_ + "/file-checks", c.body, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(answer.status, c.status) << c.body << " " << body_of(answer);
+    const auto error = json_of(answer).at("error").as_object();
+    EXPECT_EQ(error.at("code").as_string(), c.code) << c.body;
+    if (!c.field.empty()) {
+      EXPECT_EQ(error.at("field").as_string(), c.field) << c.body;
+    }
+  }
+  auto draft = send("POST", base_ + "/file-checks", R"({"content":"title: Plans\n","path":"plans.ruk-board.yaml"})",
+                    {{"Content-Type", "application/json"}});
+  ASSERT_EQ(draft.status, 200) << body_of(draft);
+  const auto check = json_of(draft).as_object();
+  EXPECT_EQ(check.at("kind"), "board");
+  EXPECT_FALSE(check.contains("file_id"));
+  EXPECT_EQ(check.at("reference").at("page"), "board-file-reference");
+}
+
+}  // namespace
+}  // namespace ruk::api::files
