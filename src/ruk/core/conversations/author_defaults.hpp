@@ -13,6 +13,8 @@ namespace ruk::conversations {
 
 // The id of the built-in assistant, and of the system actor.
 inline constexpr std::string_view kBuiltInAgentId = "ruk";
+// The system itself, as the author of notices.
+inline constexpr std::string_view kSystemActorId = "ruk";
 
 [[nodiscard]] ActorRef new_actor_ref(ActorKind kind, std::string_view id);
 
