@@ -7,6 +7,7 @@
 #include "ruk/core/conversations/mention_links.hpp"
 #include "ruk/core/store/channel_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
+#include "ruk/core/store/package_store.hpp"
 #include "ruk/core/store/user_store.hpp"
 #include "ruk/core/domain/space_access.hpp"
 #include "ruk/core/domain/space_services.hpp"
@@ -140,6 +141,17 @@ ConversationResult<std::vector<LinkedPlatformMember>> ConversationNeighbours::li
     out.push_back(LinkedPlatformMember{m.platform_user_id, m.user_id});
   }
   return out;
+}
+
+ConversationResult<std::vector<std::string>> ConversationNeighbours::enabled_space_agent_ids(
+    const ConversationServices& services, const std::string& organisation_id, const std::string& space_id) {
+  std::vector<std::string> ids;
+  if (!services.stores.package_store) return ids;
+  for (auto& agent :
+       RUK_TRY(from_store(services.stores.package_store->list_space_agents(organisation_id, space_id)))) {
+    ids.push_back(std::move(agent.agent_id));
+  }
+  return ids;
 }
 
 ConversationResult<bool> ConversationNeighbours::user_can_act(const ConversationServices& services,

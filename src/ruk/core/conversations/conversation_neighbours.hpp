@@ -102,6 +102,10 @@ class ConversationNeighbours {
   // The platform people recorded for a binding that the mirror still counts.
   [[nodiscard]] virtual ConversationResult<std::vector<LinkedPlatformMember>> linked_platform_members(
       const ConversationServices& services, const std::string& organisation_id, const std::string& binding_id);
+  // The ids of the agents the space's agent setup enables ("ruk" needs none). The base: the agents
+  // installed for the space, until the packages area answers with its setup.
+  [[nodiscard]] virtual ConversationResult<std::vector<std::string>> enabled_space_agent_ids(
+      const ConversationServices& services, const std::string& organisation_id, const std::string& space_id);
   // Whether the user can act (a principal can be built for them): an active person of the organisation.
   [[nodiscard]] virtual ConversationResult<bool> user_can_act(const ConversationServices& services,
                                                               const std::string& organisation_id,
