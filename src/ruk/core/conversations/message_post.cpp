@@ -6,7 +6,7 @@
 #include "ruk/core/conversations/chat_message.hpp"
 #include "ruk/core/conversations/conversation_services.hpp"
 #include "ruk/core/conversations/message_append.hpp"
-#include "ruk/core/conversations/participants.hpp"
+#include "ruk/core/conversations/participant_records.hpp"
 
 namespace ruk::conversations {
 
@@ -16,9 +16,7 @@ ConversationResult<void> post_agent_disabled_notice(const ConversationServices& 
   if (keys.empty()) return {};
   SystemNotice notice;
   notice.kind = SystemNoticeKind::kAgentDisabled;
-  for (const auto& key : keys) {
-    notice.participants.push_back(parse_participant_key(key) ? key : participant_key(ParticipantType::kAgent, key));
-  }
+  notice.participants = normalise_notice_keys(keys);
   ChatMessage message;
   message.id = new_uuid_v7_string();
   message.role = ChatRole::kSystem;
