@@ -143,6 +143,12 @@ ConversationResult<std::vector<LinkedPlatformMember>> ConversationNeighbours::li
   return out;
 }
 
+ConversationResult<TurnAgentChoice> ConversationNeighbours::agents_for_turn(const ConversationServices&,
+                                                                          store::ConversationRecord&,
+                                                                          const std::optional<std::string>& agent_id) {
+  return TurnAgentChoice{agent_id, false};
+}
+
 ConversationResult<std::vector<std::string>> ConversationNeighbours::enabled_space_agent_ids(
     const ConversationServices& services, const std::string& organisation_id, const std::string& space_id) {
   std::vector<std::string> ids;

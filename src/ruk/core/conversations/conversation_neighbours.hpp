@@ -46,6 +46,11 @@ struct LinkedPlatformMember {
 
 struct ConversationView;
 
+struct TurnAgentChoice {
+  std::optional<std::string> turn_agent;  // none when the asked agent went
+  bool agent_gone = false;                // an agent the turn asks for is not offered by the space
+};
+
 class ConversationNeighbours {
  public:
   virtual ~ConversationNeighbours() = default;
@@ -102,6 +107,12 @@ class ConversationNeighbours {
   // The platform people recorded for a binding that the mirror still counts.
   [[nodiscard]] virtual ConversationResult<std::vector<LinkedPlatformMember>> linked_platform_members(
       const ConversationServices& services, const std::string& organisation_id, const std::string& binding_id);
+  // The agent a post's turn asks for, from the agent core's turn preparation: it may switch a
+  // conversation whose agent the space no longer offers back to the built-in agent (clearing the
+  // record's agent) and then reports the agent gone. The base answers the request unchanged.
+  [[nodiscard]] virtual ConversationResult<TurnAgentChoice> agents_for_turn(const ConversationServices& services,
+                                                                            store::ConversationRecord& conversation,
+                                                                            const std::optional<std::string>& agent_id);
   // The ids of the agents the space's agent setup enables ("ruk" needs none). The base: the agents
   // installed for the space, until the packages area answers with its setup.
   [[nodiscard]] virtual ConversationResult<std::vector<std::string>> enabled_space_agent_ids(
