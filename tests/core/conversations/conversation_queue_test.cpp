@@ -268,3 +268,44 @@ INSTANTIATE_TEST_SUITE_P(Stores, ConversationQueue, ::testing::Values(StoreKind:
 
 }  // namespace
 }  // namespace ruk::conversations::testing
+
+namespace ruk::conversations {
+namespace {
+
+TEST(QueueAgents, AChatKeepsTheAgentItsFirstMessageChose) {
+  store::ConversationRecord chat;
+  chat.agent_id = "a";
+  EXPECT_EQ(chat_agent_for_message(chat, std::nullopt).value(), "a");
+  EXPECT_EQ(chat_agent_for_message(chat, "a").value(), "a");
+  const auto refused = chat_agent_for_message(chat, "b");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ConversationError::refusal(422, "invalid_agent",
+                                                        "a chat keeps the agent its first message chose; start a new "
+                                                        "chat for another agent"));
+  store::ConversationRecord fresh;
+  EXPECT_EQ(chat_agent_for_message(fresh, "b").value(), "b");
+  fresh.message_count = 1;
+  EXPECT_FALSE(chat_agent_for_message(fresh, "b").has_value());
+  EXPECT_EQ(chat_agent_for_message(fresh, std::nullopt).value(), std::nullopt);
+}
+
+TEST(QueueAgents, EffectiveTurnAgentsReplaceWhatTheSpaceDoesNotOffer) {
+  const std::vector<std::string> offered{"a"};
+  const auto mixed = effective_turn_agents(std::vector<std::string>{"a", "x", "a", "ruk"}, offered);
+  EXPECT_EQ(mixed.agents, (std::vector<std::string>{"a", "ruk"}));
+  EXPECT_TRUE(mixed.replaced);
+  const auto offered_only = effective_turn_agents(std::vector<std::string>{"ruk", "a"}, offered);
+  EXPECT_EQ(offered_only.agents, (std::vector<std::string>{"ruk", "a"}));
+  EXPECT_FALSE(offered_only.replaced);
+}
+
+TEST(QueueAgents, DroppableStartErrors) {
+  EXPECT_TRUE(is_droppable_start_error(ConversationError::refusal(404, "not_found", "conversation not found")));
+  EXPECT_TRUE(is_droppable_start_error(ConversationError::refusal(403, "not_a_participant", "x")));
+  EXPECT_FALSE(is_droppable_start_error(ConversationError::refusal(404, "invalid_agent", "x")));
+  EXPECT_FALSE(is_droppable_start_error(ConversationError::refusal(409, "run_in_progress", "x")));
+  EXPECT_FALSE(is_droppable_start_error(ConversationError::refusal(503, "agent_unavailable", "x")));
+}
+
+}  // namespace
+}  // namespace ruk::conversations

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "ruk/base/ids.hpp"
+#include "ruk/core/conversations/author_defaults.hpp"
 #include "ruk/core/conversations/conversation_access.hpp"
 #include "ruk/core/conversations/conversation_neighbours.hpp"
 #include "ruk/core/conversations/conversation_services.hpp"
@@ -310,6 +311,32 @@ ConversationResult<bool> pause_queue_after_failure(const ConversationServices& s
   RUK_CHECK(from_store(
       services.stores.conversation_ux_store->set_queue_paused(organisation_id, conversation_id, reason, events)));
   return true;
+}
+
+ConversationResult<std::optional<std::string>> chat_agent_for_message(const store::ConversationRecord& conversation,
+                                                                      const std::optional<std::string>& requested) {
+  if (!requested) return conversation.agent_id;
+  const bool allowed = conversation.agent_id ? *conversation.agent_id == *requested : conversation.message_count == 0;
+  if (!allowed) {
+    return fail(ConversationError::refusal(
+        422, "invalid_agent", "a chat keeps the agent its first message chose; start a new chat for another agent"));
+  }
+  return requested;
+}
+
+TurnAgents effective_turn_agents(std::span<const std::string> ids, std::span<const std::string> offered) {
+  TurnAgents out;
+  for (const auto& id : ids) {
+    const bool kept = id == kBuiltInAgentId || std::ranges::find(offered, id) != offered.end();
+    if (!kept) out.replaced = true;
+    std::string agent = kept ? id : std::string(kBuiltInAgentId);
+    if (std::ranges::find(out.agents, agent) == out.agents.end()) out.agents.push_back(std::move(agent));
+  }
+  return out;
+}
+
+bool is_droppable_start_error(const ConversationError& error) {
+  return !error.store && (error.status == 403 || error.status == 404) && error.code != "invalid_agent";
 }
 
 ConversationResult<void> resume_conversation_queue(const ConversationServices& services,

@@ -102,6 +102,22 @@ struct ResolvedFile {
                                                                  const std::string& run_id,
                                                                  store::QueuePauseReason reason);
 
+// The chat's agent for a new message asking for `requested`: a chat keeps the agent its first
+// message chose (422 "invalid_agent" for another one).
+[[nodiscard]] ConversationResult<std::optional<std::string>> chat_agent_for_message(
+    const store::ConversationRecord& conversation, const std::optional<std::string>& requested);
+
+struct TurnAgents {
+  std::vector<std::string> agents;
+  bool replaced = false;  // an agent the space does not offer was replaced by the built-in one
+};
+// Keeps "ruk" and the offered ids, turns any other into "ruk", and drops repeats; order kept.
+[[nodiscard]] TurnAgents effective_turn_agents(std::span<const std::string> ids, std::span<const std::string> offered);
+
+// A failed start that drops the entry rather than pausing the queue: the author may no longer
+// write there, or something it names is gone (403 or 404, but never an invalid agent).
+[[nodiscard]] bool is_droppable_start_error(const ConversationError& error);
+
 // Clears a pause (announcing it only when one was set), then advances the queue.
 [[nodiscard]] ConversationResult<void> resume_conversation_queue(const ConversationServices& services,
                                                                  const store::ConversationRecord& conversation);
