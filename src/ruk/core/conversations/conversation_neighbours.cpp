@@ -149,6 +149,14 @@ ConversationResult<TurnAgentChoice> ConversationNeighbours::agents_for_turn(cons
   return TurnAgentChoice{agent_id, false};
 }
 
+ConversationResult<void> ConversationNeighbours::deliver_queued_message(const ConversationServices&,
+                                                                        const store::ConversationRecord&,
+                                                                        const store::QueuedMessageRecord&,
+                                                                        const std::string&) {
+  return fail(ConversationError::refusal(503, "agent_unavailable",
+                                         "the assistant is unavailable right now, try again shortly"));
+}
+
 ConversationResult<std::vector<std::string>> ConversationNeighbours::enabled_space_agent_ids(
     const ConversationServices& services, const std::string& organisation_id, const std::string& space_id) {
   std::vector<std::string> ids;

@@ -19,6 +19,7 @@
 #include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/activity.hpp"
 #include "ruk/core/store/records/platform.hpp"
+#include "ruk/core/store/records/queued_message_record.hpp"
 
 namespace ruk::conversations {
 
@@ -113,6 +114,13 @@ class ConversationNeighbours {
   [[nodiscard]] virtual ConversationResult<TurnAgentChoice> agents_for_turn(const ConversationServices& services,
                                                                             store::ConversationRecord& conversation,
                                                                             const std::optional<std::string>& agent_id);
+  // Stores a started queue entry as the author's message and queues its turn under `run_id`, which
+  // already holds the conversation. The base refuses (503 "agent_unavailable") until delivery is
+  // plugged in, so an advance puts the entry back and pauses rather than losing it.
+  [[nodiscard]] virtual ConversationResult<void> deliver_queued_message(const ConversationServices& services,
+                                                                        const store::ConversationRecord& conversation,
+                                                                        const store::QueuedMessageRecord& entry,
+                                                                        const std::string& run_id);
   // The ids of the agents the space's agent setup enables ("ruk" needs none). The base: the agents
   // installed for the space, until the packages area answers with its setup.
   [[nodiscard]] virtual ConversationResult<std::vector<std::string>> enabled_space_agent_ids(
