@@ -256,6 +256,8 @@ TEST_P(ConversationQueue, PauseAndResume) {
   EXPECT_EQ(paused.paused_reason, store::QueuePauseReason::kStopped);
   EXPECT_EQ(paused.items.size(), 2u);
   EXPECT_EQ(events_of("conversation.queue_paused"), 1);
+  // Emptied, so the advance after the resume has nothing to start.
+  for (const auto& m : paused.items) ASSERT_TRUE(withdraw_queued_message(services(), alice_, conversation_, m.id));
 
   ASSERT_TRUE(resume_conversation_queue(services(), conversation_).has_value());
   EXPECT_FALSE(get_conversation_queue(services(), conversation_).value().paused);

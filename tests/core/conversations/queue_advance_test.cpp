@@ -115,6 +115,21 @@ TEST_P(QueueAdvance, FailedTurnsPauseAWaitingQueue) {
   EXPECT_TRUE(delivery_->delivered.empty());
 }
 
+// Resuming clears the pause and starts the first entry; a queue that is not paused is only advanced.
+TEST_P(QueueAdvance, ResumeClearsThePauseAndStarts) {
+  queue("a");
+  queue("b");
+  ASSERT_TRUE(pause_queue_after_failure(services(), "org", "c1", "r1", store::QueuePauseReason::kStopped).value());
+  EXPECT_EQ(advance(), std::nullopt);
+  const auto started = resume_conversation_queue(services(), conversation_).value();
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(delivery_->delivered.at(0).first, "a");
+  EXPECT_EQ(snapshot().paused_reason, std::nullopt);
+  // Not paused, the run held: no event, nothing starts.
+  EXPECT_EQ(resume_conversation_queue(services(), conversation_).value(), std::nullopt);
+  EXPECT_EQ(delivery_->delivered.size(), 1u);
+}
+
 // A failed delivery: with the people gate open, a lost reader or an invalid agent skips the entry
 // (the latter with a notice); otherwise the entry goes back with a raised version and the queue pauses.
 TEST_P(QueueAdvance, FailedDeliveriesSkipOrPause) {

@@ -5,6 +5,7 @@
 #include "ruk/core/conversations/conversation_services.hpp"
 #include "ruk/core/conversations/conversation_views.hpp"
 #include "ruk/core/conversations/mention_links.hpp"
+#include "ruk/core/conversations/queue_advance.hpp"
 #include "ruk/core/store/channel_store.hpp"
 #include "ruk/core/store/chat_mirror_store.hpp"
 #include "ruk/core/store/package_store.hpp"
@@ -108,8 +109,9 @@ ConversationResult<ConversationView> ConversationNeighbours::conversation_view_f
 
 std::optional<std::uint64_t> ConversationNeighbours::stream_position() { return std::nullopt; }
 
-ConversationResult<void> ConversationNeighbours::advance_conversation_queue(const ConversationServices&,
-                                                                            const store::ConversationRecord&) {
+ConversationResult<void> ConversationNeighbours::advance_conversation_queue(
+    const ConversationServices& services, const store::ConversationRecord& conversation) {
+  RUK_CHECK(advance_queue(services, conversation.organisation_id, conversation.id));
   return {};
 }
 

@@ -92,7 +92,7 @@ class ConversationNeighbours {
       const ConversationAccess& access);
   // The live stream's current position (one counter for the whole hub); none while there is no hub.
   [[nodiscard]] virtual std::optional<std::uint64_t> stream_position();
-  // Starts the conversation's next queued message when the chat is free. The base has no queue.
+  // Starts the conversation's next queued message when the chat is free. The base runs the advance.
   [[nodiscard]] virtual ConversationResult<void> advance_conversation_queue(const ConversationServices& services,
                                                                             const store::ConversationRecord& conversation);
   // Marks the person's unread notifications about the conversation read. The base has none.

@@ -7,7 +7,6 @@
 #include "ruk/base/ids.hpp"
 #include "ruk/core/conversations/author_defaults.hpp"
 #include "ruk/core/conversations/conversation_access.hpp"
-#include "ruk/core/conversations/conversation_neighbours.hpp"
 #include "ruk/core/conversations/conversation_services.hpp"
 #include "ruk/core/domain/area_events.hpp"
 #include "ruk/core/store/conversation_store.hpp"
@@ -339,8 +338,8 @@ bool is_droppable_start_error(const ConversationError& error) {
   return !error.store && (error.status == 403 || error.status == 404) && error.code != "invalid_agent";
 }
 
-ConversationResult<void> resume_conversation_queue(const ConversationServices& services,
-                                                   const store::ConversationRecord& conversation) {
+ConversationResult<std::optional<StartedQueuedMessage>> resume_conversation_queue(
+    const ConversationServices& services, const store::ConversationRecord& conversation) {
   const auto queue = RUK_TRY(list_queue(services, conversation.organisation_id, conversation.id));
   if (queue.paused_reason) {
     events::PayloadMessage<events::PayloadKind::conversation_queue_resumed> resumed;
@@ -351,7 +350,7 @@ ConversationResult<void> resume_conversation_queue(const ConversationServices& s
     RUK_CHECK(from_store(services.stores.conversation_ux_store->set_queue_paused(
         conversation.organisation_id, conversation.id, std::nullopt, events)));
   }
-  return services.neighbours->advance_conversation_queue(services, conversation);
+  return advance_queue(services, conversation.organisation_id, conversation.id);
 }
 
 }  // namespace ruk::conversations

@@ -14,6 +14,7 @@
 #include "ruk/core/conversations/caller.hpp"
 #include "ruk/core/conversations/conversation_error.hpp"
 #include "ruk/core/conversations/conversation_views.hpp"
+#include "ruk/core/conversations/queue_advance.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
 #include "ruk/core/store/records/queued_message_record.hpp"
 
@@ -119,7 +120,7 @@ struct TurnAgents {
 [[nodiscard]] bool is_droppable_start_error(const ConversationError& error);
 
 // Clears a pause (announcing it only when one was set), then advances the queue.
-[[nodiscard]] ConversationResult<void> resume_conversation_queue(const ConversationServices& services,
-                                                                 const store::ConversationRecord& conversation);
+[[nodiscard]] ConversationResult<std::optional<StartedQueuedMessage>> resume_conversation_queue(
+    const ConversationServices& services, const store::ConversationRecord& conversation);
 
 }  // namespace ruk::conversations
