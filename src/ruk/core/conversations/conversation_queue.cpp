@@ -300,13 +300,7 @@ ConversationResult<bool> pause_queue_after_failure(const ConversationServices& s
       RUK_TRY(from_store(services.stores.conversation_store->get_conversation(organisation_id, conversation_id)));
   if (!conversation) return false;
 
-  events::PayloadMessage<events::PayloadKind::conversation_queue_paused> paused;
-  paused.set_conversation_id(conversation_id);
-  paused.set_run_id(run_id);
-  paused.set_reason(std::string(store::to_text(reason)));
-  const store::OutboxEvent events[] = {domain::conversation_event(
-      std::nullopt, *conversation,
-      events::Payload::of<events::PayloadKind::conversation_queue_paused>(std::move(paused)))};
+  const store::OutboxEvent events[] = {queue_paused_event(*conversation, run_id, reason)};
   RUK_CHECK(from_store(
       services.stores.conversation_ux_store->set_queue_paused(organisation_id, conversation_id, reason, events)));
   return true;

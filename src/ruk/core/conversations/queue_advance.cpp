@@ -34,17 +34,6 @@ store::OutboxEvent started_event(const store::ConversationRecord& conversation, 
       events::Payload::of<events::PayloadKind::conversation_queued_message_started>(std::move(started)));
 }
 
-store::OutboxEvent paused_event(const store::ConversationRecord& conversation, const std::string& run_id,
-                                store::QueuePauseReason reason) {
-  events::PayloadMessage<events::PayloadKind::conversation_queue_paused> paused;
-  paused.set_conversation_id(conversation.id);
-  paused.set_run_id(run_id);
-  paused.set_reason(std::string(store::to_text(reason)));
-  return domain::conversation_event(
-      std::nullopt, conversation,
-      events::Payload::of<events::PayloadKind::conversation_queue_paused>(std::move(paused)));
-}
-
 // Claims the conversation's run for `run_id`, taking a stale holder over; false when a live run holds it.
 ConversationResult<bool> claim_run(const ConversationServices& services, const store::ConversationRecord& conversation,
                                    const std::string& run_id) {
@@ -69,12 +58,23 @@ ConversationResult<void> put_back_and_pause(const ConversationServices& services
   entry.updated_at = services.now();
   auto& queue = *services.stores.conversation_ux_store;
   RUK_CHECK(from_store(queue.enqueue_message(entry, {})));
-  const store::OutboxEvent events[] = {paused_event(conversation, run_id, store::QueuePauseReason::kFailed)};
+  const store::OutboxEvent events[] = {queue_paused_event(conversation, run_id, store::QueuePauseReason::kFailed)};
   return from_store(queue.set_queue_paused(conversation.organisation_id, conversation.id,
                                            store::QueuePauseReason::kFailed, events));
 }
 
 }  // namespace
+
+store::OutboxEvent queue_paused_event(const store::ConversationRecord& conversation, const std::string& run_id,
+                                      store::QueuePauseReason reason) {
+  events::PayloadMessage<events::PayloadKind::conversation_queue_paused> paused;
+  paused.set_conversation_id(conversation.id);
+  paused.set_run_id(run_id);
+  paused.set_reason(std::string(store::to_text(reason)));
+  return domain::conversation_event(
+      std::nullopt, conversation,
+      events::Payload::of<events::PayloadKind::conversation_queue_paused>(std::move(paused)));
+}
 
 ConversationResult<Started> start_next_queued_message(const ConversationServices& services,
                                                       const store::ConversationRecord& conversation,

@@ -11,6 +11,7 @@
 
 #include "ruk/core/conversations/conversation_error.hpp"
 #include "ruk/core/store/records/conversation_record.hpp"
+#include "ruk/core/store/records/outbox_event.hpp"
 #include "ruk/core/store/records/queued_message_record.hpp"
 
 namespace ruk::conversations {
@@ -22,6 +23,10 @@ struct StartedQueuedMessage {
   std::string run_id;
   friend bool operator==(const StartedQueuedMessage&, const StartedQueuedMessage&) = default;
 };
+
+// "conversation.queue_paused": the run whose end (or failed start) paused the queue, and why.
+[[nodiscard]] store::OutboxEvent queue_paused_event(const store::ConversationRecord& conversation,
+                                                    const std::string& run_id, store::QueuePauseReason reason);
 
 // Starts the first waiting entry when the queue is not paused and the run is free (a stale holder
 // is taken over); none when nothing started. A failure after the claim releases the run.
