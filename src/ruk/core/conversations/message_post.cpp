@@ -60,10 +60,10 @@ ConversationError refusal_to_post(const Caller& caller, const ConversationAccess
 // The first private message asking for another agent hands the chat from the built-in agent to it.
 ConversationResult<void> swap_in_turn_agent(const ConversationServices& services, const Caller& caller,
                                             const store::ConversationRecord& conversation,
-                                            const ConversationAccess& access, const std::string& agent_id) {
+                                            const ConversationAccess& access, const std::string& space_id,
+                                            const std::string& agent_id) {
   const std::string agent_key = participant_key(ParticipantType::kAgent, agent_id);
-  RUK_CHECK(check_participants_in_space(services, conversation.organisation_id, *conversation.workspace_id,
-                                        std::span(&agent_key, 1)));
+  RUK_CHECK(check_participants_in_space(services, conversation.organisation_id, space_id, std::span(&agent_key, 1)));
   auto& people = *services.stores.people_store;
   if (!access.participants_stored) RUK_CHECK(from_store(people.add_missing_participants(access.participants)));
   const Instant now = services.now();
@@ -122,11 +122,11 @@ ConversationResult<PreparedPost> prepare_message_post(const ConversationServices
 
   const std::string caller_key = participant_key(ParticipantType::kUser, caller.user_id());
   if (out.turn_agent && *out.turn_agent != kBuiltInAgentId && conversation.message_count < 1 &&
-      !conversation.agent_id && conversation.workspace_id) {
+      !conversation.agent_id) {
     auto keys = active_keys(access);
     std::ranges::sort(keys);
     if (keys == std::vector<std::string>{std::string("agent:ruk"), caller_key}) {
-      RUK_CHECK(swap_in_turn_agent(services, caller, conversation, access, *out.turn_agent));
+      RUK_CHECK(swap_in_turn_agent(services, caller, conversation, access, request.space_id, *out.turn_agent));
       access = RUK_TRY(reread_access(services, conversation));
     }
   }
