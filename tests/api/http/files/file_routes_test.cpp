@@ -2,6 +2,9 @@
 // (whole, by range, conditionally) through the Local organisation's router on a data directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "core/store/temp_dir.hpp"
 #include "ruk/api/http/files/file_routes.hpp"
 #include "ruk/api/http/router.hpp"
@@ -250,6 +253,122 @@ TEST_F(FileRoutesLocal, FileChecks) {
   EXPECT_EQ(check.at("kind"), "board");
   EXPECT_FALSE(check.contains("file_id"));
   EXPECT_EQ(check.at("reference").at("page"), "board-file-reference");
+}
+
+
+class FileChangesLocal : public FileRoutesLocal {
+ protected:
+  std::string upload(const std::string& name, const std::string& query = "") {
+    auto r = send("POST", base_ + "/files?name=" + name + query, "bytes", {{"Content-Length", "5"}});
+    EXPECT_EQ(r.status, 201) << body_of(r);
+    return std::string(json_of(r).at("id").as_string());
+  }
+  std::string folder(const std::string& name) {
+    auto r = send("POST", base_ + "/folders", R"({"name":")" + name + R"("})", {{"Content-Type", "application/json"}});
+    EXPECT_EQ(r.status, 201) << body_of(r);
+    return std::string(json_of(r).at("id").as_string());
+  }
+  Response patch(const std::string& id, const std::string& body, std::vector<std::pair<std::string, std::string>> h = {}) {
+    h.emplace_back("Content-Type", "application/json");
+    return send("PATCH", base_ + "/files/" + id, body, std::move(h));
+  }
+  std::vector<std::string> listed_names(const std::string& parent = "root") {
+    auto r = send("GET", base_ + "/entries?parent_id=" + parent);
+    const auto listing = json_of(r);
+    std::vector<std::string> names;
+    for (const auto& item : listing.at("items").as_array()) names.emplace_back(item.at("name").as_string());
+    return names;
+  }
+};
+
+// Renames and moves raise the revision once, honour If-Match, keep names unique and move the
+// listing rows; a request that names where the file stands writes nothing.
+TEST_F(FileChangesLocal, RenameAndMove) {
+  const std::string id = upload("a.txt");
+  upload("b.txt");
+  const std::string docs = folder("docs");
+
+  auto same = patch(id, R"({"name":"  a.txt "})");
+  ASSERT_EQ(same.status, 200) << body_of(same);
+  EXPECT_EQ(same.headers.get("ETag"), "\"r1\"");
+
+  auto renamed = patch(id, R"({"name":"c.txt"})", {{"If-Match", "W/\"r1\""}});
+  ASSERT_EQ(renamed.status, 200) << body_of(renamed);
+  EXPECT_EQ(renamed.headers.get("ETag"), "\"r2\"");
+  EXPECT_EQ(json_of(renamed).at("name"), "c.txt");
+
+  auto stale = patch(id, R"({"name":"d.txt"})", {{"If-Match", "\"r1\""}});
+  ASSERT_EQ(stale.status, 412) << body_of(stale);
+  EXPECT_EQ(json_of(stale).at("error").at("code"), "precondition_failed");
+  EXPECT_EQ(json_of(stale).at("error").at("details").at("current").at("revision"), 2);
+
+  auto taken = patch(id, R"({"name":"B.txt"})");
+  ASSERT_EQ(taken.status, 409) << body_of(taken);
+  EXPECT_EQ(json_of(taken).at("error").at("code"), "name_taken");
+
+  auto moved = patch(id, R"({"parent_id":")" + docs + R"(","name":"e.txt"})", {{"If-Match", "*"}});
+  ASSERT_EQ(moved.status, 200) << body_of(moved);
+  EXPECT_EQ(moved.headers.get("ETag"), "\"r3\"");
+  EXPECT_EQ(listed_names(docs), std::vector<std::string>{"e.txt"});
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"docs", "b.txt"}));
+  // The old name is free again once the move committed.
+  upload("c.txt");
+
+  const std::pair<std::string, std::pair<int, std::string>> refusals[] = {
+      {R"({"colour":"red"})", {422, "invalid_body"}},
+      {R"({"name":"x","name":"y"})", {422, "invalid_body"}},
+      {R"({"name":7})", {422, "invalid_body"}},
+      {R"({"name":"a/b"})", {422, "invalid_name"}},
+      {R"({"parent_id":"no-such-folder"})", {404, "not_found"}},
+  };
+  for (const auto& [body, expected] : refusals) {
+    auto r = patch(id, body);
+    EXPECT_EQ(r.status, expected.first) << body << ": " << body_of(r);
+    EXPECT_EQ(json_of(r).at("error").at("code").as_string(), expected.second) << body;
+  }
+  auto unchanged = send("GET", base_ + "/files/" + id);
+  EXPECT_EQ(unchanged.headers.get("ETag"), "\"r3\"");
+}
+
+// Two renames into one free name race for its claim: exactly one wins, the other is told the
+// name is taken, and the folder ends with a single entry of that name.
+TEST_F(FileChangesLocal, RenamesRaceForOneName) {
+  const std::string first = upload("one.txt");
+  const std::string second = upload("two.txt");
+  std::vector<int> statuses(2);
+  {
+    std::jthread a([&] { statuses[0] = patch(first, R"({"name":"same.txt"})").status; });
+    std::jthread b([&] { statuses[1] = patch(second, R"({"name":"same.txt"})").status; });
+  }
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<int>{200, 409}));
+  const auto names = listed_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "same.txt"), 1);
+}
+
+// Trashing answers the trash item with a purge time 30 days on, takes the file out of its
+// listing and frees its name; a second trash, or a change of the trashed file, is not found.
+TEST_F(FileChangesLocal, TrashFile) {
+  const std::string id = upload("gone.txt");
+  auto stale = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", "\"r9\""}});
+  EXPECT_EQ(stale.status, 412) << body_of(stale);
+
+  auto trashed = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", "\"r1\""}});
+  ASSERT_EQ(trashed.status, 200) << body_of(trashed);
+  const auto item = json_of(trashed).as_object();
+  EXPECT_EQ(item.at("id").as_string(), id);
+  EXPECT_EQ(item.at("kind"), "file");
+  EXPECT_EQ(item.at("original_parent_id"), "root");
+  EXPECT_EQ(item.at("original_path").as_array().size(), 1u);
+  const auto at = parse_rfc3339(item.at("trashed_at").as_string());
+  const auto purge = parse_rfc3339(item.at("purge_after").as_string());
+  ASSERT_TRUE(at && purge);
+  EXPECT_EQ(purge->unix_nanos() - at->unix_nanos(), std::int64_t{30} * 86'400 * 1'000'000'000);
+
+  EXPECT_TRUE(listed_names().empty());
+  EXPECT_EQ(send("DELETE", base_ + "/files/" + id).status, 404);
+  EXPECT_EQ(patch(id, R"({"name":"back.txt"})").status, 404);
+  upload("gone.txt");
 }
 
 }  // namespace

@@ -31,8 +31,6 @@ const std::set<RouteKey>& pending_rows() {
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images"},
     {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
-    {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
-    {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}"},

@@ -17,6 +17,7 @@
 #include "ruk/base/json.hpp"
 #include "ruk/core/files/checks/check_config.hpp"
 #include "ruk/core/files/content.hpp"
+#include "ruk/core/files/entry_changes.hpp"
 #include "ruk/core/files/file_service.hpp"
 #include "ruk/core/files/folders.hpp"
 #include "ruk/core/files/listings.hpp"
@@ -58,6 +59,15 @@ struct CheckFileBody {
 };
 RUK_DESCRIBE_REQUEST_BODY(CheckFileBody, file_id, version_id, content, kind, path);
 RUK_REQUEST_BODY_CODEC(CheckFileBody);
+
+struct UpdateEntry {
+  std::optional<std::string> name;
+  std::optional<std::string> parent_id;
+  static Result<UpdateEntry, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(UpdateEntry, name, parent_id);
+RUK_REQUEST_BODY_CODEC(UpdateEntry);
 
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
@@ -198,6 +208,34 @@ Result<Response, ApiError> create_folder(const AppState& state, Request& request
                                      path_value(request, "space_id"), body.parent_id, body.name);
   if (!created) return fail(api_error_of(created.error()));
   return json_response(201, folder_to_value(*created));
+}
+
+// `If-Match` counts only when it is tab and visible ASCII.
+std::optional<std::string> usable_if_match(const Request& request) {
+  auto header = request.headers.get("If-Match");
+  if (!header || !visible_ascii(*header)) return std::nullopt;
+  return std::string(*header);
+}
+
+Result<Response, ApiError> update_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const UpdateEntry body = RUK_TRY(json_body<UpdateEntry>(request));
+  auto updated = core::update_file(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                   path_value(request, "space_id"), path_value(request, "file_id"),
+                                   core::EntryUpdate{body.name, body.parent_id}, usable_if_match(request));
+  if (!updated) return fail(api_error_of(updated.error()));
+  Response response = json_response(200, file_to_value(*updated));
+  response.headers.set("ETag", revision_etag(updated->revision));
+  return response;
+}
+
+Result<Response, ApiError> trash_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto trashed = core::trash_file_via_graph(service_of(state), file_caller(principal),
+                                            path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                            path_value(request, "file_id"), usable_if_match(request));
+  if (!trashed) return fail(api_error_of(trashed.error()));
+  return json_response(200, trash_item_to_value(*trashed));
 }
 
 Result<Response, ApiError> upload_file_version(const AppState& state, Request& request) {
@@ -571,11 +609,31 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(411, "`length_required`"), error_answer(413, "`file_too_large`"),
                       error_answer(422, "`invalid_name`"), error_answer(429, "`too_many_uploads`"), standard_500()})
           .handled_by(upload_file),
-      file("GET", kFile, "getFile")
-          .summary("One file and the state of its versions.")
-          .responses({standard_503(), json_answer(200, "The file; `ETag` is its `\"r{revision}\"`", "File"),
-                      standard_401(), scope, error_answer(404, "No such space or file"), standard_500()})
-          .handled_by(get_file),
+      RouteGroup({
+          file("GET", kFile, "getFile")
+              .summary("One file and the state of its versions.")
+              .responses({standard_503(), json_answer(200, "The file; `ETag` is its `\"r{revision}\"`", "File"),
+                          standard_401(), scope, error_answer(404, "No such space or file"), standard_500()})
+              .handled_by(get_file),
+          file("PATCH", kFile, "updateFile")
+              .summary("Renames the file, moves it to another folder of the space, or both.")
+              .header("If-Match", nullable_string_schema(), "The file's `\"r{revision}\"` ETag.")
+              .json_body("UpdateEntry")
+              .responses({standard_503(), json_answer(200, "The renamed or moved file", "File"), standard_401(),
+                          error_answer(403, "`forbidden`, `workspace_content_restricted`, `drop_box_forbidden`, "
+                                            "`invalid_origin`, `insufficient_scope`"),
+                          error_answer(404, "No such file or target folder"),
+                          error_answer(409, "`name_taken`; `workspace_archived`"),
+                          error_answer(412, "`precondition_failed`: the current file is in `details.current`"),
+                          error_answer(422, "`invalid_name`; `unsupported_by_source`; `invalid_body`"),
+                          standard_500()})
+              .handled_by(update_file),
+          file("DELETE", kFile, "trashFile")
+              .summary("Moves the file to the trash.")
+              .header("If-Match", nullable_string_schema(), "The file's `\"r{revision}\"` ETag.")
+              .responses(openapi::trash_entry_responses())
+              .handled_by(trash_file),
+      }),
       RouteGroup({
           file("GET", kContent, "downloadFile")
               .summary("The bytes of a clean version of the file, whole or one range.")
