@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/files/change_events.hpp"
 #include "ruk/core/files/name_claims.hpp"
@@ -41,6 +43,62 @@ FileResult<ChangeableFile> require_changeable_file(const FileService& service, c
                                                                  access.rights)}));
   }
   return ChangeableFile{std::move(access), std::move(found)};
+}
+
+// The levels of folders below the folder, counted up to `limit`.
+FileResult<std::size_t> subfolder_levels(const FileService& service, const store::FolderRecord& folder,
+                                         std::size_t limit) {
+  constexpr std::uint64_t kPage = 500;
+  std::vector<std::string> level{folder.id};
+  std::size_t levels = 0;
+  while (levels < limit) {
+    std::vector<std::string> next;
+    for (const auto& parent : level) {
+      std::optional<store::ListingKey> after;
+      for (bool more = true; more;) {
+        auto rows = RUK_TRY(from_store(
+            service.files().list_children(folder.organisation_id, folder.workspace_id, parent, after, kPage)));
+        more = rows.size() == kPage;
+        for (const auto& row : rows) {
+          // Folders come first: the first file ends the folder's subfolders.
+          if (row.kind != store::EntryKind::kFolder) {
+            more = false;
+            break;
+          }
+          next.push_back(row.id);
+        }
+        if (!rows.empty()) after = listing_row_position(rows.back());
+      }
+    }
+    if (next.empty()) break;
+    ++levels;
+    level = std::move(next);
+  }
+  return levels;
+}
+
+// Access, the drop-box rule, the live folder and its chain, and the precondition, in this order.
+struct ChangeableFolder {
+  SpaceAccess access;
+  std::vector<store::FolderRecord> chain;  // ends with the folder
+};
+FileResult<ChangeableFolder> require_changeable_folder(const FileService& service, const Caller& caller,
+                                                       const std::string& organisation_id,
+                                                       const std::string& space_id, const std::string& folder_id,
+                                                       const std::optional<std::string>& if_match,
+                                                       bool refuse_every_drop_box) {
+  auto access = RUK_TRY(service.spaces->access_space(caller, organisation_id, space_id, ContentAccess::kWrite));
+  if (refuse_every_drop_box ? shared_item_grants(access).has_value()
+                            : !RUK_TRY(reachable_through_connections(service, access, folder_id)))
+    return fail(drop_box_forbidden());
+  if (folder_id == "root") return fail(FileError::not_found("folder"));
+  auto chain = RUK_TRY(require_folder(service, organisation_id, space_id, folder_id));
+  if (chain.empty()) return fail(FileError::not_found("folder"));
+  if (!if_match_names_revision(if_match, chain.back().revision)) {
+    return fail(precondition_failed(
+        CurrentEntry{space_folder_view(chain.back(), access.space.name, chain, access.rights)}));
+  }
+  return ChangeableFolder{std::move(access), std::move(chain)};
 }
 
 bool same_claim(const store::NameClaim& a, const store::NameClaim& b) {
@@ -172,6 +230,122 @@ FileResult<TrashItemView> trash_file_via_graph(const FileService& service, const
   // A trashed file gives its name back; restoring it claims the name again.
   (void)service.files().release_name(file_name_claim(before));
   return TrashItemView{record, folder_breadcrumbs(access.space.name, found.chain)};
+}
+
+FileResult<Folder> update_folder(const FileService& service, const Caller& caller, const std::string& organisation_id,
+                                 const std::string& space_id, const std::string& folder_id, const EntryUpdate& update,
+                                 const std::optional<std::string>& if_match) {
+  // Folders of connected drives are changed by their connectors; none is reachable here.
+  if (folder_id.starts_with("ext.")) return fail(FileError::not_found("folder"));
+  RUK_CHECK(refuse_move_into_drive(service, organisation_id, space_id, update.parent_id));
+  auto [access, chain] =
+      RUK_TRY(require_changeable_folder(service, caller, organisation_id, space_id, folder_id, if_match, false));
+  const store::FolderRecord before = chain.back();
+  const std::string name = update.name ? RUK_TRY(validate_entry_name(*update.name)) : before.name;
+  const std::string parent = update.parent_id.value_or(before.parent_id);
+  auto target_chain = RUK_TRY(require_folder(service, organisation_id, space_id, parent));
+  const bool moves = parent != before.parent_id;
+  if (moves) {
+    for (const auto& f : target_chain) {
+      if (f.id == folder_id)
+        return fail(FileError::refusal(409, "move_into_descendant",
+                                       "a folder can't move into itself or one of its subfolders"));
+    }
+    const std::size_t n = target_chain.size();
+    const std::size_t room = n > kMaxFolderDepth ? 0 : kMaxFolderDepth - n;
+    const std::size_t below = RUK_TRY(subfolder_levels(service, before, room));
+    if (below + n + 1 > kMaxFolderDepth)
+      return fail(FileError::refusal(422, "too_deep", fmt::format("folders nest at most {} levels deep", kMaxFolderDepth)));
+  }
+  if (name == before.name && !moves) return space_folder_view(before, access.space.name, chain, access.rights);
+
+  store::FolderRecord after = before;
+  after.name = name;
+  after.parent_id = parent;
+  after.revision = before.revision + 1;
+  after.updated_at = service.now();
+
+  const store::NameClaim old_claim = name_lookup_key(before);
+  const store::NameClaim new_claim = name_lookup_key(after);
+  std::optional<NameClaimHold> hold;
+  if (!same_claim(old_claim, new_claim)) {
+    auto outcome = RUK_TRY(try_claim_name(service, new_claim));
+    if (outcome.holder) return fail(name_taken_error(outcome.holder->first));
+    hold = std::move(outcome.hold);
+  }
+
+  std::vector<store::OutboxEvent> events;
+  if (name != before.name) {
+    events::v1::FolderRenamed renamed;
+    renamed.set_folder_id(folder_id);
+    renamed.set_from_name(before.name);
+    renamed.set_to_name(name);
+    events.push_back(events::build_event_envelope(
+        caller.user_id(), organisation_id, space_id,
+        events::Payload::of<events::PayloadKind::folder_renamed>(std::move(renamed))));
+  }
+  if (moves) {
+    events::v1::FolderMoved moved;
+    moved.set_folder_id(folder_id);
+    moved.set_from_parent_id(before.parent_id);
+    moved.set_to_parent_id(parent);
+    events.push_back(events::build_event_envelope(
+        caller.user_id(), organisation_id, space_id,
+        events::Payload::of<events::PayloadKind::folder_moved>(std::move(moved))));
+  }
+  for (auto& e : file_change_events(access, folder_id, store::EntryKind::kFolder, moves ? "moved" : "renamed", 0))
+    events.push_back(std::move(e));
+  const std::vector<store::FileChange> changes{
+      store::file_change::DeleteEntry{listing_row_for_folder(before)},
+      store::file_change::PutFolder{after},
+      store::file_change::PutEntry{listing_row_for_folder(after)},
+  };
+  RUK_CHECK(from_store(service.files().apply_file_change(changes, events)));
+  if (hold) {
+    hold->keep();
+    (void)service.files().release_name(old_claim);
+  }
+  target_chain.push_back(after);
+  return space_folder_view(after, access.space.name, target_chain, access.rights);
+}
+
+FileResult<TrashItemView> trash_folder(const FileService& service, const Caller& caller,
+                                       const std::string& organisation_id, const std::string& space_id,
+                                       const std::string& folder_id, const std::optional<std::string>& if_match) {
+  if (folder_id.starts_with("ext.")) return fail(FileError::not_found("folder"));
+  if (auto mount = RUK_TRY(service.drives->drive_mount_of(organisation_id, space_id, folder_id)))
+    return fail(unsupported_by_source_error(mount->provider, "trashing the mount folder (unmount it instead)"));
+  auto [access, chain] =
+      RUK_TRY(require_changeable_folder(service, caller, organisation_id, space_id, folder_id, if_match, true));
+  const store::FolderRecord before = chain.back();
+  chain.pop_back();
+  const Instant now = service.now();
+  store::FolderRecord after = before;
+  after.status = store::FileStatus::kTrashed;
+  after.trashed_at = now;
+  after.trashed_by = caller.user_id();
+  after.revision = before.revision + 1;
+  after.updated_at = now;
+  const store::TrashRecord record =
+      new_trash_record(service.limits.trash_retention, organisation_id, space_id, folder_id, store::EntryKind::kFolder,
+                       before.name, before.parent_id, caller.user_id(), now);
+
+  events::v1::FolderTrashed trashed;
+  trashed.set_folder_id(folder_id);
+  std::vector<store::OutboxEvent> events{events::build_event_envelope(
+      caller.user_id(), organisation_id, space_id,
+      events::Payload::of<events::PayloadKind::folder_trashed>(std::move(trashed)))};
+  for (auto& e : file_change_events(access, folder_id, store::EntryKind::kFolder, "trashed", 0))
+    events.push_back(std::move(e));
+  const std::vector<store::FileChange> changes{
+      store::file_change::PutFolder{after},
+      store::file_change::DeleteEntry{listing_row_for_folder(before)},
+      store::file_change::PutTrash{record},
+  };
+  RUK_CHECK(from_store(service.files().apply_file_change(changes, events)));
+  // The trash has committed: a name claim left behind is repaired at start-up, not reported.
+  (void)service.files().release_name(name_lookup_key(before));
+  return TrashItemView{record, folder_breadcrumbs(access.space.name, chain)};
 }
 
 }  // namespace ruk::files

@@ -41,4 +41,18 @@ struct EntryUpdate {
                                                              const std::string& space_id, const std::string& file_id,
                                                              const std::optional<std::string>& if_match);
 
+// The folder renamed or moved with everything inside it, or unchanged when the update names
+// where it already stands. Its subtree must stay within the deepest nesting.
+[[nodiscard]] FileResult<Folder> update_folder(const FileService& service, const Caller& caller,
+                                               const std::string& organisation_id, const std::string& space_id,
+                                               const std::string& folder_id, const EntryUpdate& update,
+                                               const std::optional<std::string>& if_match);
+
+// The trash item of the folder moved to the trash now; what it holds stays as it is and is
+// unreachable until the folder is restored.
+[[nodiscard]] FileResult<TrashItemView> trash_folder(const FileService& service, const Caller& caller,
+                                                     const std::string& organisation_id, const std::string& space_id,
+                                                     const std::string& folder_id,
+                                                     const std::optional<std::string>& if_match);
+
 }  // namespace ruk::files

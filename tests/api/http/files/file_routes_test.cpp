@@ -261,10 +261,22 @@ class FileChangesLocal : public FileRoutesLocal {
   std::string upload(const std::string& name, const std::string& query = "") {
     auto r = send("POST", base_ + "/files?name=" + name + query, "bytes", {{"Content-Length", "5"}});
     EXPECT_EQ(r.status, 201) << body_of(r);
-    return std::string(json_of(r).at("id").as_string());
+    std::string id(json_of(r).at("id").as_string());
+    // Marked clean now, so the organisation's own scan never moves the revision mid-test.
+    EXPECT_TRUE(ruk::files::apply_scan_result(*org_->services()->core.file_service, org_->owner().organisation_id,
+                                              org_->owner().default_space_id, id, 1,
+                                              ruk::files::ScanOutcome{ruk::files::ScanClean{}, "test"}));
+    return id;
   }
-  std::string folder(const std::string& name) {
-    auto r = send("POST", base_ + "/folders", R"({"name":")" + name + R"("})", {{"Content-Type", "application/json"}});
+  // The revision ETag of the file, with a number added to the revision.
+  std::string etag(const std::string& id, int added = 0) {
+    auto r = send("GET", base_ + "/files/" + id);
+    const std::string tag(r.headers.get("ETag").value_or(""));
+    return "\"r" + std::to_string(std::stoi(tag.substr(2)) + added) + "\"";
+  }
+  std::string folder(const std::string& name, const std::string& parent = "root") {
+    auto r = send("POST", base_ + "/folders", R"({"name":")" + name + R"(","parent_id":")" + parent + R"("})",
+                  {{"Content-Type", "application/json"}});
     EXPECT_EQ(r.status, 201) << body_of(r);
     return std::string(json_of(r).at("id").as_string());
   }
@@ -288,19 +300,22 @@ TEST_F(FileChangesLocal, RenameAndMove) {
   upload("b.txt");
   const std::string docs = folder("docs");
 
+  const std::string r0 = etag(id);
   auto same = patch(id, R"({"name":"  a.txt "})");
   ASSERT_EQ(same.status, 200) << body_of(same);
-  EXPECT_EQ(same.headers.get("ETag"), "\"r1\"");
+  EXPECT_EQ(same.headers.get("ETag"), r0);
 
-  auto renamed = patch(id, R"({"name":"c.txt"})", {{"If-Match", "W/\"r1\""}});
+  auto renamed = patch(id, R"({"name":"c.txt"})", {{"If-Match", "W/" + r0}});
   ASSERT_EQ(renamed.status, 200) << body_of(renamed);
-  EXPECT_EQ(renamed.headers.get("ETag"), "\"r2\"");
+  const std::string r1 = etag(id);
+  EXPECT_EQ(renamed.headers.get("ETag"), r1);
+  EXPECT_EQ(r1, ruk::files::revision_etag(std::stoi(r0.substr(2)) + 1));
   EXPECT_EQ(json_of(renamed).at("name"), "c.txt");
 
-  auto stale = patch(id, R"({"name":"d.txt"})", {{"If-Match", "\"r1\""}});
+  auto stale = patch(id, R"({"name":"d.txt"})", {{"If-Match", r0}});
   ASSERT_EQ(stale.status, 412) << body_of(stale);
   EXPECT_EQ(json_of(stale).at("error").at("code"), "precondition_failed");
-  EXPECT_EQ(json_of(stale).at("error").at("details").at("current").at("revision"), 2);
+  EXPECT_EQ(ruk::files::revision_etag(json_of(stale).at("error").at("details").at("current").at("revision").as_int64()), r1);
 
   auto taken = patch(id, R"({"name":"B.txt"})");
   ASSERT_EQ(taken.status, 409) << body_of(taken);
@@ -308,7 +323,9 @@ TEST_F(FileChangesLocal, RenameAndMove) {
 
   auto moved = patch(id, R"({"parent_id":")" + docs + R"(","name":"e.txt"})", {{"If-Match", "*"}});
   ASSERT_EQ(moved.status, 200) << body_of(moved);
-  EXPECT_EQ(moved.headers.get("ETag"), "\"r3\"");
+  const std::string r2 = etag(id);
+  EXPECT_EQ(moved.headers.get("ETag"), r2);
+  EXPECT_EQ(r2, ruk::files::revision_etag(std::stoi(r1.substr(2)) + 1));
   EXPECT_EQ(listed_names(docs), std::vector<std::string>{"e.txt"});
   EXPECT_EQ(listed_names(), (std::vector<std::string>{"docs", "b.txt"}));
   // The old name is free again once the move committed.
@@ -326,8 +343,7 @@ TEST_F(FileChangesLocal, RenameAndMove) {
     EXPECT_EQ(r.status, expected.first) << body << ": " << body_of(r);
     EXPECT_EQ(json_of(r).at("error").at("code").as_string(), expected.second) << body;
   }
-  auto unchanged = send("GET", base_ + "/files/" + id);
-  EXPECT_EQ(unchanged.headers.get("ETag"), "\"r3\"");
+  EXPECT_EQ(etag(id), r2);
 }
 
 // Two renames into one free name race for its claim: exactly one wins, the other is told the
@@ -350,10 +366,10 @@ TEST_F(FileChangesLocal, RenamesRaceForOneName) {
 // listing and frees its name; a second trash, or a change of the trashed file, is not found.
 TEST_F(FileChangesLocal, TrashFile) {
   const std::string id = upload("gone.txt");
-  auto stale = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", "\"r9\""}});
+  auto stale = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", etag(id, -1)}});
   EXPECT_EQ(stale.status, 412) << body_of(stale);
 
-  auto trashed = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", "\"r1\""}});
+  auto trashed = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", etag(id)}});
   ASSERT_EQ(trashed.status, 200) << body_of(trashed);
   const auto item = json_of(trashed).as_object();
   EXPECT_EQ(item.at("id").as_string(), id);
@@ -369,6 +385,61 @@ TEST_F(FileChangesLocal, TrashFile) {
   EXPECT_EQ(send("DELETE", base_ + "/files/" + id).status, 404);
   EXPECT_EQ(patch(id, R"({"name":"back.txt"})").status, 404);
   upload("gone.txt");
+}
+
+
+// A folder moves with its subtree unless that would put it inside itself or nest anything below
+// the deepest level; renames claim the new name and free the old one.
+TEST_F(FileChangesLocal, RenameAndMoveFolders) {
+  const std::string a = folder("a");
+  const std::string b = folder("b", a);
+  const std::string c = folder("c", b);
+  const auto patch_folder = [&](const std::string& id, const std::string& body,
+                                std::vector<std::pair<std::string, std::string>> h = {}) {
+    h.emplace_back("Content-Type", "application/json");
+    return send("PATCH", base_ + "/folders/" + id, body, std::move(h));
+  };
+  for (const auto& target : {a, b, c}) {
+    auto r = patch_folder(a, R"({"parent_id":")" + target + R"("})");
+    EXPECT_EQ(r.status, 409) << body_of(r);
+    EXPECT_EQ(json_of(r).at("error").at("code"), "move_into_descendant");
+  }
+  auto stale = patch_folder(b, R"({"name":"bb"})", {{"If-Match", "\"r2\""}});
+  ASSERT_EQ(stale.status, 412) << body_of(stale);
+  EXPECT_EQ(json_of(stale).at("error").at("details").at("current").at("id").as_string(), b);
+
+  auto moved = patch_folder(b, R"({"parent_id":"root","name":"bb"})", {{"If-Match", "r1"}});
+  ASSERT_EQ(moved.status, 200) << body_of(moved);
+  EXPECT_EQ(moved.headers.get("ETag"), "\"r2\"");
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "bb"}));
+  EXPECT_TRUE(listed_names(a).empty());
+  EXPECT_EQ(listed_names(b), std::vector<std::string>{"c"});
+  EXPECT_EQ(patch_folder(a, R"({"name":"BB"})").status, 409);
+  EXPECT_EQ(patch_folder(a, R"({"name":"A"})").status, 200);
+  folder("b", a);
+
+  // A chain of 30 folders takes a folder with one level of subfolders (30 + 1 + 1); 31 does not.
+  std::string deep = "root";
+  std::vector<std::string> chain;
+  for (int i = 0; i < 31; ++i) chain.push_back(deep = folder("d" + std::to_string(i), deep));
+  EXPECT_EQ(patch_folder(b, R"({"parent_id":")" + chain[29] + R"("})").status, 200);
+  auto too_deep = patch_folder(b, R"({"parent_id":")" + chain[30] + R"("})");
+  EXPECT_EQ(too_deep.status, 422) << body_of(too_deep);
+  EXPECT_EQ(json_of(too_deep).at("error").at("code"), "too_deep");
+}
+
+// A trashed folder hides what it holds, frees its name, and cannot be trashed again.
+TEST_F(FileChangesLocal, TrashFolder) {
+  const std::string a = folder("a");
+  const std::string inner = folder("inner", a);
+  EXPECT_EQ(send("DELETE", base_ + "/folders/root").status, 404);
+  auto trashed = send("DELETE", base_ + "/folders/" + a, {}, {{"If-Match", "\"r1\""}});
+  ASSERT_EQ(trashed.status, 200) << body_of(trashed);
+  EXPECT_EQ(json_of(trashed).at("kind"), "folder");
+  EXPECT_EQ(json_of(trashed).at("original_path").as_array().size(), 1u);
+  EXPECT_EQ(send("GET", base_ + "/folders/" + inner).status, 404);
+  EXPECT_EQ(send("DELETE", base_ + "/folders/" + a).status, 404);
+  folder("a");
 }
 
 }  // namespace

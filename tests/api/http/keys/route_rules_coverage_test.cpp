@@ -29,8 +29,6 @@ const std::set<RouteKey>& pending_rows() {
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/skills"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/mounts"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images"},
-    {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
-    {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore"},
     {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}"},

@@ -238,6 +238,27 @@ Result<Response, ApiError> trash_file(const AppState& state, Request& request) {
   return json_response(200, trash_item_to_value(*trashed));
 }
 
+Result<Response, ApiError> update_folder(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const UpdateEntry body = RUK_TRY(json_body<UpdateEntry>(request));
+  auto updated = core::update_folder(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                     path_value(request, "space_id"), path_value(request, "folder_id"),
+                                     core::EntryUpdate{body.name, body.parent_id}, usable_if_match(request));
+  if (!updated) return fail(api_error_of(updated.error()));
+  Response response = json_response(200, folder_to_value(*updated));
+  response.headers.set("ETag", revision_etag(updated->revision));
+  return response;
+}
+
+Result<Response, ApiError> trash_folder(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto trashed = core::trash_folder(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                    path_value(request, "space_id"), path_value(request, "folder_id"),
+                                    usable_if_match(request));
+  if (!trashed) return fail(api_error_of(trashed.error()));
+  return json_response(200, trash_item_to_value(*trashed));
+}
+
 Result<Response, ApiError> upload_file_version(const AppState& state, Request& request) {
   const Principal principal = RUK_TRY(principal_from_request(request, state));
   std::optional<std::string> if_match;
@@ -590,11 +611,31 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(409, "`name_taken`; `workspace_archived`"),
                       error_answer(422, "`invalid_name`; `too_deep`; `invalid_body`"), standard_500()})
           .handled_by(create_folder),
-      file("GET", kFolder, "getFolder")
-          .summary("One folder with its path.")
-          .responses({standard_503(), json_answer(200, "The folder; `ETag` is its `\"r{revision}\"`", "Folder"),
-                      standard_401(), scope, error_answer(404, "No such space or folder"), standard_500()})
-          .handled_by(get_folder),
+      RouteGroup({
+          file("GET", kFolder, "getFolder")
+              .summary("One folder with its path.")
+              .responses({standard_503(), json_answer(200, "The folder; `ETag` is its `\"r{revision}\"`", "Folder"),
+                          standard_401(), scope, error_answer(404, "No such space or folder"), standard_500()})
+              .handled_by(get_folder),
+          file("PATCH", kFolder, "updateFolder")
+              .summary("Renames the folder, moves it with everything inside to another folder of the space, or both.")
+              .header("If-Match", nullable_string_schema(), "The folder's `\"r{revision}\"` ETag.")
+              .json_body("UpdateEntry")
+              .responses({standard_503(), json_answer(200, "The renamed or moved folder", "Folder"), standard_401(),
+                          error_answer(403, "`forbidden`, `workspace_content_restricted`, `drop_box_forbidden`, "
+                                            "`invalid_origin`, `insufficient_scope`"),
+                          error_answer(404, "No such folder or target folder"),
+                          error_answer(409, "`name_taken`; `move_into_descendant`; `workspace_archived`"),
+                          error_answer(412, "`precondition_failed`: the current folder is in `details.current`"),
+                          error_answer(422, "`invalid_name`; `too_deep`; `unsupported_by_source`; `invalid_body`"),
+                          standard_500()})
+              .handled_by(update_folder),
+          file("DELETE", kFolder, "trashFolder")
+              .summary("Moves the folder, and with it everything inside, to the trash.")
+              .header("If-Match", nullable_string_schema(), "The folder's `\"r{revision}\"` ETag.")
+              .responses(openapi::trash_entry_responses())
+              .handled_by(trash_folder),
+      }),
       file("POST", kFiles, "uploadFile")
           .summary("Uploads a file: the raw body is its content.")
           .query("parent_id", string_schema(), "The folder that receives the file; the root by default.")
