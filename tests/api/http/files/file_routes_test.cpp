@@ -442,5 +442,80 @@ TEST_F(FileChangesLocal, TrashFolder) {
   folder("a");
 }
 
+
+// The trash pages newest first on exact positions; restore puts an entry back where it was, or at
+// the top when its folder is gone, under "(restored)" when its name was taken meanwhile.
+TEST_F(FileChangesLocal, TrashListAndRestore) {
+  const std::string docs = folder("docs");
+  const std::string a = upload("a.txt", "&parent_id=" + docs);
+  const std::string b = upload("b.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + a).status, 200);
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + b).status, 200);
+  ASSERT_EQ(send("DELETE", base_ + "/folders/" + docs).status, 200);
+
+  std::vector<std::string> ids;
+  std::string cursor;
+  for (int page = 0; page < 4; ++page) {
+    auto r = send("GET", base_ + "/trash?limit=1" + (cursor.empty() ? "" : "&cursor=" + cursor));
+    ASSERT_EQ(r.status, 200) << body_of(r);
+    const auto list = json_of(r);
+    for (const auto& item : list.at("items").as_array()) ids.emplace_back(item.at("id").as_string());
+    if (!list.as_object().contains("next_cursor")) break;
+    cursor = std::string(list.at("next_cursor").as_string());
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{docs, b, a}));
+  EXPECT_EQ(send("GET", base_ + "/trash?cursor=bm90LWEtY3Vyc29y").status, 422);
+
+  // The file's folder is in the trash: it comes back at the top.
+  auto back = send("POST", base_ + "/trash/" + a + "/restore");
+  ASSERT_EQ(back.status, 200) << body_of(back);
+  EXPECT_EQ(json_of(back).at("restored_to_parent_id"), "root");
+  EXPECT_EQ(json_of(back).at("renamed"), false);
+
+  upload("b.txt");
+  auto renamed = send("POST", base_ + "/trash/" + b + "/restore");
+  ASSERT_EQ(renamed.status, 200) << body_of(renamed);
+  EXPECT_EQ(json_of(renamed).at("name"), "b (restored).txt");
+  EXPECT_EQ(json_of(renamed).at("renamed"), true);
+  EXPECT_EQ(send("POST", base_ + "/trash/" + b + "/restore").status, 404);
+
+  auto folder_back = send("POST", base_ + "/trash/" + docs + "/restore");
+  ASSERT_EQ(folder_back.status, 200) << body_of(folder_back);
+  EXPECT_EQ(json_of(folder_back).at("kind"), "folder");
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"docs", "a.txt", "b (restored).txt", "b.txt"}));
+  auto trash = send("GET", base_ + "/trash");
+  EXPECT_TRUE(json_of(trash).at("items").as_array().empty());
+}
+
+// Two entries of one name restored at once into one folder each get a name of their own.
+TEST_F(FileChangesLocal, RestoresRaceForOneName) {
+  const std::string first = upload("same.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + first).status, 200);
+  const std::string second = upload("same.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + second).status, 200);
+  std::vector<int> statuses(2);
+  {
+    std::jthread x([&] { statuses[0] = send("POST", base_ + "/trash/" + first + "/restore").status; });
+    std::jthread y([&] { statuses[1] = send("POST", base_ + "/trash/" + second + "/restore").status; });
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+  auto names = listed_names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"same (restored).txt", "same.txt"}));
+}
+
+// Deleting for good queues one purge job for an entry of the trash, or for the whole trash.
+TEST_F(FileChangesLocal, PurgeFromTrash) {
+  const std::string id = upload("old.txt");
+  EXPECT_EQ(send("DELETE", base_ + "/trash/" + id).status, 404);
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + id).status, 200);
+  for (const std::string& target : {base_ + "/trash/" + id, base_ + "/trash"}) {
+    auto queued = send("DELETE", target);
+    ASSERT_EQ(queued.status, 202) << target << ": " << body_of(queued);
+    EXPECT_EQ(json_of(queued).at("job_type"), "file.purge");
+    EXPECT_EQ(json_of(queued).at("status"), "queued");
+  }
+}
+
 }  // namespace
 }  // namespace ruk::api::files

@@ -22,6 +22,7 @@
 #include "ruk/core/files/folders.hpp"
 #include "ruk/core/files/listings.hpp"
 #include "ruk/core/files/resolution.hpp"
+#include "ruk/core/files/trash_actions.hpp"
 #include "ruk/core/files/uploads.hpp"
 #include "ruk/core/files/versions.hpp"
 #include "ruk/core/store/file_store.hpp"
@@ -69,6 +70,10 @@ struct UpdateEntry {
 RUK_DESCRIBE_REQUEST_BODY(UpdateEntry, name, parent_id);
 RUK_REQUEST_BODY_CODEC(UpdateEntry);
 
+constexpr std::string_view kTrash = "/v1/organisations/{organisation_id}/spaces/{space_id}/trash";
+constexpr std::string_view kTrashEntry = "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}";
+constexpr std::string_view kTrashRestore =
+    "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore";
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
@@ -210,6 +215,8 @@ Result<Response, ApiError> create_folder(const AppState& state, Request& request
   return json_response(201, folder_to_value(*created));
 }
 
+ApiError invalid_cursor() { return new_api_error(422, "validation_failed", "invalid cursor"); }
+
 // `If-Match` counts only when it is tab and visible ASCII.
 std::optional<std::string> usable_if_match(const Request& request) {
   auto header = request.headers.get("If-Match");
@@ -259,6 +266,75 @@ Result<Response, ApiError> trash_folder(const AppState& state, Request& request)
   return json_response(200, trash_item_to_value(*trashed));
 }
 
+// The exact position of a trash page's last item: nanoseconds since the epoch, "|", the id.
+std::string trash_position_key(const store::TrashPosition& position) {
+  return std::to_string(position.trashed_at.unix_nanos()) + "|" + position.id;
+}
+
+std::optional<store::TrashPosition> trash_position_of_key(std::string_view key) {
+  const auto bar = key.find('|');
+  if (bar == std::string_view::npos || bar == 0) return std::nullopt;
+  std::string_view number = key.substr(0, bar);
+  if (number.starts_with('+')) number.remove_prefix(1);
+  std::int64_t nanos = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), nanos);
+  if (number.empty() || ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
+  return store::TrashPosition{Instant::from_unix_nanos(nanos), std::string(key.substr(bar + 1))};
+}
+
+Result<Response, ApiError> list_trash(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 2> kFields{"cursor", "limit"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  auto cursor = RUK_TRY(reader.optional_string("cursor"));
+  if (cursor && cursor->empty()) cursor.reset();
+  const auto limit = RUK_TRY(reader.optional_u32("limit"));
+  const PageParams page = RUK_TRY(parse_page_params(cursor, limit));
+  std::optional<store::TrashPosition> after;
+  if (page.cursor) {
+    after = trash_position_of_key(*page.cursor);
+    if (!after) return fail(invalid_cursor());
+  }
+  auto listed = core::list_trash_page(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                      path_value(request, "space_id"), after, page.limit);
+  if (!listed) return fail(api_error_of(listed.error()));
+  boost::json::array items;
+  for (const auto& item : listed->items) items.emplace_back(trash_item_to_value(item));
+  boost::json::object list;
+  list.emplace("items", std::move(items));
+  if (listed->next) list.emplace("next_cursor", encode_page_cursor(trash_position_key(*listed->next)));
+  return json_response(200, list);
+}
+
+Result<Response, ApiError> queue_purge(const AppState& state, Request& request,
+                                       const std::optional<std::string>& entry_id) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto queued = core::purge_from_trash(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                       path_value(request, "space_id"), entry_id);
+  if (!queued) return fail(api_error_of(queued.error()));
+  return json_response(202, boost::json::object{{"id", queued->job_id}, {"job_type", queued->kind}, {"status", "queued"}});
+}
+
+Result<Response, ApiError> empty_trash(const AppState& state, Request& request) {
+  return queue_purge(state, request, std::nullopt);
+}
+
+Result<Response, ApiError> delete_from_trash(const AppState& state, Request& request) {
+  return queue_purge(state, request, path_value(request, "entry_id"));
+}
+
+Result<Response, ApiError> restore_from_trash(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto restored = core::restore_from_trash(service_of(state), file_caller(principal),
+                                           path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                           path_value(request, "entry_id"));
+  if (!restored) return fail(api_error_of(restored.error()));
+  boost::json::object view = entry_to_value(restored->entry);
+  view.emplace("restored_to_parent_id", restored->restored_to_parent_id);
+  view.emplace("renamed", restored->renamed);
+  return json_response(200, view);
+}
+
 Result<Response, ApiError> upload_file_version(const AppState& state, Request& request) {
   const Principal principal = RUK_TRY(principal_from_request(request, state));
   std::optional<std::string> if_match;
@@ -274,7 +350,6 @@ Result<Response, ApiError> upload_file_version(const AppState& state, Request& r
   return json_response(200, file_to_value(*written));
 }
 
-ApiError invalid_cursor() { return new_api_error(422, "validation_failed", "invalid cursor"); }
 
 // A version number as a cursor key: an optional sign, then digits, within 32 bits.
 std::optional<std::int32_t> version_of_key(std::string_view key) {
@@ -592,6 +667,11 @@ std::vector<RouteGroup> file_routes() {
     declaration.id(std::move(id)).tag("files");
     return declaration;
   };
+  const auto trash_route = [](std::string method, std::string_view path, std::string id) {
+    auto declaration = declare(std::move(method), std::string(path));
+    declaration.id(std::move(id)).tag("trash");
+    return declaration;
+  };
   return {
       file("GET", kEntries, "listEntries")
           .summary("The folders and files in one folder of the space, folders first.")
@@ -715,6 +795,33 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(404, "No such space or file"), error_answer(422, "`validation_failed`"),
                       standard_500()})
           .handled_by(list_file_versions),
+      RouteGroup({
+          trash_route("GET", kTrash, "listTrash")
+              .summary("The space's trash, most recently trashed first.")
+              .query("cursor", string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+              .query("limit", count_schema(), "1-100, default 25.")
+              .responses({standard_503(), json_answer(200, "A page of the trash", "TrashList"), standard_401(),
+                          error_answer(403, "`forbidden`: editors and admins only; `workspace_content_restricted`, "
+                                            "`insufficient_scope`"),
+                          no_space, error_answer(422, "`validation_failed`"), standard_500()})
+              .handled_by(list_trash),
+          trash_route("DELETE", kTrash, "emptyTrash")
+              .summary("Queues the permanent deletion of everything in the space's trash.")
+              .responses(openapi::trash_purge_responses())
+              .handled_by(empty_trash),
+      }),
+      trash_route("DELETE", kTrashEntry, "deleteFromTrash")
+          .summary("Queues the permanent deletion of one trashed entry, everything in it and every version.")
+          .responses(openapi::trash_purge_responses())
+          .handled_by(delete_from_trash),
+      trash_route("POST", kTrashRestore, "restoreFromTrash")
+          .summary("Brings a trashed entry back to the folder it was in, or to the top of the space.")
+          .responses({standard_503(), json_answer(200, "The restored entry", "RestoredEntry"), standard_401(),
+                      error_answer(403, "`forbidden`: editors and admins only; `workspace_content_restricted`, "
+                                        "`invalid_origin`, `insufficient_scope`"),
+                      error_answer(404, "No such entry in this space's trash"),
+                      error_answer(409, "`name_taken`; `workspace_archived`"), standard_500()})
+          .handled_by(restore_from_trash),
       file("POST", kFileChecks, "checkFile")
           .summary("Checks a configuration file or a draft the way Ruk reads it, without saving anything.")
           .json_body("CheckFile")
