@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <thread>
 
 #include "core/store/temp_dir.hpp"
@@ -515,6 +516,48 @@ TEST_F(FileChangesLocal, PurgeFromTrash) {
     EXPECT_EQ(json_of(queued).at("job_type"), "file.purge");
     EXPECT_EQ(json_of(queued).at("status"), "queued");
   }
+}
+
+
+// Restoring copies an older clean version into a new current version, served at once, against
+// the version the caller saw; the refusals come before anything is claimed or copied.
+TEST_F(FileChangesLocal, RestoreVersion) {
+  const std::string id = upload("r.txt");
+  const auto current_version_id = [&] {
+    auto r = send("GET", base_ + "/files/" + id);
+    return std::string(json_of(r).at("current_version_id").as_string());
+  };
+  const std::string v1 = current_version_id();
+  auto saved = send("PUT", base_ + "/files/" + id + "/content", "second", {{"Content-Length", "6"}, {"If-Match", "\"" + v1 + "\""}});
+  ASSERT_EQ(saved.status, 200) << body_of(saved);
+  const std::string v2 = current_version_id();
+  const std::string restore = base_ + "/files/" + id + "/versions/";
+
+  const std::tuple<std::string, std::optional<std::string>, int> refusals[] = {
+      {"1", std::nullopt, 428}, {"1", "*", 428}, {"1", "\"" + v1 + "\"", 412},
+      {"9", "\"" + v2 + "\"", 404}, {"x", "\"" + v2 + "\"", 400},
+  };
+  for (const auto& [version, if_match, status] : refusals) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (if_match) headers.emplace_back("If-Match", *if_match);
+    auto r = send("POST", restore + version + "/restore", {}, headers);
+    EXPECT_EQ(r.status, status) << version << " " << if_match.value_or("none") << ": " << body_of(r);
+  }
+  EXPECT_EQ(current_version_id(), v2);
+
+  auto restored = send("POST", restore + "+1/restore", {}, {{"If-Match", "W/\"" + v2 + "\""}});
+  ASSERT_EQ(restored.status, 200) << body_of(restored);
+  const auto file = json_of(restored);
+  EXPECT_EQ(file.at("current_version"), 3);
+  EXPECT_EQ(file.at("served_version"), 3);
+  EXPECT_EQ(file.at("scan_status"), "clean");
+  auto content = send("GET", base_ + "/files/" + id + "/content");
+  ASSERT_EQ(content.status, 200) << body_of(content);
+  EXPECT_EQ(body_of(content), "bytes");
+  auto versions = send("GET", base_ + "/files/" + id + "/versions");
+  const auto newest = json_of(versions).at("items").at(0);
+  EXPECT_EQ(newest.at("source"), "restore");
+  EXPECT_EQ(newest.at("restored_from"), 1);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ const std::set<RouteKey>& pending_rows() {
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/skills"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/mounts"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images"},
-    {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/app-instances"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/conversations/{conversation_id}/app-instances"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}"},

@@ -13,6 +13,7 @@
 #include "ruk/api/http/paging.hpp"
 #include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/query.hpp"
+#include "ruk/api/http/rejections.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/files/checks/check_config.hpp"
@@ -74,6 +75,8 @@ constexpr std::string_view kTrash = "/v1/organisations/{organisation_id}/spaces/
 constexpr std::string_view kTrashEntry = "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}";
 constexpr std::string_view kTrashRestore =
     "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore";
+constexpr std::string_view kRestoreVersion =
+    "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore";
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
@@ -359,6 +362,25 @@ std::optional<std::int32_t> version_of_key(std::string_view key) {
   const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
   if (ec != std::errc{} || end != key.data() + key.size()) return std::nullopt;
   return number;
+}
+
+Result<Response, ApiError> restore_file_version(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string raw = path_value(request, "version");
+  const auto version = version_of_key(raw);
+  if (!version) return plain_text_rejection(400, "Invalid URL: Cannot parse `version` with value `" + raw + "` to a `i32`");
+  std::optional<std::string> if_match;
+  if (auto header = request.headers.get("If-Match")) if_match = std::string(*header);
+  auto restored = core::restore_file_version(service_of(state), file_caller(principal),
+                                             path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                             path_value(request, "file_id"), *version, if_match);
+  if (!restored) {
+    ApiError error = api_error_of(restored.error());
+    // A failed copy of the stored bytes is this route's internal error, its body kept.
+    if (error.status == 503 && error.code == "storage_unavailable") error.status = 500;
+    return fail(std::move(error));
+  }
+  return json_response(200, file_to_value(*restored));
 }
 
 Result<Response, ApiError> list_file_versions(const AppState& state, Request& request) {
@@ -795,6 +817,15 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(404, "No such space or file"), error_answer(422, "`validation_failed`"),
                       standard_500()})
           .handled_by(list_file_versions),
+      file("POST", kRestoreVersion, "restoreFileVersion")
+          .summary("Copies an older clean version into the file's new current version.")
+          .header("If-Match", string_schema(), "The content ETag of the file's current version.")
+          .responses({standard_503(), json_answer(200, "The file with the restored content as its new version", "File"),
+                      standard_401(), scope, error_answer(404, "No such space, file or version"),
+                      error_answer(409, "`version_not_clean`; `workspace_archived`"),
+                      error_answer(412, "`version_conflict`"), error_answer(428, "`precondition_required`"),
+                      standard_500()})
+          .handled_by(restore_file_version),
       RouteGroup({
           trash_route("GET", kTrash, "listTrash")
               .summary("The space's trash, most recently trashed first.")
