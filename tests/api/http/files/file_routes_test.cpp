@@ -560,5 +560,48 @@ TEST_F(FileChangesLocal, RestoreVersion) {
   EXPECT_EQ(newest.at("restored_from"), 1);
 }
 
+
+// Search matches the start of a name or of one of its words, pages on exact positions, and
+// leaves out what is in the trash or below a trashed folder.
+TEST_F(FileChangesLocal, SearchEntries) {
+  const std::string reports = folder("Reports");
+  upload("Quarterly%20report.pdf", "&parent_id=" + reports);
+  upload("report-2024.txt");
+  upload("unrelated.txt");
+  const std::string old = folder("old");
+  upload("report%20old.txt", "&parent_id=" + old);
+  const std::string gone = upload("report%20gone.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + gone).status, 200);
+  ASSERT_EQ(send("DELETE", base_ + "/folders/" + old).status, 200);
+
+  std::vector<std::string> names;
+  std::size_t deepest_path = 0;
+  std::string cursor;
+  for (int page = 0; page < 5; ++page) {
+    auto r = send("GET", base_ + "/entries/search?q=%20REP&limit=2" + (cursor.empty() ? "" : "&cursor=" + cursor));
+    ASSERT_EQ(r.status, 200) << body_of(r);
+    const auto results = json_of(r);
+    for (const auto& hit : results.at("items").as_array()) {
+      names.emplace_back(hit.at("name").as_string());
+      deepest_path = std::max(deepest_path, hit.at("path").as_array().size());
+    }
+    if (!results.as_object().contains("next_cursor")) break;
+    cursor = std::string(results.at("next_cursor").as_string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Quarterly report.pdf", "Reports", "report-2024.txt"}));
+  EXPECT_EQ(deepest_path, 2u);
+
+  const std::pair<std::string, std::string> refusals[] = {
+      {"q=%20%20", "required"}, {"q=" + std::string(101, 'a'), "too_long"}};
+  for (const auto& [query, reason] : refusals) {
+    auto r = send("GET", base_ + "/entries/search?" + query);
+    EXPECT_EQ(r.status, 422) << query;
+    EXPECT_EQ(json_of(r).at("error").at("reason").as_string(), reason) << query;
+  }
+  EXPECT_EQ(send("GET", base_ + "/entries/search?q=a&limit=101").status, 422);
+  EXPECT_EQ(send("GET", base_ + "/entries/search?q=a&cursor=bm90LWEtY3Vyc29y").status, 422);
+}
+
 }  // namespace
 }  // namespace ruk::api::files

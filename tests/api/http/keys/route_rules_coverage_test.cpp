@@ -19,7 +19,6 @@ using RouteKey = std::pair<std::string, std::string>;
 // Rows whose routes no area registers yet.
 const std::set<RouteKey>& pending_rows() {
   static const std::set<RouteKey> rows = {
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/page"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/asset"},

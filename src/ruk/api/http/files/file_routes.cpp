@@ -19,6 +19,7 @@
 #include "ruk/core/files/checks/check_config.hpp"
 #include "ruk/core/files/content.hpp"
 #include "ruk/core/files/entry_changes.hpp"
+#include "ruk/core/files/entry_search.hpp"
 #include "ruk/core/files/file_service.hpp"
 #include "ruk/core/files/folders.hpp"
 #include "ruk/core/files/listings.hpp"
@@ -77,6 +78,7 @@ constexpr std::string_view kTrashRestore =
     "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore";
 constexpr std::string_view kRestoreVersion =
     "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore";
+constexpr std::string_view kEntrySearch = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search";
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
@@ -147,6 +149,38 @@ Result<Response, ApiError> list_entries(const AppState& state, Request& request)
                                    path_value(request, "space_id"), query);
   if (!listed) return fail(api_error_of(listed.error()));
   return json_response(200, entry_list_to_value(*listed));
+}
+
+Result<Response, ApiError> search_entries(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 3> kFields{"q", "cursor", "limit"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  auto q = RUK_TRY(reader.optional_string("q"));
+  if (!q) return fail(api_error_from_query_rejection("Failed to deserialize query string: missing field `q`"));
+  auto cursor = RUK_TRY(reader.optional_string("cursor"));
+  if (cursor && cursor->empty()) cursor.reset();
+  const auto limit = RUK_TRY(reader.optional_u32("limit"));
+  const PageParams page = RUK_TRY(parse_page_params(cursor, limit));
+  std::optional<core::EntryPosition> after;
+  if (page.cursor) {
+    after = core::parse_entry_position(*page.cursor);
+    if (!after) return fail(new_api_error(422, "validation_failed", "invalid cursor"));
+  }
+  auto found = core::search_entries(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                    path_value(request, "space_id"), *q, after, page.limit);
+  if (!found) return fail(api_error_of(found.error()));
+  boost::json::array items;
+  for (const auto& hit : found->items) {
+    boost::json::object o = entry_to_value(hit.entry);
+    boost::json::array path;
+    for (const auto& segment : hit.path) path.emplace_back(boost::json::object{{"id", segment.id}, {"name", segment.name}});
+    o.emplace("path", std::move(path));
+    items.emplace_back(std::move(o));
+  }
+  boost::json::object results;
+  results.emplace("items", std::move(items));
+  if (found->next) results.emplace("next_cursor", encode_page_cursor(core::write_entry_position(*found->next)));
+  return json_response(200, results);
 }
 
 Result<Response, ApiError> upload_file(const AppState& state, Request& request) {
@@ -706,6 +740,15 @@ std::vector<RouteGroup> file_routes() {
                       scope, error_answer(404, "No such space or folder, or the caller can't see it"),
                       error_answer(422, "`validation_failed`; `sort_unavailable`"), standard_500()})
           .handled_by(list_entries),
+      file("GET", kEntrySearch, "searchEntries")
+          .summary("Finds folders and files of the space by name.")
+          .query("q", string_schema(), "1-100 characters: a prefix of the name or of one of its words.")
+          .query("cursor", string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+          .query("limit", count_schema(), "1-100, default 25.")
+          .responses({standard_503(),
+                      json_answer(200, "Folders and files whose name matches, with their paths", "EntrySearchResults"),
+                      standard_401(), scope, no_space, error_answer(422, "`validation_failed`"), standard_500()})
+          .handled_by(search_entries),
       file("POST", kFolders, "createFolder")
           .summary("Creates a folder in the space's root or in a folder.")
           .json_body("CreateFolder")
