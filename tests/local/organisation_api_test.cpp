@@ -290,8 +290,9 @@ TEST_F(OrganisationApiTest, ThePublicLoginPageNeedsNoSession) {
   EXPECT_EQ(send("GET", "/v1/public/organisations/nobody/login", {}, none).status, 404);
 }
 
-// A quiet stream writes the keep-alive comment (its interval shortened here) and nothing else;
-// closing the answer ends the stream.
+// A quiet stream writes the keep-alive comment (its interval shortened here); closing the answer
+// ends the stream. The owner's start-up changes may still be relayed as the stream opens, so
+// events may come before the comments, but nothing else does.
 TEST_F(OrganisationApiTest, AQuietSpaceStreamKeepsAlive) {
   auto settings = std::make_shared<api::spaces::SpacesSettings>();
   settings->services = std::make_shared<const domain::SpaceServices>(
@@ -310,11 +311,16 @@ TEST_F(OrganisationApiTest, AQuietSpaceStreamKeepsAlive) {
   ASSERT_EQ(response.status, 200);
   EXPECT_EQ(response.headers.get("cache-control"), "no-cache");
   ASSERT_TRUE(response.body.stream());
-  for (int i = 0; i < 2; ++i) {
+  int keep_alives = 0;
+  for (int i = 0; i < 20 && keep_alives < 2; ++i) {
     auto chunk = response.body.stream()->next();
     ASSERT_TRUE(chunk && *chunk);
-    EXPECT_EQ(**chunk, ":\n\n");
+    if (**chunk == ":\n\n")
+      ++keep_alives;
+    else
+      EXPECT_TRUE((**chunk).starts_with("event: ")) << **chunk;
   }
+  EXPECT_EQ(keep_alives, 2);
 }
 
 // With a provider that lets people be added, the member routes answer the full behaviour: an

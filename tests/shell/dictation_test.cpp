@@ -175,18 +175,22 @@ TEST(Dictation, AFailedStartLeavesNoSession) {
 class TestMainThread final : public MainThread {
  public:
   TestMainThread() : thread_([this] { run(); }) {}
-  ~TestMainThread() override {
+  ~TestMainThread() override { stop(); }
+  // Runs what was posted, then ends the thread. Tests call it while they still own this object:
+  // posted work holds the engine, which holds this object, so the last owner can be a posted
+  // work on the thread itself, which must not join itself.
+  void stop() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     ready_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   bool post(std::function<void()> work) override {
     {
       std::lock_guard lock(mutex_);
-      if (refuse) return false;
+      if (refuse || stopping_) return false;
       queue_.push_back(std::move(work));
     }
     ready_.notify_all();
@@ -249,6 +253,7 @@ TEST(Dictation, CommandsAnswerAsThePlatformAllows) {
   EXPECT_EQ(call(plugin, page, "availability", {{"lang", "de"}}).value(), "unavailable");
   EXPECT_EQ(call(plugin, page, "stop", {}).error(), "failed");
   main->refuse = false;
+  main->stop();
 }
 
 }  // namespace

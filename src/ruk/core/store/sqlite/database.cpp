@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "ruk/core/store/sqlite/migrations.hpp"
+#include "ruk/core/store/transient_retry.hpp"
 
 namespace ruk::store::sqlite {
 
@@ -44,9 +45,7 @@ StoreResult<void> make_private_file(const fs::path& file) {
   return {};
 }
 
-}  // namespace
-
-StoreResult<std::unique_ptr<Connection>> open_local_database(const std::filesystem::path& path) {
+StoreResult<std::unique_ptr<Connection>> open_once(const std::filesystem::path& path) {
   if (path.has_parent_path()) RUK_CHECK(make_private_directory(path.parent_path()));
   auto conn = RUK_TRY(Connection::open(path.string()));
   // SQLite gives its log and shared-memory files the database file's mode, so tightening the file
@@ -72,6 +71,15 @@ StoreResult<std::unique_ptr<Connection>> open_local_database(const std::filesyst
   RUK_CHECK(make_private_file(path.string() + "-shm"));
   RUK_CHECK(migrate(*conn));
   return conn;
+}
+
+}  // namespace
+
+// Openers racing on a fresh file can meet a busy database where SQLite calls no busy handler (the
+// switch to WAL, the first read of a WAL index another connection is building): such a failure
+// is transient, and the whole sequence is safe to run again.
+StoreResult<std::unique_ptr<Connection>> open_local_database(const std::filesystem::path& path) {
+  return read_with_transient_retry([&] { return open_once(path); });
 }
 
 }  // namespace ruk::store::sqlite
