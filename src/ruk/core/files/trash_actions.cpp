@@ -30,7 +30,9 @@ std::vector<PathSegment> original_path(const FileService& service, const SpaceAc
 FileResult<TrashPage> list_trash_page(const FileService& service, const Caller& caller,
                                       const std::string& organisation_id, const std::string& space_id,
                                       const std::optional<store::TrashPosition>& after, std::uint32_t limit) {
-  auto access = RUK_TRY(service.spaces->access_space(caller, organisation_id, space_id, ContentAccess::kWrite));
+  // The trash is for those who may change the space's files, and stays readable once it is archived.
+  auto access = RUK_TRY(service.spaces->access_space(caller, organisation_id, space_id, ContentAccess::kRead));
+  if (!access.rights.write) return fail(role_forbids());
   auto rows =
       RUK_TRY(from_store(service.files().list_trash(organisation_id, access.space.id, after, std::uint64_t{limit} + 1)));
   TrashPage page;
