@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 
 namespace ruk::files {
 
+// The entry as it stands now, shown under details.current of a failed precondition (views.hpp).
+struct CurrentEntry;
+
 struct FileError {
   std::uint16_t status = 500;
   std::string code;
@@ -24,6 +28,8 @@ struct FileError {
   std::optional<boost::json::object> details;
   // Set: the answer is the store error's mapping (409 "conflict", 503 "unavailable", 500).
   std::optional<store::StoreError> store;
+  // Set: the API layer writes this view under details.current.
+  std::shared_ptr<const CurrentEntry> current;
 
   [[nodiscard]] static FileError refusal(std::uint16_t status, std::string code, std::string message);
   // 404 "not_found": the noun followed by " not found".

@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "ruk/core/files/file_service.hpp"
+#include "ruk/core/files/views.hpp"
 #include "ruk/core/store/records/trash_records.hpp"
 
 namespace ruk::files {
 
 using TrashItem = std::variant<store::FileRecord, store::FolderRecord>;
+
+// One item of the trash as callers see it: its trash row and the path to the folder it was in.
+struct TrashItemView {
+  store::TrashRecord record;
+  std::vector<PathSegment> original_path;
+};
 
 // The trash row of an entry trashed at `now`: it may be purged `retention` days later (each day
 // 86,400 seconds, whatever the calendar says).

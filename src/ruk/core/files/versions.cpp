@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ruk/base/ids.hpp"
+#include "ruk/core/blob/blob_store.hpp"
 #include "ruk/core/events/outbox_builder.hpp"
 #include "ruk/core/files/change_events.hpp"
 #include "ruk/core/files/drive_writes.hpp"
@@ -157,6 +158,98 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
   forget_pending_object(service, key);
   if (is_flow_file_name(updated.name)) service.flows->withdraw_flow_asks(organisation_id, space_id, file_id);
   return file_entry_view(updated, access.space.name, found.chain, access.rights);
+}
+
+FileResult<File> restore_file_version(const FileService& service, const Caller& caller,
+                                      const std::string& organisation_id, const std::string& space_id,
+                                      const std::string& file_id, std::int32_t version,
+                                      const std::optional<std::string>& if_match) {
+  // Files of connected drives keep their revisions at their provider; none is reachable here.
+  if (file_id.starts_with("ext.")) return fail(FileError::not_found("file"));
+  auto access = RUK_TRY(service.spaces->access_space(caller, organisation_id, space_id, ContentAccess::kWrite));
+  if (!RUK_TRY(reachable_through_connections(service, access, file_id))) return fail(drop_box_forbidden());
+  const auto expected = expected_version_of_if_match(if_match);
+  if (!expected) return fail(precondition_required());
+  auto found = RUK_TRY(require_file(service, organisation_id, space_id, file_id));
+  if (*expected != found.file.current_version_id) return fail(version_conflict_error(found.file.current_version_id));
+  auto& files = service.files();
+  auto old = RUK_TRY(from_store(files.get_file_version(organisation_id, file_id, version)));
+  if (!old) return fail(FileError::not_found("version"));
+  if (old->scan_status != store::ScanStatus::kClean)
+    return fail(FileError::refusal(409, "version_not_clean", "only versions without known malware can be restored"));
+
+  const std::string version_id = new_uuid_v7_string();
+  const std::int32_t number = found.file.current_version + 1;
+  if (!RUK_TRY(from_store(files.claim_version(organisation_id, file_id, number, version_id)))) {
+    auto reloaded = RUK_TRY(require_file(service, organisation_id, space_id, file_id));
+    return fail(version_conflict_error(reloaded.file.current_version_id));
+  }
+  const std::string key = version_blob_key(organisation_id, file_id, version_id);
+  const Instant now = service.now();
+  if (auto pending = files.put_pending_object(store::PendingObject{key, organisation_id, now}); !pending) {
+    (void)files.release_version(organisation_id, file_id, number, version_id);
+    return fail(FileError::from_store(std::move(pending.error())));
+  }
+  if (auto copied = service.blobs->copy_blob(old->object_key, key); !copied) {
+    // The pending mark stays for the sweep, which removes whatever part of the copy exists.
+    (void)files.release_version(organisation_id, file_id, number, version_id);
+    return fail(FileError::storage_unavailable(copied.error().detail));
+  }
+
+  store::FileVersionRecord restored = *old;
+  restored.version = number;
+  restored.id = version_id;
+  restored.object_key = key;
+  restored.declared_type.reset();
+  restored.source = store::FileVersionSource::kRestore;
+  restored.source_app.reset();
+  restored.restored_from = old->version;
+  restored.author_id = caller.user_id();
+  restored.author_kind = store::AuthorKind::kUser;
+  restored.scan_status = store::ScanStatus::kClean;
+  restored.created_at = now;
+
+  store::FileRecord updated = found.file;
+  updated.current_version = number;
+  updated.current_version_id = version_id;
+  updated.served_version = number;
+  updated.served_version_id = version_id;
+  updated.size_bytes = old->size_bytes;
+  updated.content_type = old->content_type;
+  updated.scan_status = store::ScanStatus::kClean;
+  updated.revision = found.file.revision + 1;
+  updated.updated_at = now;
+  updated.updated_by = caller.user_id();
+
+  events::v1::FileVersionCreated created;
+  created.set_file_id(file_id);
+  created.set_version_id(version_id);
+  created.set_version(number);
+  created.set_size_bytes(old->size_bytes);
+  created.set_source(version_source_text(restored));
+  std::vector<store::OutboxEvent> events{events::build_event_envelope(
+      caller.user_id(), organisation_id, space_id,
+      events::Payload::of<events::PayloadKind::file_version_created>(std::move(created)))};
+  for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
+    events.push_back(std::move(e));
+  service.flows->note_version_for_flows(organisation_id, file_id, version_id);
+  const std::vector<store::FileChange> changes{
+      store::file_change::PutFile{updated, found.file.revision},
+      store::file_change::PutVersion{restored},
+      store::file_change::ServeVersion{organisation_id, space_id, file_id, version_id, number},
+      store::file_change::PutEntry{listing_row_for_file(updated, true)},
+  };
+  if (auto applied = files.apply_file_change(changes, events); !applied) {
+    (void)files.release_version(organisation_id, file_id, number, version_id);
+    discard_uploaded_blob(service, key);
+    if (applied.error().is_conflict(store::StoreConflict::kFileChanged))
+      return fail(version_conflict_error(current_version_id_of(service, found.file)));
+    return fail(FileError::from_store(std::move(applied.error())));
+  }
+  forget_pending_object(service, key);
+  if (is_flow_file_name(updated.name)) service.flows->withdraw_flow_asks(organisation_id, space_id, file_id);
+  File view = file_entry_view(updated, access.space.name, found.chain, access.rights);
+  return view;
 }
 
 }  // namespace ruk::files

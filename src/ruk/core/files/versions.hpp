@@ -40,4 +40,11 @@ namespace ruk::files {
                                                   const std::optional<std::string>& declared_type,
                                                   blob::ByteStream& body);
 
+// Copies an older clean version of a file of the space into its next version, clean at once;
+// against the version id the caller saw (428 without one, 412 "version_conflict" when it moved on).
+[[nodiscard]] FileResult<File> restore_file_version(const FileService& service, const Caller& caller,
+                                                    const std::string& organisation_id, const std::string& space_id,
+                                                    const std::string& file_id, std::int32_t version,
+                                                    const std::optional<std::string>& if_match);
+
 }  // namespace ruk::files

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "ruk/core/files/drive_types.hpp"
@@ -158,6 +159,10 @@ using EntryPosition = store::ListingKey;
 [[nodiscard]] FileResult<std::optional<std::string>> decode_drive_cursor(const std::optional<std::string>& cursor);
 [[nodiscard]] std::string encode_drive_cursor(std::string_view token);
 [[nodiscard]] ConnectorFolderState connector_folder_state(const MountContext& context);
+
+struct CurrentEntry {
+  std::variant<File, Folder> view;
+};
 
 // The File view of a file of the space: the chain runs from the top of the space down to the
 // file's folder; the root name is the space's name.

@@ -2,6 +2,10 @@
 // (whole, by range, conditionally) through the Local organisation's router on a data directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <thread>
+
 #include "core/store/temp_dir.hpp"
 #include "ruk/api/http/files/file_routes.hpp"
 #include "ruk/api/http/router.hpp"
@@ -250,6 +254,353 @@ TEST_F(FileRoutesLocal, FileChecks) {
   EXPECT_EQ(check.at("kind"), "board");
   EXPECT_FALSE(check.contains("file_id"));
   EXPECT_EQ(check.at("reference").at("page"), "board-file-reference");
+}
+
+
+class FileChangesLocal : public FileRoutesLocal {
+ protected:
+  std::string upload(const std::string& name, const std::string& query = "") {
+    auto r = send("POST", base_ + "/files?name=" + name + query, "bytes", {{"Content-Length", "5"}});
+    EXPECT_EQ(r.status, 201) << body_of(r);
+    std::string id(json_of(r).at("id").as_string());
+    // Marked clean now, so the organisation's own scan never moves the revision mid-test.
+    EXPECT_TRUE(ruk::files::apply_scan_result(*org_->services()->core.file_service, org_->owner().organisation_id,
+                                              org_->owner().default_space_id, id, 1,
+                                              ruk::files::ScanOutcome{ruk::files::ScanClean{}, "test"}));
+    return id;
+  }
+  // The revision ETag of the file, with a number added to the revision.
+  std::string etag(const std::string& id, int added = 0) {
+    auto r = send("GET", base_ + "/files/" + id);
+    const std::string tag(r.headers.get("ETag").value_or(""));
+    return "\"r" + std::to_string(std::stoi(tag.substr(2)) + added) + "\"";
+  }
+  std::string folder(const std::string& name, const std::string& parent = "root") {
+    auto r = send("POST", base_ + "/folders", R"({"name":")" + name + R"(","parent_id":")" + parent + R"("})",
+                  {{"Content-Type", "application/json"}});
+    EXPECT_EQ(r.status, 201) << body_of(r);
+    return std::string(json_of(r).at("id").as_string());
+  }
+  Response patch(const std::string& id, const std::string& body, std::vector<std::pair<std::string, std::string>> h = {}) {
+    h.emplace_back("Content-Type", "application/json");
+    return send("PATCH", base_ + "/files/" + id, body, std::move(h));
+  }
+  std::vector<std::string> listed_names(const std::string& parent = "root") {
+    auto r = send("GET", base_ + "/entries?parent_id=" + parent);
+    const auto listing = json_of(r);
+    std::vector<std::string> names;
+    for (const auto& item : listing.at("items").as_array()) names.emplace_back(item.at("name").as_string());
+    return names;
+  }
+};
+
+// Renames and moves raise the revision once, honour If-Match, keep names unique and move the
+// listing rows; a request that names where the file stands writes nothing.
+TEST_F(FileChangesLocal, RenameAndMove) {
+  const std::string id = upload("a.txt");
+  upload("b.txt");
+  const std::string docs = folder("docs");
+
+  const std::string r0 = etag(id);
+  auto same = patch(id, R"({"name":"  a.txt "})");
+  ASSERT_EQ(same.status, 200) << body_of(same);
+  EXPECT_EQ(same.headers.get("ETag"), r0);
+
+  auto renamed = patch(id, R"({"name":"c.txt"})", {{"If-Match", "W/" + r0}});
+  ASSERT_EQ(renamed.status, 200) << body_of(renamed);
+  const std::string r1 = etag(id);
+  EXPECT_EQ(renamed.headers.get("ETag"), r1);
+  EXPECT_EQ(r1, ruk::files::revision_etag(std::stoi(r0.substr(2)) + 1));
+  EXPECT_EQ(json_of(renamed).at("name"), "c.txt");
+
+  auto stale = patch(id, R"({"name":"d.txt"})", {{"If-Match", r0}});
+  ASSERT_EQ(stale.status, 412) << body_of(stale);
+  EXPECT_EQ(json_of(stale).at("error").at("code"), "precondition_failed");
+  EXPECT_EQ(ruk::files::revision_etag(json_of(stale).at("error").at("details").at("current").at("revision").as_int64()), r1);
+
+  auto taken = patch(id, R"({"name":"B.txt"})");
+  ASSERT_EQ(taken.status, 409) << body_of(taken);
+  EXPECT_EQ(json_of(taken).at("error").at("code"), "name_taken");
+
+  auto moved = patch(id, R"({"parent_id":")" + docs + R"(","name":"e.txt"})", {{"If-Match", "*"}});
+  ASSERT_EQ(moved.status, 200) << body_of(moved);
+  const std::string r2 = etag(id);
+  EXPECT_EQ(moved.headers.get("ETag"), r2);
+  EXPECT_EQ(r2, ruk::files::revision_etag(std::stoi(r1.substr(2)) + 1));
+  EXPECT_EQ(listed_names(docs), std::vector<std::string>{"e.txt"});
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"docs", "b.txt"}));
+  // The old name is free again once the move committed.
+  upload("c.txt");
+
+  const std::pair<std::string, std::pair<int, std::string>> refusals[] = {
+      {R"({"colour":"red"})", {422, "invalid_body"}},
+      {R"({"name":"x","name":"y"})", {422, "invalid_body"}},
+      {R"({"name":7})", {422, "invalid_body"}},
+      {R"({"name":"a/b"})", {422, "invalid_name"}},
+      {R"({"parent_id":"no-such-folder"})", {404, "not_found"}},
+  };
+  for (const auto& [body, expected] : refusals) {
+    auto r = patch(id, body);
+    EXPECT_EQ(r.status, expected.first) << body << ": " << body_of(r);
+    EXPECT_EQ(json_of(r).at("error").at("code").as_string(), expected.second) << body;
+  }
+  EXPECT_EQ(etag(id), r2);
+}
+
+// Two renames into one free name race for its claim: exactly one wins, the other is told the
+// name is taken, and the folder ends with a single entry of that name.
+TEST_F(FileChangesLocal, RenamesRaceForOneName) {
+  const std::string first = upload("one.txt");
+  const std::string second = upload("two.txt");
+  std::vector<int> statuses(2);
+  {
+    std::jthread a([&] { statuses[0] = patch(first, R"({"name":"same.txt"})").status; });
+    std::jthread b([&] { statuses[1] = patch(second, R"({"name":"same.txt"})").status; });
+  }
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<int>{200, 409}));
+  const auto names = listed_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "same.txt"), 1);
+}
+
+// Trashing answers the trash item with a purge time 30 days on, takes the file out of its
+// listing and frees its name; a second trash, or a change of the trashed file, is not found.
+TEST_F(FileChangesLocal, TrashFile) {
+  const std::string id = upload("gone.txt");
+  auto stale = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", etag(id, -1)}});
+  EXPECT_EQ(stale.status, 412) << body_of(stale);
+
+  auto trashed = send("DELETE", base_ + "/files/" + id, {}, {{"If-Match", etag(id)}});
+  ASSERT_EQ(trashed.status, 200) << body_of(trashed);
+  const auto item = json_of(trashed).as_object();
+  EXPECT_EQ(item.at("id").as_string(), id);
+  EXPECT_EQ(item.at("kind"), "file");
+  EXPECT_EQ(item.at("original_parent_id"), "root");
+  EXPECT_EQ(item.at("original_path").as_array().size(), 1u);
+  const auto at = parse_rfc3339(item.at("trashed_at").as_string());
+  const auto purge = parse_rfc3339(item.at("purge_after").as_string());
+  ASSERT_TRUE(at && purge);
+  EXPECT_EQ(purge->unix_nanos() - at->unix_nanos(), std::int64_t{30} * 86'400 * 1'000'000'000);
+
+  EXPECT_TRUE(listed_names().empty());
+  EXPECT_EQ(send("DELETE", base_ + "/files/" + id).status, 404);
+  EXPECT_EQ(patch(id, R"({"name":"back.txt"})").status, 404);
+  upload("gone.txt");
+}
+
+
+// A folder moves with its subtree unless that would put it inside itself or nest anything below
+// the deepest level; renames claim the new name and free the old one.
+TEST_F(FileChangesLocal, RenameAndMoveFolders) {
+  const std::string a = folder("a");
+  const std::string b = folder("b", a);
+  const std::string c = folder("c", b);
+  const auto patch_folder = [&](const std::string& id, const std::string& body,
+                                std::vector<std::pair<std::string, std::string>> h = {}) {
+    h.emplace_back("Content-Type", "application/json");
+    return send("PATCH", base_ + "/folders/" + id, body, std::move(h));
+  };
+  for (const auto& target : {a, b, c}) {
+    auto r = patch_folder(a, R"({"parent_id":")" + target + R"("})");
+    EXPECT_EQ(r.status, 409) << body_of(r);
+    EXPECT_EQ(json_of(r).at("error").at("code"), "move_into_descendant");
+  }
+  auto stale = patch_folder(b, R"({"name":"bb"})", {{"If-Match", "\"r2\""}});
+  ASSERT_EQ(stale.status, 412) << body_of(stale);
+  EXPECT_EQ(json_of(stale).at("error").at("details").at("current").at("id").as_string(), b);
+
+  auto moved = patch_folder(b, R"({"parent_id":"root","name":"bb"})", {{"If-Match", "r1"}});
+  ASSERT_EQ(moved.status, 200) << body_of(moved);
+  EXPECT_EQ(moved.headers.get("ETag"), "\"r2\"");
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "bb"}));
+  EXPECT_TRUE(listed_names(a).empty());
+  EXPECT_EQ(listed_names(b), std::vector<std::string>{"c"});
+  EXPECT_EQ(patch_folder(a, R"({"name":"BB"})").status, 409);
+  EXPECT_EQ(patch_folder(a, R"({"name":"A"})").status, 200);
+  folder("b", a);
+
+  // A chain of 30 folders takes a folder with one level of subfolders (30 + 1 + 1); 31 does not.
+  std::string deep = "root";
+  std::vector<std::string> chain;
+  for (int i = 0; i < 31; ++i) chain.push_back(deep = folder("d" + std::to_string(i), deep));
+  EXPECT_EQ(patch_folder(b, R"({"parent_id":")" + chain[29] + R"("})").status, 200);
+  auto too_deep = patch_folder(b, R"({"parent_id":")" + chain[30] + R"("})");
+  EXPECT_EQ(too_deep.status, 422) << body_of(too_deep);
+  EXPECT_EQ(json_of(too_deep).at("error").at("code"), "too_deep");
+}
+
+// A trashed folder hides what it holds, frees its name, and cannot be trashed again.
+TEST_F(FileChangesLocal, TrashFolder) {
+  const std::string a = folder("a");
+  const std::string inner = folder("inner", a);
+  EXPECT_EQ(send("DELETE", base_ + "/folders/root").status, 404);
+  auto trashed = send("DELETE", base_ + "/folders/" + a, {}, {{"If-Match", "\"r1\""}});
+  ASSERT_EQ(trashed.status, 200) << body_of(trashed);
+  EXPECT_EQ(json_of(trashed).at("kind"), "folder");
+  EXPECT_EQ(json_of(trashed).at("original_path").as_array().size(), 1u);
+  EXPECT_EQ(send("GET", base_ + "/folders/" + inner).status, 404);
+  EXPECT_EQ(send("DELETE", base_ + "/folders/" + a).status, 404);
+  folder("a");
+}
+
+
+// The trash pages newest first on exact positions; restore puts an entry back where it was, or at
+// the top when its folder is gone, under "(restored)" when its name was taken meanwhile.
+TEST_F(FileChangesLocal, TrashListAndRestore) {
+  const std::string docs = folder("docs");
+  const std::string a = upload("a.txt", "&parent_id=" + docs);
+  const std::string b = upload("b.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + a).status, 200);
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + b).status, 200);
+  ASSERT_EQ(send("DELETE", base_ + "/folders/" + docs).status, 200);
+
+  std::vector<std::string> ids;
+  std::string cursor;
+  for (int page = 0; page < 4; ++page) {
+    auto r = send("GET", base_ + "/trash?limit=1" + (cursor.empty() ? "" : "&cursor=" + cursor));
+    ASSERT_EQ(r.status, 200) << body_of(r);
+    const auto list = json_of(r);
+    for (const auto& item : list.at("items").as_array()) ids.emplace_back(item.at("id").as_string());
+    if (!list.as_object().contains("next_cursor")) break;
+    cursor = std::string(list.at("next_cursor").as_string());
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{docs, b, a}));
+  EXPECT_EQ(send("GET", base_ + "/trash?cursor=bm90LWEtY3Vyc29y").status, 422);
+
+  // The file's folder is in the trash: it comes back at the top.
+  auto back = send("POST", base_ + "/trash/" + a + "/restore");
+  ASSERT_EQ(back.status, 200) << body_of(back);
+  EXPECT_EQ(json_of(back).at("restored_to_parent_id"), "root");
+  EXPECT_EQ(json_of(back).at("renamed"), false);
+
+  upload("b.txt");
+  auto renamed = send("POST", base_ + "/trash/" + b + "/restore");
+  ASSERT_EQ(renamed.status, 200) << body_of(renamed);
+  EXPECT_EQ(json_of(renamed).at("name"), "b (restored).txt");
+  EXPECT_EQ(json_of(renamed).at("renamed"), true);
+  EXPECT_EQ(send("POST", base_ + "/trash/" + b + "/restore").status, 404);
+
+  auto folder_back = send("POST", base_ + "/trash/" + docs + "/restore");
+  ASSERT_EQ(folder_back.status, 200) << body_of(folder_back);
+  EXPECT_EQ(json_of(folder_back).at("kind"), "folder");
+  EXPECT_EQ(listed_names(), (std::vector<std::string>{"docs", "a.txt", "b (restored).txt", "b.txt"}));
+  auto trash = send("GET", base_ + "/trash");
+  EXPECT_TRUE(json_of(trash).at("items").as_array().empty());
+}
+
+// Two entries of one name restored at once into one folder each get a name of their own.
+TEST_F(FileChangesLocal, RestoresRaceForOneName) {
+  const std::string first = upload("same.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + first).status, 200);
+  const std::string second = upload("same.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + second).status, 200);
+  std::vector<int> statuses(2);
+  {
+    std::jthread x([&] { statuses[0] = send("POST", base_ + "/trash/" + first + "/restore").status; });
+    std::jthread y([&] { statuses[1] = send("POST", base_ + "/trash/" + second + "/restore").status; });
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+  auto names = listed_names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"same (restored).txt", "same.txt"}));
+}
+
+// Deleting for good queues one purge job for an entry of the trash, or for the whole trash.
+TEST_F(FileChangesLocal, PurgeFromTrash) {
+  const std::string id = upload("old.txt");
+  EXPECT_EQ(send("DELETE", base_ + "/trash/" + id).status, 404);
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + id).status, 200);
+  for (const std::string& target : {base_ + "/trash/" + id, base_ + "/trash"}) {
+    auto queued = send("DELETE", target);
+    ASSERT_EQ(queued.status, 202) << target << ": " << body_of(queued);
+    EXPECT_EQ(json_of(queued).at("job_type"), "file.purge");
+    EXPECT_EQ(json_of(queued).at("status"), "queued");
+  }
+}
+
+
+// Restoring copies an older clean version into a new current version, served at once, against
+// the version the caller saw; the refusals come before anything is claimed or copied.
+TEST_F(FileChangesLocal, RestoreVersion) {
+  const std::string id = upload("r.txt");
+  const auto current_version_id = [&] {
+    auto r = send("GET", base_ + "/files/" + id);
+    return std::string(json_of(r).at("current_version_id").as_string());
+  };
+  const std::string v1 = current_version_id();
+  auto saved = send("PUT", base_ + "/files/" + id + "/content", "second", {{"Content-Length", "6"}, {"If-Match", "\"" + v1 + "\""}});
+  ASSERT_EQ(saved.status, 200) << body_of(saved);
+  const std::string v2 = current_version_id();
+  const std::string restore = base_ + "/files/" + id + "/versions/";
+
+  const std::tuple<std::string, std::optional<std::string>, int> refusals[] = {
+      {"1", std::nullopt, 428}, {"1", "*", 428}, {"1", "\"" + v1 + "\"", 412},
+      {"9", "\"" + v2 + "\"", 404}, {"x", "\"" + v2 + "\"", 400},
+  };
+  for (const auto& [version, if_match, status] : refusals) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (if_match) headers.emplace_back("If-Match", *if_match);
+    auto r = send("POST", restore + version + "/restore", {}, headers);
+    EXPECT_EQ(r.status, status) << version << " " << if_match.value_or("none") << ": " << body_of(r);
+  }
+  EXPECT_EQ(current_version_id(), v2);
+
+  auto restored = send("POST", restore + "+1/restore", {}, {{"If-Match", "W/\"" + v2 + "\""}});
+  ASSERT_EQ(restored.status, 200) << body_of(restored);
+  const auto file = json_of(restored);
+  EXPECT_EQ(file.at("current_version"), 3);
+  EXPECT_EQ(file.at("served_version"), 3);
+  EXPECT_EQ(file.at("scan_status"), "clean");
+  auto content = send("GET", base_ + "/files/" + id + "/content");
+  ASSERT_EQ(content.status, 200) << body_of(content);
+  EXPECT_EQ(body_of(content), "bytes");
+  auto versions = send("GET", base_ + "/files/" + id + "/versions");
+  const auto newest = json_of(versions).at("items").at(0);
+  EXPECT_EQ(newest.at("source"), "restore");
+  EXPECT_EQ(newest.at("restored_from"), 1);
+}
+
+
+// Search matches the start of a name or of one of its words, pages on exact positions, and
+// leaves out what is in the trash or below a trashed folder.
+TEST_F(FileChangesLocal, SearchEntries) {
+  const std::string reports = folder("Reports");
+  upload("Quarterly%20report.pdf", "&parent_id=" + reports);
+  upload("report-2024.txt");
+  upload("unrelated.txt");
+  const std::string old = folder("old");
+  upload("report%20old.txt", "&parent_id=" + old);
+  const std::string gone = upload("report%20gone.txt");
+  ASSERT_EQ(send("DELETE", base_ + "/files/" + gone).status, 200);
+  ASSERT_EQ(send("DELETE", base_ + "/folders/" + old).status, 200);
+
+  std::vector<std::string> names;
+  std::size_t deepest_path = 0;
+  std::string cursor;
+  for (int page = 0; page < 5; ++page) {
+    auto r = send("GET", base_ + "/entries/search?q=%20REP&limit=2" + (cursor.empty() ? "" : "&cursor=" + cursor));
+    ASSERT_EQ(r.status, 200) << body_of(r);
+    const auto results = json_of(r);
+    for (const auto& hit : results.at("items").as_array()) {
+      names.emplace_back(hit.at("name").as_string());
+      deepest_path = std::max(deepest_path, hit.at("path").as_array().size());
+    }
+    if (!results.as_object().contains("next_cursor")) break;
+    cursor = std::string(results.at("next_cursor").as_string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Quarterly report.pdf", "Reports", "report-2024.txt"}));
+  EXPECT_EQ(deepest_path, 2u);
+
+  const std::pair<std::string, std::string> refusals[] = {
+      {"q=%20%20", "required"}, {"q=" + std::string(101, 'a'), "too_long"}};
+  for (const auto& [query, reason] : refusals) {
+    auto r = send("GET", base_ + "/entries/search?" + query);
+    EXPECT_EQ(r.status, 422) << query;
+    EXPECT_EQ(json_of(r).at("error").at("reason").as_string(), reason) << query;
+  }
+  EXPECT_EQ(send("GET", base_ + "/entries/search?q=a&limit=101").status, 422);
+  EXPECT_EQ(send("GET", base_ + "/entries/search?q=a&cursor=bm90LWEtY3Vyc29y").status, 422);
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ using RouteKey = std::pair<std::string, std::string>;
 // Rows whose routes no area registers yet.
 const std::set<RouteKey>& pending_rows() {
   static const std::set<RouteKey> rows = {
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search"},
-    {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/page"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/asset"},
@@ -29,13 +27,6 @@ const std::set<RouteKey>& pending_rows() {
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/skills"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/mounts"},
     {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images"},
-    {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
-    {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/folders/{folder_id}"},
-    {"PATCH", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
-    {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}"},
-    {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore"},
-    {"POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore"},
-    {"DELETE", "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/app-instances"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/conversations/{conversation_id}/app-instances"},
     {"GET", "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}"},

@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "ruk/api/http/files/file_views.hpp"
 #include "ruk/api/http/store_errors.hpp"
 
 namespace ruk::api::files {
@@ -37,6 +38,15 @@ ApiError api_error_of(const ruk::files::FileError& error) {
   e.field = error.field;
   e.reason = error.reason;
   if (error.details) e.details = boost::json::value(*error.details);
+  if (error.current) {
+    boost::json::object current = std::visit(
+        [](const auto& view) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(view)>, ruk::files::File>) return file_to_value(view);
+          else return folder_to_value(view);
+        },
+        error.current->view);
+    e.details = boost::json::object{{"current", std::move(current)}};
+  }
   return e;
 }
 

@@ -13,14 +13,18 @@
 #include "ruk/api/http/paging.hpp"
 #include "ruk/api/http/request_body.hpp"
 #include "ruk/api/http/query.hpp"
+#include "ruk/api/http/rejections.hpp"
 #include "ruk/api/http/request_principal.hpp"
 #include "ruk/base/json.hpp"
 #include "ruk/core/files/checks/check_config.hpp"
 #include "ruk/core/files/content.hpp"
+#include "ruk/core/files/entry_changes.hpp"
+#include "ruk/core/files/entry_search.hpp"
 #include "ruk/core/files/file_service.hpp"
 #include "ruk/core/files/folders.hpp"
 #include "ruk/core/files/listings.hpp"
 #include "ruk/core/files/resolution.hpp"
+#include "ruk/core/files/trash_actions.hpp"
 #include "ruk/core/files/uploads.hpp"
 #include "ruk/core/files/versions.hpp"
 #include "ruk/core/store/file_store.hpp"
@@ -59,6 +63,22 @@ struct CheckFileBody {
 RUK_DESCRIBE_REQUEST_BODY(CheckFileBody, file_id, version_id, content, kind, path);
 RUK_REQUEST_BODY_CODEC(CheckFileBody);
 
+struct UpdateEntry {
+  std::optional<std::string> name;
+  std::optional<std::string> parent_id;
+  static Result<UpdateEntry, std::string> from_json(const boost::json::value& v);
+  static std::span<const std::string_view> json_fields();
+};
+RUK_DESCRIBE_REQUEST_BODY(UpdateEntry, name, parent_id);
+RUK_REQUEST_BODY_CODEC(UpdateEntry);
+
+constexpr std::string_view kTrash = "/v1/organisations/{organisation_id}/spaces/{space_id}/trash";
+constexpr std::string_view kTrashEntry = "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}";
+constexpr std::string_view kTrashRestore =
+    "/v1/organisations/{organisation_id}/spaces/{space_id}/trash/{entry_id}/restore";
+constexpr std::string_view kRestoreVersion =
+    "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/versions/{version}/restore";
+constexpr std::string_view kEntrySearch = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries/search";
 constexpr std::string_view kEntries = "/v1/organisations/{organisation_id}/spaces/{space_id}/entries";
 constexpr std::string_view kFiles = "/v1/organisations/{organisation_id}/spaces/{space_id}/files";
 constexpr std::string_view kFolders = "/v1/organisations/{organisation_id}/spaces/{space_id}/folders";
@@ -131,6 +151,38 @@ Result<Response, ApiError> list_entries(const AppState& state, Request& request)
   return json_response(200, entry_list_to_value(*listed));
 }
 
+Result<Response, ApiError> search_entries(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 3> kFields{"q", "cursor", "limit"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  auto q = RUK_TRY(reader.optional_string("q"));
+  if (!q) return fail(api_error_from_query_rejection("Failed to deserialize query string: missing field `q`"));
+  auto cursor = RUK_TRY(reader.optional_string("cursor"));
+  if (cursor && cursor->empty()) cursor.reset();
+  const auto limit = RUK_TRY(reader.optional_u32("limit"));
+  const PageParams page = RUK_TRY(parse_page_params(cursor, limit));
+  std::optional<core::EntryPosition> after;
+  if (page.cursor) {
+    after = core::parse_entry_position(*page.cursor);
+    if (!after) return fail(new_api_error(422, "validation_failed", "invalid cursor"));
+  }
+  auto found = core::search_entries(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                    path_value(request, "space_id"), *q, after, page.limit);
+  if (!found) return fail(api_error_of(found.error()));
+  boost::json::array items;
+  for (const auto& hit : found->items) {
+    boost::json::object o = entry_to_value(hit.entry);
+    boost::json::array path;
+    for (const auto& segment : hit.path) path.emplace_back(boost::json::object{{"id", segment.id}, {"name", segment.name}});
+    o.emplace("path", std::move(path));
+    items.emplace_back(std::move(o));
+  }
+  boost::json::object results;
+  results.emplace("items", std::move(items));
+  if (found->next) results.emplace("next_cursor", encode_page_cursor(core::write_entry_position(*found->next)));
+  return json_response(200, results);
+}
+
 Result<Response, ApiError> upload_file(const AppState& state, Request& request) {
   const Principal principal = RUK_TRY(principal_from_request(request, state));
   static constexpr std::array<std::string_view, 3> kFields{"parent_id", "name", "on_conflict"};
@@ -200,6 +252,126 @@ Result<Response, ApiError> create_folder(const AppState& state, Request& request
   return json_response(201, folder_to_value(*created));
 }
 
+ApiError invalid_cursor() { return new_api_error(422, "validation_failed", "invalid cursor"); }
+
+// `If-Match` counts only when it is tab and visible ASCII.
+std::optional<std::string> usable_if_match(const Request& request) {
+  auto header = request.headers.get("If-Match");
+  if (!header || !visible_ascii(*header)) return std::nullopt;
+  return std::string(*header);
+}
+
+Result<Response, ApiError> update_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const UpdateEntry body = RUK_TRY(json_body<UpdateEntry>(request));
+  auto updated = core::update_file(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                   path_value(request, "space_id"), path_value(request, "file_id"),
+                                   core::EntryUpdate{body.name, body.parent_id}, usable_if_match(request));
+  if (!updated) return fail(api_error_of(updated.error()));
+  Response response = json_response(200, file_to_value(*updated));
+  response.headers.set("ETag", revision_etag(updated->revision));
+  return response;
+}
+
+Result<Response, ApiError> trash_file(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto trashed = core::trash_file_via_graph(service_of(state), file_caller(principal),
+                                            path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                            path_value(request, "file_id"), usable_if_match(request));
+  if (!trashed) return fail(api_error_of(trashed.error()));
+  return json_response(200, trash_item_to_value(*trashed));
+}
+
+Result<Response, ApiError> update_folder(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const UpdateEntry body = RUK_TRY(json_body<UpdateEntry>(request));
+  auto updated = core::update_folder(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                     path_value(request, "space_id"), path_value(request, "folder_id"),
+                                     core::EntryUpdate{body.name, body.parent_id}, usable_if_match(request));
+  if (!updated) return fail(api_error_of(updated.error()));
+  Response response = json_response(200, folder_to_value(*updated));
+  response.headers.set("ETag", revision_etag(updated->revision));
+  return response;
+}
+
+Result<Response, ApiError> trash_folder(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto trashed = core::trash_folder(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                    path_value(request, "space_id"), path_value(request, "folder_id"),
+                                    usable_if_match(request));
+  if (!trashed) return fail(api_error_of(trashed.error()));
+  return json_response(200, trash_item_to_value(*trashed));
+}
+
+// The exact position of a trash page's last item: nanoseconds since the epoch, "|", the id.
+std::string trash_position_key(const store::TrashPosition& position) {
+  return std::to_string(position.trashed_at.unix_nanos()) + "|" + position.id;
+}
+
+std::optional<store::TrashPosition> trash_position_of_key(std::string_view key) {
+  const auto bar = key.find('|');
+  if (bar == std::string_view::npos || bar == 0) return std::nullopt;
+  std::string_view number = key.substr(0, bar);
+  if (number.starts_with('+')) number.remove_prefix(1);
+  std::int64_t nanos = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), nanos);
+  if (number.empty() || ec != std::errc{} || end != number.data() + number.size()) return std::nullopt;
+  return store::TrashPosition{Instant::from_unix_nanos(nanos), std::string(key.substr(bar + 1))};
+}
+
+Result<Response, ApiError> list_trash(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  static constexpr std::array<std::string_view, 2> kFields{"cursor", "limit"};
+  const auto reader = QueryReader::from_request(request, kFields);
+  auto cursor = RUK_TRY(reader.optional_string("cursor"));
+  if (cursor && cursor->empty()) cursor.reset();
+  const auto limit = RUK_TRY(reader.optional_u32("limit"));
+  const PageParams page = RUK_TRY(parse_page_params(cursor, limit));
+  std::optional<store::TrashPosition> after;
+  if (page.cursor) {
+    after = trash_position_of_key(*page.cursor);
+    if (!after) return fail(invalid_cursor());
+  }
+  auto listed = core::list_trash_page(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                      path_value(request, "space_id"), after, page.limit);
+  if (!listed) return fail(api_error_of(listed.error()));
+  boost::json::array items;
+  for (const auto& item : listed->items) items.emplace_back(trash_item_to_value(item));
+  boost::json::object list;
+  list.emplace("items", std::move(items));
+  if (listed->next) list.emplace("next_cursor", encode_page_cursor(trash_position_key(*listed->next)));
+  return json_response(200, list);
+}
+
+Result<Response, ApiError> queue_purge(const AppState& state, Request& request,
+                                       const std::optional<std::string>& entry_id) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto queued = core::purge_from_trash(service_of(state), file_caller(principal), path_value(request, "organisation_id"),
+                                       path_value(request, "space_id"), entry_id);
+  if (!queued) return fail(api_error_of(queued.error()));
+  return json_response(202, boost::json::object{{"id", queued->job_id}, {"job_type", queued->kind}, {"status", "queued"}});
+}
+
+Result<Response, ApiError> empty_trash(const AppState& state, Request& request) {
+  return queue_purge(state, request, std::nullopt);
+}
+
+Result<Response, ApiError> delete_from_trash(const AppState& state, Request& request) {
+  return queue_purge(state, request, path_value(request, "entry_id"));
+}
+
+Result<Response, ApiError> restore_from_trash(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  auto restored = core::restore_from_trash(service_of(state), file_caller(principal),
+                                           path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                           path_value(request, "entry_id"));
+  if (!restored) return fail(api_error_of(restored.error()));
+  boost::json::object view = entry_to_value(restored->entry);
+  view.emplace("restored_to_parent_id", restored->restored_to_parent_id);
+  view.emplace("renamed", restored->renamed);
+  return json_response(200, view);
+}
+
 Result<Response, ApiError> upload_file_version(const AppState& state, Request& request) {
   const Principal principal = RUK_TRY(principal_from_request(request, state));
   std::optional<std::string> if_match;
@@ -215,7 +387,6 @@ Result<Response, ApiError> upload_file_version(const AppState& state, Request& r
   return json_response(200, file_to_value(*written));
 }
 
-ApiError invalid_cursor() { return new_api_error(422, "validation_failed", "invalid cursor"); }
 
 // A version number as a cursor key: an optional sign, then digits, within 32 bits.
 std::optional<std::int32_t> version_of_key(std::string_view key) {
@@ -225,6 +396,25 @@ std::optional<std::int32_t> version_of_key(std::string_view key) {
   const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), number);
   if (ec != std::errc{} || end != key.data() + key.size()) return std::nullopt;
   return number;
+}
+
+Result<Response, ApiError> restore_file_version(const AppState& state, Request& request) {
+  const Principal principal = RUK_TRY(principal_from_request(request, state));
+  const std::string raw = path_value(request, "version");
+  const auto version = version_of_key(raw);
+  if (!version) return plain_text_rejection(400, "Invalid URL: Cannot parse `version` with value `" + raw + "` to a `i32`");
+  std::optional<std::string> if_match;
+  if (auto header = request.headers.get("If-Match")) if_match = std::string(*header);
+  auto restored = core::restore_file_version(service_of(state), file_caller(principal),
+                                             path_value(request, "organisation_id"), path_value(request, "space_id"),
+                                             path_value(request, "file_id"), *version, if_match);
+  if (!restored) {
+    ApiError error = api_error_of(restored.error());
+    // A failed copy of the stored bytes is this route's internal error, its body kept.
+    if (error.status == 503 && error.code == "storage_unavailable") error.status = 500;
+    return fail(std::move(error));
+  }
+  return json_response(200, file_to_value(*restored));
 }
 
 Result<Response, ApiError> list_file_versions(const AppState& state, Request& request) {
@@ -533,6 +723,11 @@ std::vector<RouteGroup> file_routes() {
     declaration.id(std::move(id)).tag("files");
     return declaration;
   };
+  const auto trash_route = [](std::string method, std::string_view path, std::string id) {
+    auto declaration = declare(std::move(method), std::string(path));
+    declaration.id(std::move(id)).tag("trash");
+    return declaration;
+  };
   return {
       file("GET", kEntries, "listEntries")
           .summary("The folders and files in one folder of the space, folders first.")
@@ -545,6 +740,15 @@ std::vector<RouteGroup> file_routes() {
                       scope, error_answer(404, "No such space or folder, or the caller can't see it"),
                       error_answer(422, "`validation_failed`; `sort_unavailable`"), standard_500()})
           .handled_by(list_entries),
+      file("GET", kEntrySearch, "searchEntries")
+          .summary("Finds folders and files of the space by name.")
+          .query("q", string_schema(), "1-100 characters: a prefix of the name or of one of its words.")
+          .query("cursor", string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+          .query("limit", count_schema(), "1-100, default 25.")
+          .responses({standard_503(),
+                      json_answer(200, "Folders and files whose name matches, with their paths", "EntrySearchResults"),
+                      standard_401(), scope, no_space, error_answer(422, "`validation_failed`"), standard_500()})
+          .handled_by(search_entries),
       file("POST", kFolders, "createFolder")
           .summary("Creates a folder in the space's root or in a folder.")
           .json_body("CreateFolder")
@@ -552,11 +756,31 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(409, "`name_taken`; `workspace_archived`"),
                       error_answer(422, "`invalid_name`; `too_deep`; `invalid_body`"), standard_500()})
           .handled_by(create_folder),
-      file("GET", kFolder, "getFolder")
-          .summary("One folder with its path.")
-          .responses({standard_503(), json_answer(200, "The folder; `ETag` is its `\"r{revision}\"`", "Folder"),
-                      standard_401(), scope, error_answer(404, "No such space or folder"), standard_500()})
-          .handled_by(get_folder),
+      RouteGroup({
+          file("GET", kFolder, "getFolder")
+              .summary("One folder with its path.")
+              .responses({standard_503(), json_answer(200, "The folder; `ETag` is its `\"r{revision}\"`", "Folder"),
+                          standard_401(), scope, error_answer(404, "No such space or folder"), standard_500()})
+              .handled_by(get_folder),
+          file("PATCH", kFolder, "updateFolder")
+              .summary("Renames the folder, moves it with everything inside to another folder of the space, or both.")
+              .header("If-Match", nullable_string_schema(), "The folder's `\"r{revision}\"` ETag.")
+              .json_body("UpdateEntry")
+              .responses({standard_503(), json_answer(200, "The renamed or moved folder", "Folder"), standard_401(),
+                          error_answer(403, "`forbidden`, `workspace_content_restricted`, `drop_box_forbidden`, "
+                                            "`invalid_origin`, `insufficient_scope`"),
+                          error_answer(404, "No such folder or target folder"),
+                          error_answer(409, "`name_taken`; `move_into_descendant`; `workspace_archived`"),
+                          error_answer(412, "`precondition_failed`: the current folder is in `details.current`"),
+                          error_answer(422, "`invalid_name`; `too_deep`; `unsupported_by_source`; `invalid_body`"),
+                          standard_500()})
+              .handled_by(update_folder),
+          file("DELETE", kFolder, "trashFolder")
+              .summary("Moves the folder, and with it everything inside, to the trash.")
+              .header("If-Match", nullable_string_schema(), "The folder's `\"r{revision}\"` ETag.")
+              .responses(openapi::trash_entry_responses())
+              .handled_by(trash_folder),
+      }),
       file("POST", kFiles, "uploadFile")
           .summary("Uploads a file: the raw body is its content.")
           .query("parent_id", string_schema(), "The folder that receives the file; the root by default.")
@@ -571,11 +795,31 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(411, "`length_required`"), error_answer(413, "`file_too_large`"),
                       error_answer(422, "`invalid_name`"), error_answer(429, "`too_many_uploads`"), standard_500()})
           .handled_by(upload_file),
-      file("GET", kFile, "getFile")
-          .summary("One file and the state of its versions.")
-          .responses({standard_503(), json_answer(200, "The file; `ETag` is its `\"r{revision}\"`", "File"),
-                      standard_401(), scope, error_answer(404, "No such space or file"), standard_500()})
-          .handled_by(get_file),
+      RouteGroup({
+          file("GET", kFile, "getFile")
+              .summary("One file and the state of its versions.")
+              .responses({standard_503(), json_answer(200, "The file; `ETag` is its `\"r{revision}\"`", "File"),
+                          standard_401(), scope, error_answer(404, "No such space or file"), standard_500()})
+              .handled_by(get_file),
+          file("PATCH", kFile, "updateFile")
+              .summary("Renames the file, moves it to another folder of the space, or both.")
+              .header("If-Match", nullable_string_schema(), "The file's `\"r{revision}\"` ETag.")
+              .json_body("UpdateEntry")
+              .responses({standard_503(), json_answer(200, "The renamed or moved file", "File"), standard_401(),
+                          error_answer(403, "`forbidden`, `workspace_content_restricted`, `drop_box_forbidden`, "
+                                            "`invalid_origin`, `insufficient_scope`"),
+                          error_answer(404, "No such file or target folder"),
+                          error_answer(409, "`name_taken`; `workspace_archived`"),
+                          error_answer(412, "`precondition_failed`: the current file is in `details.current`"),
+                          error_answer(422, "`invalid_name`; `unsupported_by_source`; `invalid_body`"),
+                          standard_500()})
+              .handled_by(update_file),
+          file("DELETE", kFile, "trashFile")
+              .summary("Moves the file to the trash.")
+              .header("If-Match", nullable_string_schema(), "The file's `\"r{revision}\"` ETag.")
+              .responses(openapi::trash_entry_responses())
+              .handled_by(trash_file),
+      }),
       RouteGroup({
           file("GET", kContent, "downloadFile")
               .summary("The bytes of a clean version of the file, whole or one range.")
@@ -616,6 +860,42 @@ std::vector<RouteGroup> file_routes() {
                       error_answer(404, "No such space or file"), error_answer(422, "`validation_failed`"),
                       standard_500()})
           .handled_by(list_file_versions),
+      file("POST", kRestoreVersion, "restoreFileVersion")
+          .summary("Copies an older clean version into the file's new current version.")
+          .header("If-Match", string_schema(), "The content ETag of the file's current version.")
+          .responses({standard_503(), json_answer(200, "The file with the restored content as its new version", "File"),
+                      standard_401(), scope, error_answer(404, "No such space, file or version"),
+                      error_answer(409, "`version_not_clean`; `workspace_archived`"),
+                      error_answer(412, "`version_conflict`"), error_answer(428, "`precondition_required`"),
+                      standard_500()})
+          .handled_by(restore_file_version),
+      RouteGroup({
+          trash_route("GET", kTrash, "listTrash")
+              .summary("The space's trash, most recently trashed first.")
+              .query("cursor", string_schema(), "Opaque cursor from a previous page's `next_cursor`.")
+              .query("limit", count_schema(), "1-100, default 25.")
+              .responses({standard_503(), json_answer(200, "A page of the trash", "TrashList"), standard_401(),
+                          error_answer(403, "`forbidden`: editors and admins only; `workspace_content_restricted`, "
+                                            "`insufficient_scope`"),
+                          no_space, error_answer(422, "`validation_failed`"), standard_500()})
+              .handled_by(list_trash),
+          trash_route("DELETE", kTrash, "emptyTrash")
+              .summary("Queues the permanent deletion of everything in the space's trash.")
+              .responses(openapi::trash_purge_responses())
+              .handled_by(empty_trash),
+      }),
+      trash_route("DELETE", kTrashEntry, "deleteFromTrash")
+          .summary("Queues the permanent deletion of one trashed entry, everything in it and every version.")
+          .responses(openapi::trash_purge_responses())
+          .handled_by(delete_from_trash),
+      trash_route("POST", kTrashRestore, "restoreFromTrash")
+          .summary("Brings a trashed entry back to the folder it was in, or to the top of the space.")
+          .responses({standard_503(), json_answer(200, "The restored entry", "RestoredEntry"), standard_401(),
+                      error_answer(403, "`forbidden`: editors and admins only; `workspace_content_restricted`, "
+                                        "`invalid_origin`, `insufficient_scope`"),
+                      error_answer(404, "No such entry in this space's trash"),
+                      error_answer(409, "`name_taken`; `workspace_archived`"), standard_500()})
+          .handled_by(restore_from_trash),
       file("POST", kFileChecks, "checkFile")
           .summary("Checks a configuration file or a draft the way Ruk reads it, without saving anything.")
           .json_body("CheckFile")

@@ -150,4 +150,18 @@ bj::object entry_list_to_value(const ruk::files::EntryList& list) {
   return o;
 }
 
+bj::object trash_item_to_value(const ruk::files::TrashItemView& item) {
+  const auto& r = item.record;
+  bj::object o;
+  o.emplace("id", text(r.id));
+  o.emplace("kind", text(store::to_text(r.kind)));
+  o.emplace("name", text(r.name));
+  o.emplace("original_parent_id", text(r.original_parent_id));
+  o.emplace("original_path", path_value(item.original_path));
+  o.emplace("trashed_by", text(r.trashed_by));
+  o.emplace("trashed_at", time_value(r.trashed_at));
+  o.emplace("purge_after", time_value(r.purge_after));
+  return o;
+}
+
 }  // namespace ruk::api::files

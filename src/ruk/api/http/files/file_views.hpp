@@ -6,6 +6,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "ruk/core/files/trash.hpp"
 #include "ruk/core/files/views.hpp"
 
 namespace ruk::api::files {
@@ -14,6 +15,7 @@ namespace ruk::api::files {
 [[nodiscard]] boost::json::object folder_to_value(const ruk::files::Folder& folder);
 [[nodiscard]] boost::json::object entry_to_value(const ruk::files::Entry& entry);
 [[nodiscard]] boost::json::object entry_list_to_value(const ruk::files::EntryList& list);
+[[nodiscard]] boost::json::object trash_item_to_value(const ruk::files::TrashItemView& item);
 
 // The record ETag of a file or folder view: "r" and the revision, in double quotes.
 [[nodiscard]] std::string revision_etag(std::uint64_t revision);
