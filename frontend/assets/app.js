@@ -4,8 +4,9 @@ import { inApp, invoke } from "./bridge.js";
 import status from "./pages/status.js";
 import settings from "./pages/settings.js";
 import spaces from "./pages/spaces.js";
+import files from "./pages/files.js";
 
-const pages = [status, spaces, settings];
+const pages = [status, spaces, files, settings];
 
 const UPDATE_CHECK_EVERY_MS = 86_400_000;
 
