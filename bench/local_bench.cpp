@@ -1,14 +1,20 @@
 // The Local organisation's start and its bridge: the time from nothing to the first answer, on an
 // empty and on a populated data directory, and read requests' round trips through the bridge (a
-// small read, the caller's own view, and a page of 100 spaces).
+// small read, the caller's own view, and a page of 100 spaces), and a 100 MB download through it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string_view>
+#include <thread>
+#include <utility>
 
 #include "ruk/api/http/router.hpp"
 #include "ruk/core/blob/blob_store.hpp"
@@ -215,5 +221,107 @@ void BM_RouterDirect(benchmark::State& bench) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RouterDirect)->Unit(benchmark::kMicrosecond);
+
+// Counts the bytes of a streamed answer and waits for its end.
+class CountingSink final : public shell::ResponseSink {
+ public:
+  Result<void, std::string> send_message(std::string json) override {
+    std::lock_guard lock(mutex_);
+    if (json.starts_with(R"({"event":"head")")) {
+      head_ = std::move(json);
+      return {};
+    }
+    done_ = true;
+    finished_.notify_all();
+    return {};
+  }
+  Result<void, std::string> send_chunk(std::string chunk) override {
+    std::lock_guard lock(mutex_);
+    bytes_ += chunk.size();
+    if (sample_.empty()) sample_ = chunk.substr(0, 200);
+    return {};
+  }
+  // The head of the last answer and the start of its body, for a report of a failure.
+  std::string last_answer() {
+    std::lock_guard lock(mutex_);
+    return head_ + " " + sample_;
+  }
+  // The bytes of the answer, once it has ended.
+  std::size_t wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return done_; });
+    done_ = false;
+    return std::exchange(bytes_, 0);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  std::size_t bytes_ = 0;
+  std::string head_;
+  std::string sample_;
+};
+
+// Stops the run with the reason on the error stream.
+[[noreturn]] void give_up(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::abort();
+}
+
+// A 100 MB file of the default space, uploaded once, downloaded whole through the bridge.
+void BM_Download100MB(benchmark::State& bench) {
+  constexpr std::size_t kSize = 100 * 1000 * 1000;
+  const auto dir = fresh_dir();
+  {
+    auto state = shell_state(dir);
+    auto started = state->ensure_local_started();
+    if (!started) give_up("the Local organisation did not start");
+    auto& organisation = **started;
+    const std::string space = "/v1/organisations/" + organisation.owner().organisation_id + "/spaces/" +
+                              organisation.owner().default_space_id;
+    api::Request upload;
+    upload.method = "POST";
+    upload.target = space + "/files?name=big.bin";
+    upload.headers.add("authorization", organisation.cached_session().authorization);
+    upload.headers.add("origin", "ruk://localhost");
+    upload.headers.add("content-type", "application/octet-stream");
+    upload.headers.add("content-length", std::to_string(kSize));
+    upload.body = api::Body(std::string(kSize, 'x'));
+    auto uploaded = organisation.router().handle(std::move(upload));
+    if (uploaded.status != 201) give_up("the upload was refused: " + uploaded.body.bytes().substr(0, 300));
+    // The answer's first member is the file's id.
+    const std::string_view answer = uploaded.body.bytes();
+    constexpr std::string_view kIdLead = R"({"id":")";
+    if (!answer.starts_with(kIdLead)) give_up("the upload answered no id first");
+    const auto id_end = answer.find('"', kIdLead.size());
+    const std::string file = space + "/files/" + std::string(answer.substr(kIdLead.size(), id_end - kIdLead.size()));
+    // The content is served once the malware scan has passed it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+      api::Request look;
+      look.target = file;
+      look.headers.add("authorization", organisation.cached_session().authorization);
+      look.headers.add("origin", "ruk://localhost");
+      auto seen = organisation.router().handle(std::move(look));
+      const std::string& view = seen.body.bytes();
+      if (view.find(R"("scan_status":"scanning")") == std::string::npos) break;
+      if (std::chrono::steady_clock::now() > deadline) give_up("the scan did not finish: " + view.substr(0, 300));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::string path = file + "/content";
+    shell::LocalBridge bridge(*state);
+    auto sink = std::make_shared<CountingSink>();
+    for (auto _ : bench) {
+      (void)bridge.request({"GET", path, {}, false}, sink);
+      if (const auto got = sink->wait(); got != kSize) {
+        give_up("the download brought " + std::to_string(got) + " bytes: " + sink->last_answer());
+      }
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * kSize));
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Download100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
