@@ -303,8 +303,11 @@ TEST(Timeout, SlowHandlerIsCutOffAndUploadsAreNot) {
   EXPECT_EQ(body_text(response), R"({"error":{"code":"request_timeout","message":"the request took too long"}})");
 
   EXPECT_EQ(request_timeout_for("POST", "/v1/organisations/{organisation_id}/spaces/{space_id}/files", rules), std::nullopt);
-  EXPECT_EQ(request_timeout_for("PUT", "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content", rules),
-            std::nullopt);
+  for (std::string_view method : {"PUT", "GET"})
+    EXPECT_EQ(request_timeout_for(method, "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content",
+                                  rules),
+              std::nullopt)
+        << method;
   EXPECT_EQ(request_timeout_for("POST",
                                 "/v1/organisations/{organisation_id}/spaces/{space_id}/apps/{app_id}/instances/{instance_id}/images",
                                 rules),

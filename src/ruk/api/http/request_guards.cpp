@@ -79,7 +79,8 @@ std::optional<std::chrono::milliseconds> request_timeout_for(std::string_view me
     if (method == "POST" && *route_template == "/v1/organisations/{organisation_id}/spaces/{space_id}/files") {
       return std::nullopt;
     }
-    if (method == "PUT" &&
+    // A file's content moves at the pace of the disk and the peer, never of the request deadline.
+    if ((method == "PUT" || method == "GET") &&
         *route_template == "/v1/organisations/{organisation_id}/spaces/{space_id}/files/{file_id}/content") {
       return std::nullopt;
     }
