@@ -260,6 +260,18 @@ TEST_F(Uploads, SavesNeedTheVersionTheyStartedFrom) {
   }
 }
 
+// Runs a change of its own once, just before a new version's record is written.
+class MarkCleanMeanwhile final : public FlowHooks {
+ public:
+  std::function<void()> meanwhile;
+  void note_version_for_flows(const std::string&, const std::string&, const std::string&) override {
+    if (auto once = std::exchange(meanwhile, nullptr)) once();
+  }
+  void withdraw_flow_asks(const std::string&, const std::string&, const std::string&) override {}
+  FileResult<void> forget_file_flows(const std::string&, const std::string&) override { return {}; }
+  FileResult<void> forget_flow_file(const std::string&, const std::string&, const std::string&) override { return {}; }
+};
+
 // A change of the file record that adds no version (here the scan marking the first version
 // clean) lands while a save is on its way: the save still writes its version rather than
 // reporting a conflict that no other version caused.
@@ -267,16 +279,6 @@ TEST_F(Uploads, ASaveOutlivesAScanMarkingMeanwhile) {
   auto file = upload("plan.txt", {"one"});
   ASSERT_TRUE(file);
 
-  class MarkCleanMeanwhile final : public FlowHooks {
-   public:
-    std::function<void()> meanwhile;
-    void note_version_for_flows(const std::string&, const std::string&, const std::string&) override {
-      if (auto once = std::exchange(meanwhile, nullptr)) once();
-    }
-    void withdraw_flow_asks(const std::string&, const std::string&, const std::string&) override {}
-    FileResult<void> forget_file_flows(const std::string&, const std::string&) override { return {}; }
-    FileResult<void> forget_flow_file(const std::string&, const std::string&, const std::string&) override { return {}; }
-  };
   auto hooks = std::make_shared<MarkCleanMeanwhile>();
   hooks->meanwhile = [&] { mark_clean(file->id, 1); };
   service().flows = hooks;
@@ -290,6 +292,26 @@ TEST_F(Uploads, ASaveOutlivesAScanMarkingMeanwhile) {
   const auto stored = stored_file(file->id);
   EXPECT_EQ(stored.current_version, 2);
   EXPECT_EQ(stored.served_version, 1);
+}
+
+// The same holds for restoring an older version over a save the scan is still looking at.
+TEST_F(Uploads, ARestoreOutlivesAScanMarkingMeanwhile) {
+  auto file = upload("plan.txt", {"one"});
+  ASSERT_TRUE(file);
+  mark_clean(file->id, 1);
+  auto stream = blob::stream_of_chunks({"two"});
+  auto saved = write_file_content(service(), caller_, std::string(kOrg), std::string(kSpace), file->id,
+                                  file->current_version_id, 3, std::nullopt, *stream);
+  ASSERT_TRUE(saved) << saved.error().code;
+
+  auto hooks = std::make_shared<MarkCleanMeanwhile>();
+  hooks->meanwhile = [&] { mark_clean(file->id, 2); };
+  service().flows = hooks;
+  auto restored = restore_file_version(service(), caller_, std::string(kOrg), std::string(kSpace), file->id, 1,
+                                       "\"" + saved->current_version_id + "\"");
+  ASSERT_TRUE(restored) << restored.error().code;
+  EXPECT_EQ(restored->current_version, 3);
+  EXPECT_EQ(stored_file(file->id).current_version, 3);
 }
 
 // Concurrent new versions of one name get consecutive numbers, or a conflict: never one number twice.

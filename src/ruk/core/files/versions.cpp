@@ -36,6 +36,37 @@ std::string current_version_id_of(const FileService& service, const store::FileR
   return file.current_version_id;
 }
 
+// The changes and events of one attempt at writing a new current version.
+struct VersionWrite {
+  std::vector<store::FileChange> changes;
+  std::vector<store::OutboxEvent> events;
+};
+
+// Writes a new current version, the file record on condition of the revision read. Another change
+// of the record that adds no version (a scan result marking a version clean, a rename) moves the
+// revision too: the write then reads the file again and tries once more, while the version it
+// started from is still the current one; only a newer version is a conflict. `build` makes each
+// attempt's write from the file as last read (`found`, updated here).
+template <class Build>
+store::StoreResult<void> write_new_version(const FileService& service, const std::string& organisation_id,
+                                    const std::string& space_id, const std::string& file_id, FileAndChain& found,
+                                    Build build) {
+  const std::string started_from = found.file.current_version_id;
+  for (int attempt = 1;; ++attempt) {
+    const VersionWrite write = build(found, attempt);
+    auto applied = service.files().apply_file_change(write.changes, write.events);
+    if (applied) return {};
+    if (applied.error().is_conflict(store::StoreConflict::kFileChanged) && attempt < kMaxRecordWrites) {
+      auto reloaded = require_file(service, organisation_id, space_id, file_id);
+      if (reloaded && reloaded->file.current_version_id == started_from) {
+        found = std::move(*reloaded);
+        continue;
+      }
+    }
+    return applied;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> expected_version_of_if_match(const std::optional<std::string>& if_match) {
@@ -101,21 +132,16 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
     base = std::max(found.file.current_version, number);
   }
 
-  // The file record is written on condition of the revision read. Another change of the record
-  // that adds no version (a scan result marking a version clean, a rename) moves the revision
-  // too: the write then reads the file again and tries once more, while the version it started
-  // from is still the current one; only a newer version is a conflict.
   store::FileRecord updated;
-  const std::string started_from = found.file.current_version_id;
-  for (int attempt = 1;; ++attempt) {
+  auto written = write_new_version(service, organisation_id, space_id, file_id, found, [&](const FileAndChain& current, int attempt) {
     const Instant now = service.now();
-    updated = found.file;
+    updated = current.file;
     updated.current_version = number;
     updated.current_version_id = version_id;
     updated.size_bytes = static_cast<std::int64_t>(stored.size_bytes);
     updated.content_type = stored.content_type;
     updated.scan_status = store::ScanStatus::kScanning;
-    updated.revision = found.file.revision + 1;
+    updated.revision = current.file.revision + 1;
     updated.updated_at = now;
     updated.updated_by = caller.user_id();
     const auto version = new_file_version_record(updated, stored, key, declared_type, source, caller.user_id(), now);
@@ -126,34 +152,29 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
     created.set_version(number);
     created.set_size_bytes(static_cast<std::int64_t>(stored.size_bytes));
     created.set_source(version_source_text(version));
-    std::vector<store::OutboxEvent> events{events::build_event_envelope(
+    VersionWrite write;
+    write.events.push_back(events::build_event_envelope(
         caller.user_id(), organisation_id, space_id,
-        events::Payload::of<events::PayloadKind::file_version_created>(std::move(created)))};
+        events::Payload::of<events::PayloadKind::file_version_created>(std::move(created))));
     for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
-      events.push_back(std::move(e));
+      write.events.push_back(std::move(e));
 
     if (attempt == 1) service.flows->note_version_for_flows(organisation_id, file_id, version_id);
 
-    const std::vector<store::FileChange> changes{
-        store::file_change::PutFile{updated, found.file.revision},
+    write.changes = {
+        store::file_change::PutFile{updated, current.file.revision},
         store::file_change::PutVersion{version},
         store::file_change::PutEntry{listing_row_for_file(updated, updated.served_version.has_value())},
         store::file_change::PutPendingScan{pending_scan_for(updated, version)},
     };
-    auto applied = files.apply_file_change(changes, events);
-    if (applied) break;
-    const bool changed_meanwhile = applied.error().is_conflict(store::StoreConflict::kFileChanged);
-    if (changed_meanwhile && attempt < kMaxRecordWrites) {
-      auto reloaded = require_file(service, organisation_id, space_id, file_id);
-      if (reloaded && reloaded->file.current_version_id == started_from) {
-        found = std::move(*reloaded);
-        continue;
-      }
-    }
+    return write;
+  });
+  if (!written) {
     (void)files.release_version(organisation_id, file_id, number, version_id);
     discard_uploaded_blob(service, key);
-    if (changed_meanwhile) return fail(version_conflict_error(current_version_id_of(service, found.file)));
-    return fail(FileError::from_store(std::move(applied.error())));
+    if (written.error().is_conflict(store::StoreConflict::kFileChanged))
+      return fail(version_conflict_error(current_version_id_of(service, found.file)));
+    return fail(FileError::from_store(std::move(written.error())));
   }
   forget_pending_object(service, key);
   if (is_flow_file_name(updated.name)) service.flows->withdraw_flow_asks(organisation_id, space_id, file_id);
@@ -209,42 +230,47 @@ FileResult<File> restore_file_version(const FileService& service, const Caller& 
   restored.scan_status = store::ScanStatus::kClean;
   restored.created_at = now;
 
-  store::FileRecord updated = found.file;
-  updated.current_version = number;
-  updated.current_version_id = version_id;
-  updated.served_version = number;
-  updated.served_version_id = version_id;
-  updated.size_bytes = old->size_bytes;
-  updated.content_type = old->content_type;
-  updated.scan_status = store::ScanStatus::kClean;
-  updated.revision = found.file.revision + 1;
-  updated.updated_at = now;
-  updated.updated_by = caller.user_id();
+  store::FileRecord updated;
+  auto written = write_new_version(service, organisation_id, space_id, file_id, found, [&](const FileAndChain& current, int attempt) {
+    updated = current.file;
+    updated.current_version = number;
+    updated.current_version_id = version_id;
+    updated.served_version = number;
+    updated.served_version_id = version_id;
+    updated.size_bytes = old->size_bytes;
+    updated.content_type = old->content_type;
+    updated.scan_status = store::ScanStatus::kClean;
+    updated.revision = current.file.revision + 1;
+    updated.updated_at = now;
+    updated.updated_by = caller.user_id();
 
-  events::v1::FileVersionCreated created;
-  created.set_file_id(file_id);
-  created.set_version_id(version_id);
-  created.set_version(number);
-  created.set_size_bytes(old->size_bytes);
-  created.set_source(version_source_text(restored));
-  std::vector<store::OutboxEvent> events{events::build_event_envelope(
-      caller.user_id(), organisation_id, space_id,
-      events::Payload::of<events::PayloadKind::file_version_created>(std::move(created)))};
-  for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
-    events.push_back(std::move(e));
-  service.flows->note_version_for_flows(organisation_id, file_id, version_id);
-  const std::vector<store::FileChange> changes{
-      store::file_change::PutFile{updated, found.file.revision},
-      store::file_change::PutVersion{restored},
-      store::file_change::ServeVersion{organisation_id, space_id, file_id, version_id, number},
-      store::file_change::PutEntry{listing_row_for_file(updated, true)},
-  };
-  if (auto applied = files.apply_file_change(changes, events); !applied) {
+    events::v1::FileVersionCreated created;
+    created.set_file_id(file_id);
+    created.set_version_id(version_id);
+    created.set_version(number);
+    created.set_size_bytes(old->size_bytes);
+    created.set_source(version_source_text(restored));
+    VersionWrite write;
+    write.events.push_back(events::build_event_envelope(
+        caller.user_id(), organisation_id, space_id,
+        events::Payload::of<events::PayloadKind::file_version_created>(std::move(created))));
+    for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
+      write.events.push_back(std::move(e));
+    if (attempt == 1) service.flows->note_version_for_flows(organisation_id, file_id, version_id);
+    write.changes = {
+        store::file_change::PutFile{updated, current.file.revision},
+        store::file_change::PutVersion{restored},
+        store::file_change::ServeVersion{organisation_id, space_id, file_id, version_id, number},
+        store::file_change::PutEntry{listing_row_for_file(updated, true)},
+    };
+    return write;
+  });
+  if (!written) {
     (void)files.release_version(organisation_id, file_id, number, version_id);
     discard_uploaded_blob(service, key);
-    if (applied.error().is_conflict(store::StoreConflict::kFileChanged))
+    if (written.error().is_conflict(store::StoreConflict::kFileChanged))
       return fail(version_conflict_error(current_version_id_of(service, found.file)));
-    return fail(FileError::from_store(std::move(applied.error())));
+    return fail(FileError::from_store(std::move(written.error())));
   }
   forget_pending_object(service, key);
   if (is_flow_file_name(updated.name)) service.flows->withdraw_flow_asks(organisation_id, space_id, file_id);
