@@ -42,28 +42,62 @@ struct VersionWrite {
   std::vector<store::OutboxEvent> events;
 };
 
+// What is known of the new version before its record is written: its claimed number and id, the
+// blob it was stored under, and what its creation event tells.
+struct NewVersion {
+  std::int32_t number = 0;
+  std::string id;
+  std::string key;
+  std::int64_t size_bytes = 0;
+  std::string source;
+};
+
+// The new version's creation event, then the file's "updated" change events.
+std::vector<store::OutboxEvent> new_version_events(const Caller& caller, const SpaceAccess& access,
+                                                   const std::string& organisation_id, const std::string& space_id,
+                                                   const std::string& file_id, const NewVersion& version) {
+  events::v1::FileVersionCreated created;
+  created.set_file_id(file_id);
+  created.set_version_id(version.id);
+  created.set_version(version.number);
+  created.set_size_bytes(version.size_bytes);
+  created.set_source(version.source);
+  std::vector<store::OutboxEvent> out{events::build_event_envelope(
+      caller.user_id(), organisation_id, space_id,
+      events::Payload::of<events::PayloadKind::file_version_created>(std::move(created)))};
+  for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", version.number))
+    out.push_back(std::move(e));
+  return out;
+}
+
 // Writes a new current version, the file record on condition of the revision read. Another change
 // of the record that adds no version (a scan result marking a version clean, a rename) moves the
 // revision too: the write then reads the file again and tries once more, while the version it
 // started from is still the current one; only a newer version is a conflict. `build` makes each
-// attempt's write from the file as last read (`found`, updated here).
+// attempt's changes from the file as last read (`found`, updated here). A write that fails gives
+// back the version number and drops the stored blob.
 template <class Build>
-store::StoreResult<void> write_new_version(const FileService& service, const std::string& organisation_id,
-                                    const std::string& space_id, const std::string& file_id, FileAndChain& found,
-                                    Build build) {
+FileResult<void> write_new_version(const FileService& service, const std::string& organisation_id,
+                                   const std::string& space_id, const std::string& file_id, FileAndChain& found,
+                                   const NewVersion& version, std::vector<store::OutboxEvent> events, Build build) {
   const std::string started_from = found.file.current_version_id;
+  auto& files = service.files();
   for (int attempt = 1;; ++attempt) {
-    const VersionWrite write = build(found, attempt);
-    auto applied = service.files().apply_file_change(write.changes, write.events);
+    const std::vector<store::FileChange> changes = build(found);
+    auto applied = files.apply_file_change(changes, events);
     if (applied) return {};
-    if (applied.error().is_conflict(store::StoreConflict::kFileChanged) && attempt < kMaxRecordWrites) {
+    const bool changed_meanwhile = applied.error().is_conflict(store::StoreConflict::kFileChanged);
+    if (changed_meanwhile && attempt < kMaxRecordWrites) {
       auto reloaded = require_file(service, organisation_id, space_id, file_id);
       if (reloaded && reloaded->file.current_version_id == started_from) {
         found = std::move(*reloaded);
         continue;
       }
     }
-    return applied;
+    (void)files.release_version(organisation_id, file_id, version.number, version.id);
+    discard_uploaded_blob(service, version.key);
+    if (changed_meanwhile) return fail(version_conflict_error(current_version_id_of(service, found.file)));
+    return fail(FileError::from_store(std::move(applied.error())));
   }
 }
 
@@ -133,8 +167,17 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
   }
 
   store::FileRecord updated;
-  auto written = write_new_version(service, organisation_id, space_id, file_id, found, [&](const FileAndChain& current, int attempt) {
-    const Instant now = service.now();
+  const Instant now = service.now();
+  store::FileRecord numbered = found.file;  // the version record takes its number and id from here
+  numbered.current_version = number;
+  numbered.current_version_id = version_id;
+  const auto version = new_file_version_record(numbered, stored, key, declared_type, source, caller.user_id(), now);
+  const NewVersion written{number, version_id, key, static_cast<std::int64_t>(stored.size_bytes),
+                           version_source_text(version)};
+  service.flows->note_version_for_flows(organisation_id, file_id, version_id);
+  RUK_CHECK(write_new_version(service, organisation_id, space_id, file_id, found, written,
+                              new_version_events(caller, access, organisation_id, space_id, file_id, written),
+                              [&](const FileAndChain& current) {
     updated = current.file;
     updated.current_version = number;
     updated.current_version_id = version_id;
@@ -144,38 +187,13 @@ FileResult<File> write_file_version(const FileService& service, const Caller& ca
     updated.revision = current.file.revision + 1;
     updated.updated_at = now;
     updated.updated_by = caller.user_id();
-    const auto version = new_file_version_record(updated, stored, key, declared_type, source, caller.user_id(), now);
-
-    events::v1::FileVersionCreated created;
-    created.set_file_id(file_id);
-    created.set_version_id(version_id);
-    created.set_version(number);
-    created.set_size_bytes(static_cast<std::int64_t>(stored.size_bytes));
-    created.set_source(version_source_text(version));
-    VersionWrite write;
-    write.events.push_back(events::build_event_envelope(
-        caller.user_id(), organisation_id, space_id,
-        events::Payload::of<events::PayloadKind::file_version_created>(std::move(created))));
-    for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
-      write.events.push_back(std::move(e));
-
-    if (attempt == 1) service.flows->note_version_for_flows(organisation_id, file_id, version_id);
-
-    write.changes = {
+    return std::vector<store::FileChange>{
         store::file_change::PutFile{updated, current.file.revision},
         store::file_change::PutVersion{version},
         store::file_change::PutEntry{listing_row_for_file(updated, updated.served_version.has_value())},
         store::file_change::PutPendingScan{pending_scan_for(updated, version)},
     };
-    return write;
-  });
-  if (!written) {
-    (void)files.release_version(organisation_id, file_id, number, version_id);
-    discard_uploaded_blob(service, key);
-    if (written.error().is_conflict(store::StoreConflict::kFileChanged))
-      return fail(version_conflict_error(current_version_id_of(service, found.file)));
-    return fail(FileError::from_store(std::move(written.error())));
-  }
+  }));
   forget_pending_object(service, key);
   if (is_flow_file_name(updated.name)) service.flows->withdraw_flow_asks(organisation_id, space_id, file_id);
   return file_entry_view(updated, access.space.name, found.chain, access.rights);
@@ -231,7 +249,11 @@ FileResult<File> restore_file_version(const FileService& service, const Caller& 
   restored.created_at = now;
 
   store::FileRecord updated;
-  auto written = write_new_version(service, organisation_id, space_id, file_id, found, [&](const FileAndChain& current, int attempt) {
+  const NewVersion written{number, version_id, key, old->size_bytes, version_source_text(restored)};
+  service.flows->note_version_for_flows(organisation_id, file_id, version_id);
+  RUK_CHECK(write_new_version(service, organisation_id, space_id, file_id, found, written,
+                              new_version_events(caller, access, organisation_id, space_id, file_id, written),
+                              [&](const FileAndChain& current) {
     updated = current.file;
     updated.current_version = number;
     updated.current_version_id = version_id;
@@ -243,35 +265,13 @@ FileResult<File> restore_file_version(const FileService& service, const Caller& 
     updated.revision = current.file.revision + 1;
     updated.updated_at = now;
     updated.updated_by = caller.user_id();
-
-    events::v1::FileVersionCreated created;
-    created.set_file_id(file_id);
-    created.set_version_id(version_id);
-    created.set_version(number);
-    created.set_size_bytes(old->size_bytes);
-    created.set_source(version_source_text(restored));
-    VersionWrite write;
-    write.events.push_back(events::build_event_envelope(
-        caller.user_id(), organisation_id, space_id,
-        events::Payload::of<events::PayloadKind::file_version_created>(std::move(created))));
-    for (auto& e : file_change_events(access, file_id, store::EntryKind::kFile, "updated", number))
-      write.events.push_back(std::move(e));
-    if (attempt == 1) service.flows->note_version_for_flows(organisation_id, file_id, version_id);
-    write.changes = {
+    return std::vector<store::FileChange>{
         store::file_change::PutFile{updated, current.file.revision},
         store::file_change::PutVersion{restored},
         store::file_change::ServeVersion{organisation_id, space_id, file_id, version_id, number},
         store::file_change::PutEntry{listing_row_for_file(updated, true)},
     };
-    return write;
-  });
-  if (!written) {
-    (void)files.release_version(organisation_id, file_id, number, version_id);
-    discard_uploaded_blob(service, key);
-    if (written.error().is_conflict(store::StoreConflict::kFileChanged))
-      return fail(version_conflict_error(current_version_id_of(service, found.file)));
-    return fail(FileError::from_store(std::move(written.error())));
-  }
+  }));
   forget_pending_object(service, key);
   if (is_flow_file_name(updated.name)) service.flows->withdraw_flow_asks(organisation_id, space_id, file_id);
   File view = file_entry_view(updated, access.space.name, found.chain, access.rights);
