@@ -101,8 +101,15 @@ FileResult<ChangeableFolder> require_changeable_folder(const FileService& servic
   return ChangeableFolder{std::move(access), std::move(chain)};
 }
 
-bool same_claim(const store::NameClaim& a, const store::NameClaim& b) {
-  return a.parent_id == b.parent_id && a.name_key == b.name_key;
+// Claims the entry's new name where it differs from the one the entry holds; a change of letter
+// case alone keeps the claim already held (none is returned). 409 "name_taken" when another entry
+// holds the new name.
+FileResult<std::optional<NameClaimHold>> claim_changed_name(const FileService& service, const store::NameClaim& held,
+                                                            const store::NameClaim& wanted) {
+  if (held.parent_id == wanted.parent_id && held.name_key == wanted.name_key) return std::optional<NameClaimHold>{};
+  auto outcome = RUK_TRY(try_claim_name(service, wanted));
+  if (outcome.holder) return fail(name_taken_error(outcome.holder->first));
+  return std::move(outcome.hold);
 }
 
 }  // namespace
@@ -150,13 +157,7 @@ FileResult<File> update_file(const FileService& service, const Caller& caller, c
 
   const store::NameClaim old_claim = file_name_claim(before);
   const store::NameClaim new_claim = file_name_claim(after);
-  // A change of letter case alone keeps the claim the file already holds.
-  std::optional<NameClaimHold> hold;
-  if (!same_claim(old_claim, new_claim)) {
-    auto outcome = RUK_TRY(try_claim_name(service, new_claim));
-    if (outcome.holder) return fail(name_taken_error(outcome.holder->first));
-    hold = std::move(outcome.hold);
-  }
+  std::optional<NameClaimHold> hold = RUK_TRY(claim_changed_name(service, old_claim, new_claim));
 
   std::vector<store::OutboxEvent> events;
   if (name != before.name) {
@@ -267,12 +268,7 @@ FileResult<Folder> update_folder(const FileService& service, const Caller& calle
 
   const store::NameClaim old_claim = name_lookup_key(before);
   const store::NameClaim new_claim = name_lookup_key(after);
-  std::optional<NameClaimHold> hold;
-  if (!same_claim(old_claim, new_claim)) {
-    auto outcome = RUK_TRY(try_claim_name(service, new_claim));
-    if (outcome.holder) return fail(name_taken_error(outcome.holder->first));
-    hold = std::move(outcome.hold);
-  }
+  std::optional<NameClaimHold> hold = RUK_TRY(claim_changed_name(service, old_claim, new_claim));
 
   std::vector<store::OutboxEvent> events;
   if (name != before.name) {
